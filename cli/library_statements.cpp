@@ -8,6 +8,7 @@
 #include "host/encodings.h"
 #include "host/filerefs.h"
 #include "host/libraries.h"
+#include "host/library_engine.h"
 #include "host/log.h"
 
 namespace {
@@ -46,9 +47,10 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// LIBNAME name 'directory' [ACCESS=READONLY];  or  LIBNAME name CLEAR;
-bool assign_library(StatementContext& context, const std::string& name, const Token& place) {
-  bool read_only = false;
+// [ACCESS=READONLY] and the end of the statement: false (told) when
+// something else follows.
+bool access_option(StatementContext& context, bool* read_only) {
+  *read_only = false;
   const Token& next = context.tokens.peek();
   if (next.is_word("ACCESS")) {
     context.tokens.next();
@@ -58,9 +60,37 @@ bool assign_library(StatementContext& context, const std::string& name, const To
       context.error_at(mode.position, texts::library_bad_access());
       return false;
     }
-    read_only = true;
+    *read_only = true;
   }
-  if (!at_end(context)) return false;
+  return at_end(context);
+}
+
+// LIBNAME name engine 'physical name' [ACCESS=READONLY];: the library is the
+// engine's (the module of that name is loaded).
+bool assign_engine_library(StatementContext& context, const std::string& name, const Token& engine) {
+  const Token place = context.tokens.next();
+  if (place.kind != TokenKind::string || place.text.empty()) {
+    context.error_at(place.position, texts::assignment_needs_path(context.statement.word, name));
+    return false;
+  }
+  bool read_only = false;
+  if (!access_option(context, &read_only)) return false;
+  std::string other;
+  const Status s =
+      xhlasn2(name, engine.upper(), place.text, read_only ? engine_flag::read_only : 0, &other);
+  if (failed(s)) {
+    context.error_at(place.position, texts::engine_not_assignable(name, engine.upper(), place.text, s));
+    return false;
+  }
+  host_log_note(texts::library_assigned(name, place.text));
+  if (s == eng_st::shared_directory) host_log_warning(texts::engine_shared_directory(name, other));
+  return true;
+}
+
+// LIBNAME name 'directory' [ACCESS=READONLY];  or  LIBNAME name CLEAR;
+bool assign_library(StatementContext& context, const std::string& name, const Token& place) {
+  bool read_only = false;
+  if (!access_option(context, &read_only)) return false;
   if (!is_directory(place.text)) {
     context.error_at(place.position, texts::library_no_directory(name, place.text));
     return false;
@@ -84,6 +114,7 @@ bool libname_statement(StatementContext& context) {
     host_library_deassign(name);
     return true;
   }
+  if (place.kind == TokenKind::word) return assign_engine_library(context, name, place);
   if (place.kind != TokenKind::string || place.text.empty()) {
     context.error_at(place.position, texts::assignment_needs_path(context.statement.word, name));
     return false;

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "host/macros.h"
+#include "host/messages.h"
 #include "host/titles.h"
 
 #ifndef YOL_VERSION
@@ -169,6 +170,23 @@ std::string library_not_assignable(std::string_view n) {
 }
 std::string library_assigned(std::string_view n, std::string_view d) {
   return "Library " + std::string(n) + " refers to " + quoted(d, kPathLimit) + ".";
+}
+std::string engine_not_assignable(std::string_view n, std::string_view e, std::string_view p, Status s) {
+  std::string why;
+  switch (static_cast<uint32_t>(s)) {
+    case 0x80403814u: why = "the physical name is not \\library.member\\path of an assigned library"; break;
+    case 0x80403808u: why = "it names no directory of a document"; break;
+    case 0x80403819u: why = "the store it names is no document"; break;
+    case 0x80403830u: why = "the engine " + std::string(e) + " cannot be loaded"; break;
+    default:
+      why = host_status_message(s);
+      if (!why.empty() && why.back() == '.') why.pop_back();
+  }
+  return "Library " + quoted(n) + " cannot be assigned with the engine " + std::string(e) + " to " +
+         quoted(p, kPathLimit) + ": " + why + ".";
+}
+std::string engine_shared_directory(std::string_view n, std::string_view o) {
+  return "Libraries " + std::string(o) + " and " + std::string(n) + " both refer to the same directory.";
 }
 std::string fileref_bad_name(std::string_view n) {
   return quoted(n) + " is no fileref: use 1 to 8 letters, digits, _, #, $ or @.";

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/status.h"
+
 namespace texts {
 // ---- The command line ----
 std::string usage();
@@ -59,6 +61,9 @@ std::string library_bad_access();
 std::string library_no_directory(std::string_view name, std::string_view directory);
 std::string library_not_assignable(std::string_view name);
 std::string library_assigned(std::string_view name, std::string_view directory);
+std::string engine_not_assignable(std::string_view name, std::string_view engine, std::string_view physical,
+                                  Status status);
+std::string engine_shared_directory(std::string_view name, std::string_view other);
 std::string fileref_bad_name(std::string_view name);
 std::string fileref_not_assignable(std::string_view name);
 std::string fileref_bad_encoding(std::string_view name);

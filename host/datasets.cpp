@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -187,20 +188,31 @@ void ds_end_transfer(DataSet& ds) {
 }
 
 Status xoopen(DsHandle* handle, const MemberDescriptor* name, int32_t mode) {
+  return host_dataset_open_options(handle, name, mode, {});
+}
+
+Status host_dataset_open_options(DsHandle* handle, const MemberDescriptor* name, int32_t mode,
+                                 std::string_view options) {
   std::lock_guard<std::recursive_mutex> lock(ds_lock());
   if (!handle || !name || (mode != ds_open::input && mode != ds_open::output)) return ds_st::bad_request;
   *handle = 0;
   MemberDescriptor m;
   if (!data_descriptor(*name, &m)) return ds_st::bad_request;
   auto ds = std::make_unique<DataSet>();
-  Status s;
-  ds->file = host_member_file(m, &s);
-  if (failed(s)) return s;
   libname::library(std::string_view(m.library, sizeof m.library), &ds->library);
   if (ds->library.empty()) ds->library = libname::kDefaultLibrary;
-  libname::member(std::string_view(m.member, static_cast<size_t>(m.member_length)), &ds->member);
+  libname::member(std::string_view(m.member, static_cast<size_t>(std::clamp<int16_t>(m.member_length, 0, 32))),
+                  &ds->member);
   ds->output = mode == ds_open::output;
-  s = ds->output ? open_output(ds.get()) : open_input(ds.get());
+  Status s = 0;
+  if (const EngineLibrary* engine = host_engine_library(ds->library)) {
+    // An engine's members are read, never written.
+    s = ds->output ? ds_st::not_writable : engine_dataset_open(ds.get(), *engine, m, options);
+  } else {
+    ds->file = host_member_file(m, &s);
+    if (!failed(s) && !options.empty()) s = ds_st::bad_request;  // the default engine takes no options
+    if (!failed(s)) s = ds->output ? open_output(ds.get()) : open_input(ds.get());
+  }
   if (failed(s)) return s;
   *handle = ds_datasets().add(std::move(ds));
   return 0;
@@ -228,6 +240,7 @@ Status xoclose(DsHandle handle, int32_t mode) {
   std::unique_ptr<DataSet> ds = ds_datasets().remove(handle);
   if (!ds) return ds_st::bad_handle;
   ds_end_transfer(*ds);
+  engine_dataset_close(ds.get());
   return ds->output ? close_output(*ds, mode) : 0;
 }
 

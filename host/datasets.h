@@ -140,6 +140,11 @@ struct VariableDescriptor {
 // Opens a data set named by a member descriptor of type DATA (a blank type
 // means DATA; the library's default applies to a blank library). mode: ds_open.
 Status xoopen(DsHandle* handle, const MemberDescriptor* name, int32_t mode);
+// The same, with data-set options ("NAME=value" words separated by blanks)
+// for the library's engine: a library of the default engine takes none
+// (ds_st::bad_request), an engine answers its own status for a bad one.
+Status host_dataset_open_options(DsHandle* handle, const MemberDescriptor* name, int32_t mode,
+                                 std::string_view options);
 // Opens a data set for output at a file of the caller's choosing (a quoted
 // name: the user names the file, relative to the working directory); it has
 // no library and its member is the file's stem.

@@ -10,6 +10,7 @@
 
 #include "host/datasets.h"
 #include "host/handle_registry.h"
+#include "host/library_engine.h"
 #include "host/sqlite_db.h"
 
 // One variable as the data set keeps it.
@@ -109,7 +110,20 @@ struct DataSet {
   DsHandle transfer = 0;   // the open transfer or reader
   Status failure = 0;      // output: a failed write; the close abandons the data set
   int64_t values_cut = 0;  // pending message: character values cut to their length
+  // Input through a library engine: the engine, its member word and where each
+  // variable lies in the engine's row.
+  EngineLibrary engine;
+  void* engine_member = nullptr;
+  std::vector<int32_t> engine_offsets;
 };
+
+// Opening, reading and closing a member of an engine library as an input data
+// set (host/engine_datasets.cpp): the variables the engine offers, its rows
+// moved into the observation record.
+Status engine_dataset_open(DataSet* ds, const EngineLibrary& engine, const MemberDescriptor& member,
+                           std::string_view options);
+Status engine_dataset_next(DataSet* ds);
+void engine_dataset_close(DataSet* ds);
 
 // Data sets and transfers are handles of two kinds (bit 63 clear or set, a
 // 31-bit generation), so that a handle of the one kind finds nothing among the

@@ -152,7 +152,7 @@ Status xoget(DsHandle handle) {
   Status s = input_set(handle, &ds);
   if (failed(s)) return s;
   ds->have_record = false;
-  s = ds->db->next(static_cast<size_t>(ds->record_length), &ds->record);
+  s = ds->engine_member ? engine_dataset_next(ds) : ds->db->next(static_cast<size_t>(ds->record_length), &ds->record);
   ds->have_record = s == 0;
   return s;
 }

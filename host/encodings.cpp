@@ -128,3 +128,29 @@ Status host_session_encoding_set(int32_t code) {
   record->mode = encoding_class(code);
   return 0;
 }
+
+namespace {
+struct WindowsPage {
+  int32_t encoding, code_page, language, charset;
+};
+// The single- and double-byte sets a word processor declares by code page.
+constexpr WindowsPage kWindowsPages[] = {
+    {1, 1252, 1033, 0},    {3, 1252, 1033, 0},    {4, 1250, 1045, 238},  {5, 1251, 1049, 204},
+    {6, 1253, 1032, 161},  {7, 1254, 1055, 162},  {8, 1252, 1033, 0},    {9, 1250, 1045, 238},
+    {10, 1251, 1049, 204}, {11, 1252, 1033, 0},   {12, 1253, 1032, 161}, {13, 1254, 1055, 162},
+    {14, 1251, 1049, 204}, {15, 932, 1041, 128},  {16, 932, 1041, 128},  {17, 936, 2052, 134},
+    {18, 950, 1028, 136},  {23, 949, 1042, 129},
+};
+}  // namespace
+
+Status wztxgmsc(int32_t code, int32_t* language, int32_t* charset, int32_t* code_page) {
+  if (code == 0) code = wztxdyol();
+  for (const WindowsPage& p : kWindowsPages) {
+    if (p.encoding != code) continue;
+    if (language) *language = p.language;
+    if (charset) *charset = p.charset;
+    if (code_page) *code_page = p.code_page;
+    return 0;
+  }
+  return encst::unknown;
+}

@@ -52,6 +52,11 @@ Status wztxcei(const char* name, int32_t length, int32_t* code);
 Status wztxcnm(int32_t code, int32_t form, char* buffer, int32_t capacity, int32_t* length);
 // The session's encoding code, kept in the anchor's encoding record (0: none).
 int32_t wztxdyol();
+// The Windows language, character set and code page that stand for an
+// encoding code in files that declare them (word-processor files); the
+// session's encoding when `code` is 0. encst::unknown for an encoding
+// without such a code page (UTF-8 among them): callers take their defaults.
+Status wztxgmsc(int32_t code, int32_t* language, int32_t* charset, int32_t* code_page);
 // The class an encoding gives the encoding record's mode (encclass in
 // host/anchor.h): the double-byte classes 1 to 4 for the East Asian sets,
 // encclass::utf8 for UTF-8, encclass::single_byte for the others.

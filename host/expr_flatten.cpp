@@ -63,6 +63,11 @@ class Writer {
   Status operator_node(const ExprNode* n, int32_t depth) {
     const OpInfo* op = exprkind::is_operator(n->kind) ? op_info(n->kind) : nullptr;
     if (!op || !operand_count_fits(*op, n->count)) return bad(n);
+    if (n->kind == exprkind::fn_call) {
+      if (n->name_length < 1 || n->name_length > kExprNameMax) return bad(n);
+      u16(static_cast<uint16_t>(n->name_length));
+      raw(n->name, static_cast<size_t>(n->name_length));
+    }
     u16(static_cast<uint16_t>(n->count));
     for (int32_t i = 0; i < n->count; ++i) {
       Status s = node(operand(n, i), depth + 1);

@@ -31,7 +31,8 @@ struct Part {
 
 class Parser {
  public:
-  Parser(Pool* pool, Tokenizer& tokens) : pool_(pool), tokens_(tokens) {}
+  Parser(Pool* pool, Tokenizer& tokens, bool keep_calls = false)
+      : pool_(pool), tokens_(tokens), keep_calls_(keep_calls) {}
 
   // Parses one expression; on failure everything made is given back.
   Status parse(ExprNode** tree) {
@@ -388,6 +389,7 @@ class Parser {
 
   Status call(const Token& t, Part* out) {
     const OpInfo* fn = function_named(t.text);
+    if (keep_calls_) return kept_call(t, fn, out);
     if (!fn) return error(t, "no function is named " + t.text);
     tokens_.next();  // "("
     std::vector<Part> operands;
@@ -396,6 +398,56 @@ class Parser {
     if (!operand_count_fits(*fn, static_cast<int32_t>(operands.size())))
       return error(t, "the function " + t.text + " takes " + arity(*fn));
     return make_operator(fn->kind, operands, t, out);
+  }
+
+  // A call the engine's function of that name takes, or else an fn_call
+  // node; "word =" starts a named argument. Either keeps the name as written
+  // (in `name`), which tells callers MAX from max.
+  Status kept_call(const Token& t, const OpInfo* fn, Part* out) {
+    tokens_.next();  // "("
+    std::vector<Part> operands;
+    bool named = false;
+    Status s = 0;
+    if (tokens_.peek().is_special(")")) {
+      tokens_.next();
+    } else {
+      s = enter(tokens_.peek());
+      while (!failed(s)) {
+        Part item;
+        s = argument(&item, &named);
+        if (failed(s)) break;
+        operands.push_back(item);
+        if (take({")"}, {})) break;
+        if (!take({","}, {})) s = error(tokens_.peek(), "expected \",\" or \")\"");
+      }
+      leave();
+    }
+    if (failed(s)) return s;
+    const bool engine = fn && !named && operand_count_fits(*fn, static_cast<int32_t>(operands.size()));
+    s = make_operator(engine ? fn->kind : exprkind::fn_call, operands, t, out);
+    if (!failed(s)) {
+      out->node->name_length = static_cast<int16_t>(t.text.size());
+      t.text.copy(out->node->name, t.text.size());
+    }
+    return s;
+  }
+
+  Status argument(Part* out, bool* named) {
+    const Token& first = tokens_.peek();
+    if (first.kind != TokenKind::word || is_reserved(first) || !tokens_.peek(1).is_special("=")) return or_level(out);
+    const Token name = first;
+    if (name.text.size() > static_cast<size_t>(kExprNameMax)) return error(name, "the name is too long");
+    tokens_.next();
+    tokens_.next();  // "="
+    ExprNode* node = make(exprkind::name);
+    if (!node) return no_memory();
+    node->name_length = static_cast<int16_t>(name.text.size());
+    name.text.copy(node->name, name.text.size());
+    Part value;
+    Status s = or_level(&value);
+    if (failed(s)) return s;
+    *named = true;
+    return make_operator(exprkind::named_argument, {Part{node, 1}, value}, name, out);
   }
 
   static std::string arity(const OpInfo& fn) {
@@ -408,6 +460,7 @@ class Parser {
   Tokenizer& tokens_;
   std::vector<ExprNode*> made_;
   int32_t nesting_ = 0;
+  bool keep_calls_ = false;
 };
 }  // namespace
 
@@ -417,12 +470,13 @@ Status xowrprsf(Pool* pool, Tokenizer* tokenizer, ExprNode** tree) {
   return Parser(pool, *tokenizer).parse(tree);
 }
 
-Status xowrpars(Pool* pool, const char* text, int32_t length, ExprNode** tree) {
+namespace {
+Status parse_text(Pool* pool, const char* text, int32_t length, ExprNode** tree, bool keep_calls) {
   if (!pool || !tree || length < 0 || (length > 0 && !text)) return st::bad_item;
   *tree = nullptr;
   Tokenizer tokens(std::string_view(text ? text : "", static_cast<size_t>(length)));
   tokens.set_statement_comments(false);
-  Parser parser(pool, tokens);
+  Parser parser(pool, tokens, keep_calls);
   ExprNode* made = nullptr;
   Status s = parser.parse(&made);
   if (!failed(s)) s = parser.expect_end();
@@ -432,4 +486,13 @@ Status xowrpars(Pool* pool, const char* text, int32_t length, ExprNode** tree) {
   }
   *tree = made;
   return 0;
+}
+}  // namespace
+
+Status xowrpars(Pool* pool, const char* text, int32_t length, ExprNode** tree) {
+  return parse_text(pool, text, length, tree, false);
+}
+
+Status xowrparc(Pool* pool, const char* text, int32_t length, ExprNode** tree) {
+  return parse_text(pool, text, length, tree, true);
 }

@@ -91,6 +91,8 @@ Status prepare(ExprNode* node, int32_t depth) {
   if (!node) return fail(exprst::malformed, "An expression operator lacks an operand.");
   if (depth > kExprMaxDepth) return too_deep();
   if (!exprkind::is_operator(node->kind)) return prepare_leaf(node);
+  if (node->kind == exprkind::fn_call)
+    return fail(exprst::malformed, "The function " + node_name(node) + " is computed by the graph, not here.");
   const OpInfo* op = op_info(node->kind);
   if (!op) return malformed(node, "unknown operator");
   if (!operand_count_fits(*op, node->count)) return malformed(node, "wrong number of operands");

@@ -86,7 +86,7 @@ class Printer {
       case Form::between: return between(node, blank, depth);
       case Form::call: break;
     }
-    emit(std::string(op->symbol) + "(", blank);
+    emit((node->kind == exprkind::fn_call ? node_name(node) : std::string(op->symbol)) + "(", blank);
     Status s = list(node, 0, depth);
     emit(")", false);
     return s;

@@ -97,6 +97,14 @@ class Reader {
   Status operator_node(ExprNode* n, int32_t depth) {
     const OpInfo* op = exprkind::is_operator(n->kind) ? op_info(n->kind) : nullptr;
     if (!op) return unreadable("a node has the unknown kind " + std::to_string(n->kind));
+    if (n->kind == exprkind::fn_call) {
+      uint16_t length = 0;
+      if (!u16(&length) || length < 1 || length > kExprNameMax || !fits(length))
+        return unreadable("a function name is not valid");
+      n->name_length = static_cast<int16_t>(length);
+      std::memcpy(n->name, bytes_ + at_, length);
+      at_ += length;
+    }
     uint16_t count = 0;
     if (!u16(&count) || !operand_count_fits(*op, count)) return unreadable("an operator has a wrong operand count");
     // Every operand takes a node's smallest size: a count beyond that cannot fit.

@@ -61,6 +61,8 @@ constexpr OpInfo kOps[] = {
     {fn_index, "index", Form::call, prec::primary, 2, 2},
     {fn_compare, "compare", Form::call, prec::primary, 2, 3},
     {fn_resolve, "resolve", Form::call, prec::primary, 1, 1},
+    {fn_call, "", Form::call, prec::primary, 0, kMany},
+    {named_argument, "=", Form::binary, prec::compare, 2, 2},
 };
 
 thread_local std::string last_detail;

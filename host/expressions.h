@@ -120,6 +120,13 @@ constexpr int16_t op_lt_cut = 78;
 constexpr int16_t op_gt_cut = 79;
 constexpr int16_t op_le_cut = 80;
 constexpr int16_t op_ge_cut = 81;
+// A call of a function the engine does not know (compiled by `xowrparc`
+// only): the function's name as written, in `name`, the arguments as
+// operands. It is kept, printed, copied and stored, never evaluated.
+constexpr int16_t fn_call = 82;
+// A named argument of such a call, "name = value": operand 0 the name (a
+// name node), operand 1 the value.
+constexpr int16_t named_argument = 83;
 constexpr bool is_operator(int16_t kind) { return kind > 35; }
 }  // namespace exprkind
 
@@ -210,6 +217,12 @@ std::string expr_error_detail();
 // Compiles a whole text into a tree made in `pool`. exprst::syntax with the
 // detail (column and what was found) when the text is not one expression.
 Status xowrpars(Pool* pool, const char* text, int32_t length, ExprNode** tree);
+// The same, where a call of a function the engine does not know, or one whose
+// arguments do not fit the engine's function of that name or are named
+// (NLags=5), is kept as an fn_call node; every call keeps its name as
+// written in `name`. Graph options use it: their functions are computed by
+// others.
+Status xowrparc(Pool* pool, const char* text, int32_t length, ExprNode** tree);
 // Compiles an expression from the tokenizer's next token on, stopping before
 // the first token that cannot continue it (";", ",", a word such as INTO).
 Status xowrprsf(Pool* pool, Tokenizer* tokenizer, ExprNode** tree);
@@ -286,7 +299,8 @@ void expr_make_callback(ExprNode* node, ExprValueFn fn, void* arg, int16_t resul
 //       text        u32 length (0-32767), the bytes
 //       string_ref  i32 index (0 or more)
 //       current     i32 value type (4 or 5)
-//       operator    u16 operand count (what the operator takes)
+//       operator    u16 operand count (what the operator takes); an fn_call
+//                   first u16 name length (1-128) and the name's bytes
 // Row values and callbacks belong to one run and are not stored.
 constexpr uint32_t kExprImageVersion = 0x59450001u;
 constexpr int32_t kExprPieceSize = 4096;

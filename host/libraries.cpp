@@ -1,6 +1,7 @@
 #include "host/letter_case.h"
 #include "host/libraries.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <map>
 #include <system_error>
 
+#include "host/library_engine.h"
 #include "host/library_names.h"
 
 namespace {
@@ -57,10 +59,14 @@ bool builtin(const std::string& upper) {
   return upper == "WORK" || upper == "QUVUSER" || upper == "QUVHELP";
 }
 
-// The libraries in the order xhlnxt2 walks them.
+// The libraries in the order xhlnxt2 walks them: the host's own, then the
+// assigned ones by name, whatever their engine.
 std::vector<std::string> library_order() {
-  std::vector<std::string> order = {"WORK", "QUVUSER", "QUVHELP"};
+  std::vector<std::string> order;
   for (const auto& [name, library] : assigned()) order.push_back(name);
+  for (std::string n = host_engine_library_after(""); !n.empty(); n = host_engine_library_after(n)) order.push_back(n);
+  std::sort(order.begin(), order.end());
+  order.insert(order.begin(), {"WORK", "QUVUSER", "QUVHELP"});
   return order;
 }
 
@@ -68,6 +74,12 @@ void fill_info(const std::string& name, LibraryInfo* info) {
   std::memset(info->name, ' ', sizeof info->name);
   std::memcpy(info->name, name.data(), name.size());
   info->flags = 0;
+  if (const EngineLibrary* engine = host_engine_library(name)) {
+    // Nothing but members' labels, names and existence changes through an engine.
+    info->flags = lib_flag::read_only;
+    if (failed(engine->vector->yhelxsp(engine->library))) info->flags |= lib_flag::unusable;
+    return;
+  }
   std::string dir = host_library_path(name);
   std::error_code ec;
   if (dir.empty() || (fs::exists(dir, ec) && !fs::is_directory(dir, ec))) info->flags |= lib_flag::unusable;
@@ -86,12 +98,13 @@ std::string host_library_path(std::string_view name) {
 
 bool host_library_read_only(std::string_view name) {
   const std::string n = upper_case(name);
-  if (n == "QUVHELP") return true;
+  if (n == "QUVHELP" || host_engine_library(n)) return true;
   auto it = assigned().find(n);
   return it != assigned().end() && it->second.read_only;
 }
 
 void host_libraries_end() {
+  host_engines_end();
   assigned().clear();
   std::string& dir = work_dir();
   if (dir.empty()) return;
@@ -104,18 +117,22 @@ Status host_library_assign(std::string_view name, std::string_view directory, bo
   std::string n;
   if (!libname::library(name, &n) || n.empty() || builtin(n)) return lib_st::bad_name;
   if (directory.empty()) return lib_st::bad_request;
+  xhldas2(n);
   assigned()[n] = Assigned{std::string(directory), read_only};
   return 0;
 }
 
-void host_library_deassign(std::string_view name) { assigned().erase(upper_case(name)); }
+void host_library_deassign(std::string_view name) {
+  assigned().erase(upper_case(name));
+  xhldas2(name);
+}
 
 Status xhlinf2(LibraryInfo* info) {
   if (!info) return lib_st::bad_request;
   std::string n;
   if (!libname::library(std::string_view(info->name, sizeof info->name), &n)) return lib_st::bad_name;
   if (n.empty()) n = libname::kDefaultLibrary;
-  if (host_library_path(n).empty() && !builtin(n)) return lib_st::no_library;
+  if (host_library_path(n).empty() && !builtin(n) && !host_engine_library(n)) return lib_st::no_library;
   fill_info(n, info);
   return 0;
 }
@@ -146,7 +163,7 @@ Status xhlnxt2(LibraryInfo* info) {
     ++i;
   }
   for (; i < order.size(); ++i) {
-    if (host_library_path(order[i]).empty()) continue;
+    if (host_library_path(order[i]).empty() && !host_engine_library(order[i])) continue;
     fill_info(order[i], info);
     return 0;
   }

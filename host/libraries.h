@@ -6,7 +6,9 @@
 //            ~/.local/share/yol/user (made when something is first written there);
 //   QUVHELP  the read-only library of shipped templates, styles and tables:
 //            setting YOL_HELP.
-// Further libraries are assigned by name (host_library_assign).
+// Further libraries are assigned by name (host_library_assign), or through a
+// library engine (xhlasn2, host/library_engine.h): such a library has no
+// directory, and its members are what the engine serves.
 //
 // Library names are 1 to 8 characters: a letter or "_", then letters, digits or
 // "_"; they compare without regard to case. Members are files of the library's
@@ -127,3 +129,7 @@ Status xdren2(const MemberDescriptor* from, const MemberDescriptor* to);
 Status xddel2(const MemberDescriptor* member);
 // 0 when the member exists, the note lib_st::member_absent when it does not.
 Status xdfxst2(const MemberDescriptor* member);
+// Sets a member's label (at most 256 bytes). Only a library served by an
+// engine (host/library_engine.h) takes it; the default engine sets a data
+// set's label when it writes the data set (lib_st::bad_request here).
+Status host_member_label(const MemberDescriptor* member, std::string_view label);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/engine_members.h"
 #include "host/itemstore.h"
 #include "host/letter_case.h"
 #include "host/libraries.h"
@@ -147,6 +148,13 @@ Status xdname2(std::string_view library, std::string_view type, std::vector<std:
   std::string l;
   if (!libname::library(library, &l)) return lib_st::bad_name;
   if (l.empty()) l = libname::kDefaultLibrary;
+  if (const EngineLibrary* engine = host_engine_library(l)) {
+    std::string after;
+    std::vector<MemberEntry> entries;
+    Status s = engine_members(*engine, type, false, 0, &after, &entries);
+    for (const MemberEntry& e : entries) members->push_back(e.name);
+    return s;
+  }
   const char* ext = libname::type_extension(type);
   if (!ext) return lib_st::bad_request;
   std::string dir = host_library_path(l);
@@ -179,6 +187,10 @@ Status xdname2(std::string_view library, std::string_view type, bool extended, i
                std::vector<MemberEntry>* out) {
   if (!out || !after || portion < 1) return lib_st::bad_request;
   out->clear();
+  std::string l;
+  if (libname::library(library, &l) && !l.empty())
+    if (const EngineLibrary* engine = host_engine_library(l))
+      return engine_members(*engine, type, extended, portion, after, out);
   std::vector<std::string> names;
   Status s = xdname2(library, type, &names);
   if (failed(s)) return s;
@@ -217,6 +229,7 @@ int32_t xdcomp(const MemberDescriptor* a, const MemberDescriptor* b) {
 
 Status xdren2(const MemberDescriptor* from, const MemberDescriptor* to) {
   if (!from || !to) return lib_st::bad_request;
+  if (const EngineLibrary* engine = engine_of(*from)) return engine_rename(*engine, *from, *to);
   Status s;
   std::string old_file = host_member_file(*from, &s);
   if (failed(s)) return s;
@@ -239,6 +252,7 @@ Status xdren2(const MemberDescriptor* from, const MemberDescriptor* to) {
 
 Status xddel2(const MemberDescriptor* member) {
   if (!member) return lib_st::bad_request;
+  if (const EngineLibrary* engine = engine_of(*member)) return engine_delete(*engine, *member);
   Status s;
   std::string file = host_member_file(*member, &s);
   if (failed(s)) return s;
@@ -250,8 +264,15 @@ Status xddel2(const MemberDescriptor* member) {
 
 Status xdfxst2(const MemberDescriptor* member) {
   if (!member) return lib_st::bad_request;
+  if (const EngineLibrary* engine = engine_of(*member)) return engine_exists(*engine, *member);
   Status s;
   std::string file = host_member_file(*member, &s);
   if (failed(s)) return s;
   return exists(file) ? 0 : lib_st::member_absent;
+}
+
+Status host_member_label(const MemberDescriptor* member, std::string_view label) {
+  if (!member || label.size() > 256) return lib_st::bad_request;
+  if (const EngineLibrary* engine = engine_of(*member)) return engine_label(*engine, *member, label);
+  return lib_st::bad_request;  // the default engine sets a label when it writes the member
 }

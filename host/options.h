@@ -14,6 +14,10 @@ constexpr int32_t debug = 4163;  // the diagnostic keywords (DEBUG=)
 constexpr int32_t center = 4132;  // CENTER: the default justification (1 centred, 0 left)
 constexpr int32_t generic = 4218;       // GENERIC: output notes leave out file paths
 constexpr int32_t sysprint = 4246;      // SYSPRINT: the host's own printing target
+constexpr int32_t byline_option = 4124;  // BYLINE: by-group lines are written
+constexpr int32_t header_lines = 4159;   // HEADERLINES: lines kept above the page's titles
+constexpr int32_t header_skip = 4305;    // HEADERSKIP: the header's offset is kept
+constexpr int32_t orientation = 4313;    // ORIENTATION: PORTRAIT or LANDSCAPE
 constexpr int32_t pageno = 4316;        // PAGENO: the number of the first page
 constexpr int32_t printdevice = 4317;   // PRINTDEVICE: the host's printing device
 constexpr int32_t printer_path = 4325;  // PRINTERPATH: printing through the system's own drivers

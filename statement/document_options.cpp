@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/libraries.h"
+#include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"
 #include "statement/actions.h"
@@ -27,6 +28,16 @@ void copy_field(char* field, size_t size, std::string_view text) {
   field[n] = '\0';
 }
 
+// A level of NAME= longer than its field is refused, never cut: two long names
+// cut alike would share one store.
+bool fits(const ActionCall& c, size_t size, const char* level) {
+  if (c.text().size() < size) return true;
+  host_log_error("The document name's " + std::string(level) + " \"" + std::string(c.text()) + "\" is longer than " +
+                 std::to_string(size - 1) + " characters; the statement is not carried out.");
+  c.fail();
+  return false;
+}
+
 Status catalog_end(const ActionCall& c) {
   std::string library, member;
   if (!split_store_name(c.d->catalog, "DOCUMENT", &library, &member)) return 0;
@@ -41,10 +52,18 @@ Status document_option(const ActionCall& c) {
   switch (c.value(2)) {
     case 1:
       std::memset(d->doc_library, ' ', sizeof d->doc_library - 1);
+      if (!fits(c, sizeof d->doc_member, "member")) return 0;
       copy_field(d->doc_member, sizeof d->doc_member, c.text());
       d->doc_access = doc_access::update;
       return 0;
     case 2:
+      if (std::strlen(d->doc_member) >= sizeof d->doc_library) {
+        host_log_error("The document name's library \"" + std::string(d->doc_member) + "\" is longer than " +
+                       std::to_string(sizeof d->doc_library - 1) + " characters; the statement is not carried out.");
+        c.fail();
+        return 0;
+      }
+      if (!fits(c, sizeof d->doc_member, "member")) return 0;
       copy_field(d->doc_library, sizeof d->doc_library, d->doc_member);
       copy_field(d->doc_member, sizeof d->doc_member, c.text());
       return 0;

@@ -117,7 +117,7 @@ Status define_template(TemplateProcState& s) {
   std::string_view cls;
   if (template_class_word(s.class_word, &cls) == 0) {
     host_log_error(s.class_word + " is not a template class (TABLE, COLUMN, HEADER, FOOTER, TITLE, TREE, STYLE, "
-                                  "EVENT or TAGSET); the definition is not made.");
+                                  "EVENT, TAGSET or STATGRAPH); the definition is not made.");
     raise(s, 2);
     return 0;
   }

@@ -70,6 +70,7 @@ constexpr int32_t equals = 0, semicolon = 1, newline = 2, slash = 3, lparen = 4,
 
 // Bits of StatGraphData::compile_flags.
 namespace stgcompile {
+constexpr uint8_t stopped = 0x01;  // a statement not allowed where it stands: no more semantic work
 constexpr uint8_t layout_opened = 0x10;
 constexpr uint8_t in_entry = 0x40;
 constexpr uint8_t qualified_name = 0x80;
@@ -101,6 +102,7 @@ struct StatGraphData : TemplateData {
   int32_t name_list_length;
   uint8_t compile_flags;
   Object* collect_target;
+  StringHandle statement_word;  // the first word of the statement being compiled
   StringHandle tokens[stgtoken::count];
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "destinations/statgraph/classes.h"
+#include "destinations/statgraph/stgcomp.h"
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/stglist.h"
 #include "destinations/statgraph/stgstore.h"
@@ -348,6 +349,9 @@ Status stggrph(ClassRequest* request) {
       {sel::dimensions, graph_dimensions, Bind::instance},
       {sel::get_unresolved_terms, graph_unresolved, Bind::instance},
       {sel::script_out, graph_script, Bind::instance},
+      {sel::parse, stg_parse, Bind::instance},
+      {sel::semantics, stg_semantics, Bind::instance},
+      {sel::source, stg_source, Bind::instance},
   };
   return setup_class(request,
                      {"TEMPLATE", "STATGRAPH", "TEMPLATE.TEMPLATE", kStatGraphModules, {},

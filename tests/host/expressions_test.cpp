@@ -174,6 +174,40 @@ TEST_F(Expressions, CanonicalSourceSurvivesFlatteningAndRebuilding) {
   }
 }
 
+// Calls of functions the engine does not know are kept when asked: with
+// their names as written and their named arguments, printed, copied and
+// stored, never evaluated; the plain compile still refuses them.
+TEST_F(Expressions, CallsOfUnknownFunctionsAreKeptWhenAsked) {
+  const std::string text = "ACF(X, NLags = 5) + max(A, B) + P50(C)";
+  ExprNode* tree = nullptr;
+  ASSERT_EQ(xowrparc(pool, text.data(), static_cast<int32_t>(text.size()), &tree), 0) << expr_error_detail();
+  EXPECT_EQ(source(tree), text);
+  ExprNode* acf = xowgetf(xowgetf(tree, 0), 0);
+  ASSERT_NE(acf, nullptr);
+  EXPECT_EQ(acf->kind, exprkind::fn_call);
+  EXPECT_EQ(std::string(acf->name, static_cast<size_t>(acf->name_length)), "ACF");
+  EXPECT_EQ(xowgetf(acf, 1)->kind, exprkind::named_argument);
+  EXPECT_EQ(xowgetf(xowgetf(tree, 0), 1)->kind, exprkind::fn_max);  // the engine's own, its arguments fit
+  EXPECT_EQ(xowgetf(tree, 1)->kind, exprkind::fn_call);
+  ExprNode* rebuilt = nullptr;
+  ASSERT_EQ(rebuild(image(tree), &rebuilt), 0) << expr_error_detail();
+  EXPECT_EQ(source(rebuilt), text);
+  ExprNode* copy = nullptr;
+  ASSERT_EQ(xowrcpyt(pool, tree, &copy), 0);
+  EXPECT_EQ(source(copy), text);
+  EXPECT_TRUE(status_is(xowrtran(copy), exprst::malformed));
+  xowrfret(copy);
+  xowrfret(rebuilt);
+  xowrfret(tree);
+  ExprNode* refused = nullptr;
+  EXPECT_TRUE(status_is(xowrpars(pool, text.data(), static_cast<int32_t>(text.size()), &refused), exprst::syntax));
+  // The engine's own function keeps the name as written.
+  ASSERT_EQ(xowrparc(pool, "MAX(C)", 6, &tree), 0);
+  EXPECT_EQ(tree->kind, exprkind::fn_max);
+  EXPECT_EQ(std::string(tree->name, static_cast<size_t>(tree->name_length)), "MAX");
+  xowrfret(tree);
+}
+
 TEST_F(Expressions, OtherSpellingsPrintInTheCanonicalForm) {
   const std::pair<std::string, std::string> cases[] = {
       {"A+B", "A + B"},

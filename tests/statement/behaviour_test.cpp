@@ -287,6 +287,33 @@ TEST_F(StatementTest, ANameCutAfterItsDotAtTheEndOfTheText) {
   }
 }
 
+// A document name whose member or library is longer than its field is
+// refused with the limit it passes; at the limit it is sent whole.
+TEST_F(StatementTest, ADocumentNameLongerThanItsFieldIsRefusedNotCut) {
+  const std::string m32(32, 'm'), l8(8, 'l');
+  struct Case {
+    std::string text;
+    std::string error;  // empty: sent
+  } cases[] = {
+      {"DOCUMENT NAME=" + m32 + "x;", "member \"" + std::string(33 - 1, 'm') + "x\" is longer than 32 characters"},
+      {"DOCUMENT NAME=lib." + m32 + "x;", "is longer than 32 characters"},
+      {"DOCUMENT NAME=" + l8 + "x." + "doc;", "library \"" + l8 + "x\" is longer than 8 characters"},
+      {"DOCUMENT NAME=" + l8 + "." + m32 + ";", ""},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    ParseControl control{};
+    const std::vector<std::string> sent = body(c.text, &control);
+    if (c.error.empty()) {
+      EXPECT_TRUE(contains(sent.empty() ? "" : sent[0], m32)) << c.text << log_;
+      EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
+    } else {
+      EXPECT_EQ(sent, std::vector<std::string>{}) << c.text;
+      EXPECT_TRUE(contains(log_, c.error)) << c.text << "\n" << log_;
+    }
+  }
+}
+
 // A fileref name that is not valid as one is reported and still sent; a
 // destination identifier is not a fileref and is never reported.
 TEST_F(StatementTest, FilerefNamesAreChecked) {

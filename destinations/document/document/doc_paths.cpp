@@ -235,7 +235,8 @@ Status open_level(PathOpen& p, OutputPathNode* n, int32_t access, bool last, boo
   int32_t number = n->sequence > 0 ? n->sequence : 0;
   StoreInfo info{};
   Status s = xysinfo(holder, &info, name.data(), int32_t(name.size()), number, is_info::data | is_info::label);
-  if (failed(s)) return docst::bad_path;
+  // A level whose rows are damaged is said to be so, not to be missing.
+  if (failed(s)) return status_is(s, st::stream_unreadable) ? s : docst::bad_path;
   if (info.info_length != kDocEntryHeaderSize) return docst::bad_header;
   uint8_t* header = header_of(n);
   if (!header) return docst::no_memory;

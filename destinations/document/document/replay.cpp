@@ -25,6 +25,7 @@
 #include "destinations/document/document/replay_scalars.h"
 #include "destinations/document/document/restore_internal.h"
 #include "host/by_titles.h"
+#include "host/itemstore.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/pools.h"
@@ -279,6 +280,11 @@ Status close_levels(Replay& r, Opened& opened, size_t down_to) {
   return s;
 }
 
+// A failure of one entry's rows, after which the walk can go on with the next.
+bool unreadable(Status s) {
+  return status_is(s, docst::damaged) || status_is(s, st::stream_unreadable) || status_is(s, is_st::not_found);
+}
+
 // Every entry below a directory, as the iterator delivers them.
 Status walk_directory(Replay& r, Object* document, const std::string& path) {
   AttributeItem attach[] = {item_obj_out(attr::positional), item_text(attr::positional, path),
@@ -295,8 +301,16 @@ Status walk_directory(Replay& r, Object* document, const std::string& path) {
                             item_of(attr::entry_depth, ty::i32),     item_of(attr::entry_info, ty::pointer),
                             item_of(attr::document, ty::object)};
     s = send(iterator, sel::next, std::span<AttributeItem>(next));
-    if (failed(s) || (s == 0 && item_int(next[0]))) break;
-    if (s != 0) continue;  // a link that leads nowhere: logged, the walk goes on
+    if (s == 0 && item_int(next[0])) break;
+    if (s != 0 && !failed(s)) continue;  // a link that leads nowhere: logged, the walk goes on
+    if (failed(s)) {
+      // An entry that cannot be read was named in the log; the walk goes on
+      // with the next one it can reach, and the replay ends failed.
+      if (!failed(first)) first = s;
+      if (!unreadable(s)) break;
+      s = 0;
+      continue;
+    }
     const int32_t level = next[4].v.i32;
     if (failed(s = close_levels(r, opened, size_t(level)))) break;
     // Back at the top: the by-group of the entries below ends.
@@ -391,16 +405,20 @@ Status replay_path(Replay& r, Object* document, const AttributeItem* item) {
 // A list of elements, each a pair {0, 12: document}, {0, 20: path text (empty:
 // the whole document)}, replayed in order in one step: a failing element is
 // logged (it names document and path) and the next one replays.
-void replay_list(Replay& r, const AttributeItem& list) {
+Status replay_list(Replay& r, const AttributeItem& list) {
+  Status first = 0;
   const uint16_t n = list.v.counted.len;
   for (uint16_t i = 0; i + 1 < n; i += 2) {
     const AttributeItem& document = list.p.items[i];
     const AttributeItem& path = list.p.items[i + 1];
     if (document.type != ty::object || !document.v.obj) continue;
     const bool whole = path.type != ty::text || path.text_view().empty();
-    // What fails is logged where it fails, naming document and entry.
-    replay_path(r, document.v.obj, whole ? nullptr : &path);
+    // What fails is logged where it fails, naming document and entry; the
+    // statement fails with the first of them.
+    const Status s = replay_path(r, document.v.obj, whole ? nullptr : &path);
+    if (failed(s) && !failed(first)) first = s;
   }
+  return first;
 }
 }  // namespace
 
@@ -441,7 +459,7 @@ Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int3
                           given ? *given : item_list(attr::replay_destinations, nullptr, 0)};
   Status s = send(r.manager, sel::init, std::span<AttributeItem>(init));
   if (!failed(s) && list) {
-    replay_list(r, *list);
+    s = replay_list(r, *list);
   } else if (!failed(s)) {
     const Status walked = replay_path(r, self, path);
     if (walked != 0) xprrlog(1, walked);

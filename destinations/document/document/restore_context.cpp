@@ -20,7 +20,6 @@
 namespace {
 constexpr Status kNotStored = st::make(0x801221BBu);  // the entry holds no stored object
 constexpr Status kDamaged = st::make(0x801221C2u);
-constexpr Status kNoStrings = st::make(0x80122018u);
 constexpr char kBundle[] = "_bundle_";
 
 std::span<AttributeItem> slots(AttributeItem* item) {
@@ -126,8 +125,7 @@ Status restore_titles(PathOpen& p, int32_t number, Pool* pool, AttributeItem* it
   if (!failed(s)) s = record_count(c, &count);
   StringTable* table = nullptr;
   if (!failed(s)) {
-    s = open_string_table(p.data->string_manager, dir, 1, &table);
-    if (status_is(s, kNoStrings)) s = 0;  // titles that hold no strings
+    s = open_stored_strings(p.data->string_manager, dir, &table);  // titles may hold no strings
   }
   const int32_t fill = std::min<int32_t>(count, int32_t(room.size()));
   for (int32_t i = 0; i < fill && !failed(s); ++i) {

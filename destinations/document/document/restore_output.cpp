@@ -15,7 +15,6 @@
 #include "yol/include/yol_services.h"
 
 namespace {
-constexpr Status kNoStrings = st::make(0x80122018u);
 constexpr char kDef[] = "_def_";
 constexpr char kType[] = "_type_";
 constexpr char kData[] = "_data_";
@@ -31,8 +30,7 @@ Status read_member(IsHandle dir, const char* name, int32_t length, IsHandle* m, 
 
 // The directory's string table; a directory that keeps no strings has none.
 Status strings_of(Object* strings, IsHandle dir, StringTable** table) {
-  Status s = open_string_table(strings, dir, 1, table);
-  return status_is(s, kNoStrings) ? 0 : s;
+  return open_stored_strings(strings, dir, table);
 }
 
 std::string text_of(Object* strings, StringHandle handle) {

@@ -89,6 +89,9 @@ Status get_size(IsHandle directory, double* total);
 // A string table of the string manager on a member of a directory, and its end.
 Status open_string_table(Object* strings, IsHandle dir, int32_t mode, StringTable** table);
 Status close_string_table(Object* strings, StringTable* table);
+// The directory's string table for reading: none (and 0) when the directory
+// holds no strings member; a member there that cannot be read is a failure.
+Status open_stored_strings(Object* strings, IsHandle dir, StringTable** table);
 
 // A text copied into the pool and answered in the item (nothing when the item
 // is null); docst::no_memory when the pool has no room.

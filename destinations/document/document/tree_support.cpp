@@ -156,6 +156,16 @@ Status open_string_table(Object* strings, IsHandle dir, int32_t mode, StringTabl
   return !failed(s) && !*table ? st::stream_unreadable : s;
 }
 
+Status open_stored_strings(Object* strings, IsHandle dir, StringTable** table) {
+  Status s = open_string_table(strings, dir, 1, table);
+  if (!status_is(s, st::stream_unreadable)) return s;
+  // The string manager answers the same for a member it cannot read and one
+  // that is not there: only the second is a directory without strings.
+  StoreInfo info{};
+  const Status held = xysinfo(dir, &info, kStrings, int32_t(sizeof kStrings - 1), 0, 0);
+  return status_is(held, is_st::not_found) ? 0 : s;
+}
+
 Status close_string_table(Object* strings, StringTable* table) {
   if (!table) return 0;
   AttributeItem release = item_ptr(attr::positional, table);

@@ -308,8 +308,7 @@ Status th_attach(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   s = open_data(*h, stream_of(items[2]));
   if (!failed(s)) h->where = item_path(h->data_dir);
   if (!failed(s) && h->strings) {
-    s = open_string_table(h->strings, h->data_dir, 1, &h->table);
-    if (status_is(s, kNoInfo)) s = 0;  // a table without string columns
+    s = open_stored_strings(h->strings, h->data_dir, &h->table);  // a table may have no string columns
   }
   if (!failed(s)) s = read_info(*h, *d);
   if (!failed(s)) s = open_buffers(*h);

@@ -215,6 +215,17 @@ Status broken_chain(const Level& l) {
   return docst::damaged;
 }
 
+// An entry the chain or the listing names that cannot be read (its row
+// damaged, or missing from the store): reported naming document and path, so
+// that a walk never passes over it silently.
+Status unreadable_entry(const Found& f, Status status) {
+  const std::string text = child_path(f.holder_path, f.name, f.number);
+  wrmksub({"", text});
+  host_log_error("Document " + std::string(document_name(f.data)) + ", entry " + text +
+                 " cannot be read: " + host_status_text(status));
+  return status;
+}
+
 void fill_holder(Found& f, Level& l) {
   f.holder = &l;
   f.dir = l.dir;
@@ -370,6 +381,17 @@ Status link_text(const Found& f, Pool* pool, AttributeItem* out) {
   return answer_pool_text(out, pool, target);
 }
 
+// Item 2804: the lowest copy number of the entry's name in its directory, so
+// that a reader listing each name once takes the entry whose number it is.
+Status lowest_copy(const Found& f, bool root, int32_t* lowest) {
+  if (root) return 0;
+  StoreInfo info{};
+  Status st = xysinfo(f.dir, &info, f.name.c_str(), int32_t(f.name.size()), 0, 0);
+  if (failed(st)) return st;
+  *lowest = info.number;
+  return 0;
+}
+
 // One information call on the entry's own item and the items asked filled.
 Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
   const bool root = f.linked_root;
@@ -393,6 +415,8 @@ Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
   s.path_name = root ? "\\" : std::string(info.path ? info.path : "", size_t(std::max(info.path_length, 0)));
   std::memcpy(s.header, header, sizeof s.header);
   Pool* pool = answer_pool(in, f.document);
+  int32_t lowest = 0;
+  if (in.has(attr::store_integer) && failed(st = lowest_copy(f, root, &lowest))) return st;
   for (AttributeItem& it : in) {
     switch (it.id) {
       case attr::name: it = item_text(it.id, s.name); break;
@@ -402,7 +426,7 @@ Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
       case attr::item_kind: it = item_i32(it.id, s.order == order::listing ? f.kind : info.kind); break;
       case attr::entry_created: it = item_double(it.id, info.created); break;
       case attr::entry_modified: it = item_double(it.id, info.date_stamp); break;
-      case attr::store_integer: it = item_i32(it.id, 0); break;
+      case attr::store_integer: it = item_i32(it.id, lowest); break;
       case attr::entry_use_count: it = item_i32(it.id, info.use_count); break;
       case attr::holding_directory: it = item_stream(it.id, f.dir); break;
       case attr::entry_depth: it = item_i32(it.id, depth); break;
@@ -522,6 +546,7 @@ Status step(IterState& s, IterData* d, Items& in, const Filters& filters) {
     d->depth = depth;
     st = report(s, f, in, depth);
     if (!failed(st) && may_descend(s, f)) st = descend(s, f);
+    if (failed(st)) unreadable_entry(f, st);
     if (f.link) close_path(*f.link, false);
     answer_document(in, f.document);
     return st;

@@ -152,7 +152,7 @@ TEST_F(DocstoreIterator, WhatAnEntryIsReportedWith) {
   EXPECT_EQ(items[5].text_view(), "\\A\\B");
   EXPECT_EQ(items[6].text_view(), "");
   EXPECT_EQ(items[7].text_view(), "");
-  EXPECT_EQ(items[8].v.i32, 0);
+  EXPECT_EQ(items[8].v.i32, 1);  // 2804: the lowest copy number of the name (B is copy 1)
   EXPECT_EQ(items[9].v.obj, d_);
   EXPECT_NE(stream_of(items[10]), 0u);
 

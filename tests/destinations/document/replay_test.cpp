@@ -2,8 +2,12 @@
 // order, for a nested output, a whole document, a depth limit, hidden
 // entries, notes, page events, template titles and by-groups; the path
 // objects still go to the session's manager.
+#include <sqlite3.h>
+
 #include <cstdio>
 
+#include "host/library_names.h"
+#include "host/sqlite_db.h"
 #include "host/titles.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_tables.h"
@@ -111,6 +115,13 @@ Status record(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeI
 
 class DocstoreReplay : public TreeTest {
  protected:
+  // The SQL with ?1 replaced by the row id of a directory at the root of the test's store.
+  static std::string at_directory(sqlite3* db, const std::string& name, std::string sql) {
+    int id = -1;
+    EXPECT_TRUE(sqlite_db::query_int(db, ("SELECT id FROM items WHERE parent = 1 AND name = '" + name + "'").c_str(), &id));
+    for (size_t at = sql.find("?1"); at != std::string::npos; at = sql.find("?1")) sql.replace(at, 2, std::to_string(id));
+    return sql;
+  }
   void SetUp() override {
     TreeTest::SetUp();
     recording() = Recording{};
@@ -217,6 +228,55 @@ TEST_F(DocstoreReplay, APathThatIsNotThereIsNamed) {
   EXPECT_EQ(send(d_, sel::replay, std::span<AttributeItem>(items)), st::make(0x80122163u));
   EXPECT_EQ(recording().events, (std::vector<std::string>{"init", "term"}));
   EXPECT_NE(log_.find("Nope"), std::string::npos) << log_;
+}
+
+// A damaged store never replays as success: the walk names each entry it
+// cannot read (its row, its object's strings, or an entry its directory's
+// chain names but the store lacks), goes on where it can, and fails, also when
+// the document comes as an element of a list.
+TEST_F(DocstoreReplay, EachEntryThatCannotBeReadIsNamedAndTheReplayFails) {
+  struct Case {
+    const char* what;
+    const char* sql;  // ?1: the id of the case's directory
+    const char* named;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"the entry's row", "UPDATE items SET crc = crc + 1 WHERE parent = ?1 AND name = 'B'", "entry \\D0\\B",
+       {"init", "group D0/D0", "replay 1", "replay 3", "end_group", "term"}},
+      {"its object's strings",
+       "UPDATE items SET crc = crc + 1 WHERE name = '_strings_' AND ?1 > 0 AND parent = (SELECT id FROM items"
+       " WHERE name = '_obj_' AND number = (SELECT max(number) - 1 FROM items WHERE name = '_obj_'))",
+       "entry B was not replayed", {"init", "group D1/D1", "replay 1", "replay 3", "end_group", "term"}},
+      {"a row of its chain, so that its directory's count no longer holds",
+       "DELETE FROM items WHERE parent = ?1 AND name = '_entry_' AND number ="
+       " (SELECT max(number) - 1 FROM items WHERE parent = ?1 AND name = '_entry_')",
+       "path \\D2: A stored stream could not be read", {"init", "term"}},
+  };
+  const std::string file = libname::member_file(host_library_path("WORK"), "TREE", libname::type_extension("ITEMSTOR"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "D" + std::to_string(&c - cases), top = "\\" + name;
+    ASSERT_EQ(dir(top), 0);
+    for (char i = 0; i < 3; ++i) ASSERT_EQ(output_of(top + "\\" + char('A' + i), i + 1), 0) << log_;
+    {
+      sqlite_db::Db db;
+      ASSERT_EQ(sqlite_db::open(file, SQLITE_OPEN_READWRITE, &db), SQLITE_OK);
+      ASSERT_TRUE(sqlite_db::exec(db.get(), at_directory(db.get(), name, c.sql).c_str()));
+      int changed = 0;
+      ASSERT_TRUE(sqlite_db::query_int(db.get(), "SELECT changes()", &changed));
+      ASSERT_EQ(changed, 1);
+    }
+    for (bool as_list : {false, true}) {
+      log_.clear();
+      recording().events.clear();
+      AttributeItem element[] = {item_obj(0, d_), item_text(0, top)};
+      AttributeItem items[] = {as_list ? item_list(0, element, 2) : item_text(attr::positional, top)};
+      EXPECT_TRUE(failed(send(d_, sel::replay, std::span<AttributeItem>(items)))) << as_list;
+      EXPECT_EQ(recording().events, c.events) << as_list;
+      EXPECT_NE(log_.find("Document Work.Tree, " + std::string(c.named)), std::string::npos) << log_;
+    }
+  }
 }
 
 // The lines stored with each output are set before it goes, a key of 0 after

@@ -8,6 +8,8 @@
 
 #include "destinations/statgraph/classes.h"
 #include "destinations/statgraph/quvstgr.h"
+#include "host/tokens.h"
+#include "yol/include/parser_driver.h"
 #include "host/expressions.h"
 #include "host/itemstore.h"
 #include "host/pools.h"
@@ -319,7 +321,31 @@ const FailureCase<PlotWarmEnv> kPlotCases[] = {
     {"TEMPLATE.STGVECTORPLOT", life_of<P, 22>},
 };
 static_assert(std::size(kCases) + std::size(kElementCases) + std::size(kPlotCases) == std::size(kLives));
+// A graph compiled from source: its elements, records and generated
+// computations, then stored, restored and written out.
+constexpr std::string_view kCompiled =
+    "layout overlay / xaxisopts=(label='Height'); entrytitle 'Heights' X; histogram X / scale=percent; "
+    "densityplot X; scatterplot x=X y=(MEAN(X) + X / 2) / markercolor=red; endlayout;";
+Status compile_life(GraphEnv& e) {
+  Object* g = e.make("TEMPLATE", "StatGraph");
+  if (!g) return st::out_of_memory;
+  Tokenizer tokens(kCompiled);
+  ParseControl control{};
+  AttributeItem items[2] = {item_ptr(attr::positional, &control), item_ptr(attr::token_track, &tokens)};
+  Status s = send(g, sel::parse, std::span(items));
+  if (!failed(s) && control.state >= parse_state::failed) s = st::out_of_memory;
+  if (!failed(s)) s = e.round_trip(g, "StatGraph");
+  Status deleted = host_delete(g);
+  return failed(s) ? s : deleted;
+}
+struct CompileWarmEnv : GraphEnv {
+  CompileWarmEnv() { EXPECT_EQ(compile_life(*this), 0); }
+};
+const FailureCase<CompileWarmEnv> kCompileCases[] = {
+    {"compiled TEMPLATE.STATGRAPH", [](CompileWarmEnv& e) { return compile_life(e); }}};
+
 YOL_FAILURE_LOOP(StatGraphLoop, WarmEnv, kCases);
+YOL_FAILURE_LOOP(StatGraphCompileLoop, CompileWarmEnv, kCompileCases);
 YOL_FAILURE_LOOP(StatGraphElementLoop, ElementWarmEnv, kElementCases);
 YOL_FAILURE_LOOP(StatGraphPlotLoop, PlotWarmEnv, kPlotCases);
 

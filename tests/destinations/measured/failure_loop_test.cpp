@@ -1,0 +1,98 @@
+// The allocation-failure loop over the measured document: made on a file with
+// a stored tagset, started (its colour table and page), written to, given a
+// colour, a font and an image (the environment manager's numbering), and
+// deleted, with its Nth pool allocation failing until it gets through (see
+// support/failure_loop.h).
+#include <filesystem>
+#include <fstream>
+
+#include "destinations/generic/quvmrk.h"
+#include "destinations/markup/document/document.h"
+#include "destinations/markup/quvxml.h"
+#include "destinations/measured/document/environment.h"
+#include "destinations/measured/quvmeas.h"
+#include "destinations/oda/quvoda.h"
+#include "host/options.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+#include "support/temp_libraries.h"
+#include "tests/destinations/markup/tagset_builder.h"
+#include "yolm/quvyolm.h"
+
+using namespace testing_support;
+
+namespace {
+
+Status no_path(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count > 3) items[3] = item_obj(attr::positional, nullptr);
+  return st::class_not_found;
+}
+
+struct Env : SessionEnv {
+  Env() {
+    host_register_module("quvxml", quvxml);
+    host_register_module("quvyolm", quvyolm);
+    host_register_module("quvmrk", quvmrk);
+    host_register_module("quvoda", quvoda);
+    host_register_module("quvmeas", quvmeas);
+    host_catalog_route("measured", "", "quvmeas");
+    TaskControlBlock* b = yolilcb(session->context, tcbkind::procedure);
+    manager = b ? b->string_manager : nullptr;
+    add_test_class({"TEST", "PATHS", "BASE.OBJECT", 0, {{sel::restore, no_path}}, {}});
+    EXPECT_EQ(host_new_inst("test", "paths", &paths, nullptr), 0);
+    EXPECT_EQ(xysopen(0, &store, "QUVUSER.MLOOP", 13, nullptr, is_kind::store, is_access::write_new, nullptr), 0);
+    TagsetBuilder t("T");
+    StringList& str = t.strings();
+    t.event({"doc", EventSection().start(2, 1).trigger(str("table"), 1).put({str("text")}).finish(1).bare(24).end()});
+    t.event({"table", EventSection().start(1).command(0).count(1).args({{3, -1, 0}}).end(), "contents", "S"});
+    EXPECT_EQ(store_tagset(store, manager, "T", t), 0);
+    host_option_set("GENERIC", "");
+    markup_set_tagset_lookup([this](Object*, Object* strings, std::string_view name) -> Object* {
+      return name == "T" ? restore_stored_tagset(store, name, strings, paths) : nullptr;
+    });
+    // The classes are built before the loop: the loop is about the objects.
+    ClassRecord* built = nullptr;
+    for (const char* cls : {"document", "env_mgr", "environment", "font", "color", "table", "trow", "tcell"})
+      EXPECT_EQ(host_find_class("measured", cls, &built), 0) << cls;
+    EXPECT_EQ(host_find_class("yol", "stream_memory", &built), 0);
+    const std::string base = std::filesystem::temp_directory_path() / ("yol_measloop_" + std::to_string(::getpid()));
+    file = base + ".txt";
+    picture = base + ".png";
+    std::ofstream(picture, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << "data";
+  }
+  ~Env() {
+    markup_set_tagset_lookup({});
+    host_options_reset();
+    if (store) xysclos(store, 1);
+    host_delete(paths);
+    std::filesystem::remove(file);
+    std::filesystem::remove(picture);
+  }
+  TempLibraries libraries{"measuredloop"};
+  Object* manager = nullptr;
+  Object* paths = nullptr;
+  IsHandle store = 0;
+  std::string file, picture;
+};
+
+Status document_life(Env& e) {
+  return object_life("measured", "document", {item_text(attr::tagset, "T"), item_text(attr::file_path, e.file)},
+                     [&e](Object* doc) {
+                       Status s = send(doc, sel::doc_start);
+                       if (!failed(s)) s = send(doc, sel::put_string, item_text(0, "abc"));
+                       MeasuredDocData* d = meas_doc(doc);
+                       if (!failed(s) && d) meas_colour_index(d, 1, 2, 3);
+                       if (!failed(s) && d) meas_font_index(d, meas_font_entry("Arial"));
+                       if (!failed(s) && d && meas_image_escape(d, e.picture).empty()) s = st::out_of_memory;
+                       return failed(s) ? s : send(doc, sel::doc_end);
+                     });
+}
+
+// The document's events answer nothing to its callers (a tagset that cannot
+// run an event leaves it out), so a failure inside one is absorbed.
+const FailureCase<Env> kCases[] = {
+    {"MEASURED.DOC", document_life, nullptr, nullptr, true, true},
+};
+YOL_FAILURE_LOOP(MeasuredLoop, Env, kCases);
+
+}  // namespace
