@@ -4,8 +4,6 @@
 //                            class information and the summary
 //   "Report"."Table"         the table's settings and crossings
 //   "report"."crossingexpr"  the terms of one axis
-//   "Stat"."Summary"         the values of a table's class levels, read from
-//                            the stored table (a data set)
 //   "Report"."ClassInfo"     the class levels as the data object's delegate
 //                            asks for them: the template's (names only) or
 //                            those of a summary (its data source)
@@ -16,34 +14,17 @@
 #include "host/classes.h"
 #include "host/report_expression.h"
 #include "host/report_records.h"
+#include "host/stat_summary.h"
 
 Status report_template_setup(ClassRequest* request);
 Status report_table_setup(ClassRequest* request);
 Status crossing_expr_setup(ClassRequest* request);
-Status summary_setup(ClassRequest* request);
 Status class_info_setup(ClassRequest* request);
 
 // The terms an expression holds (for the report table and tests).
 int32_t crossing_term_count(Object* expression);
 const ExpressionTerm* crossing_term(Object* expression, int32_t index);
 
-// A class level as a summary knows it (j from 1).
-struct SummaryLevel {
-  void* name;         // string handle of its data column's name (null when unknown)
-  int32_t width;      // bytes of a value: the character length, or 8
-  bool character;
-  int64_t values;     // distinct values found
-};
-int32_t summary_level_count(Object* summary);
-// The data-set variable (from 1) level j is read from; 0 when there is no level j.
-int32_t summary_level_variable(Object* summary, int32_t j);
-bool summary_level(Object* summary, int32_t j, SummaryLevel* out);
-// The 1-based place of a value among level j's values (in their order); 0
-// when it is not one of them. `value` holds `width` bytes as the level has them.
-int64_t summary_value_number(Object* summary, int32_t j, const void* value);
-// The text of level j's value `number` (from 1): a text as it is, a number in
-// the default numeric form. False when there is no such value.
-bool summary_value_text(Object* summary, int32_t j, int64_t number, std::string* out);
 
 // A class level the template names (made when its class variables are defined).
 Status class_info_add_level(Object* info, void* name, int32_t width);

@@ -1,5 +1,5 @@
 // Stand-ins for classes of subsystems that do not exist yet: the report
-// model (packages REPORT and "Template"."Report"), STAT.SUMMARY, the GENDOC
+// model (packages REPORT and "Template"."Report"), the GENDOC
 // report views over the main module's root view, and TEST.XOBTEST. They sit
 // above the modules their classes derive from and link only the host; the
 // library adds its classes and routes to the catalog when it is loaded

@@ -30,7 +30,6 @@ constexpr StandIn kClasses[] = {
     {"report", "crossinggen", report_crossing_gen_setup},
     {"report", "cell_view", report_cell_view_setup},
     {"report", "classinfo", class_info_setup},
-    {"stat", "summary", summary_setup},
 };
 // Classes over a parent that a module gives (the root view of quvoda): built
 // only where that module can be loaded.

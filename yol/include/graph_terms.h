@@ -44,3 +44,90 @@ struct FuncInfo {
   StringHandle label;        // the whole option expression's text for a top-level call, else null
   OperatorStage* stage;      // set by the level pass
 };
+
+struct ResultColumnSlot;
+
+// The stage of one term in a level pass: what its operator produces and
+// where the row loop finds each result column's values.
+struct OperatorStage {
+  OperatorStage* previous;
+  OperatorStage* next;
+  int32_t code;
+  int64_t input_count;  // "___NOBS___" of the term's column argument, else 0
+  int64_t rows;         // result rows; 0 for a stage that produces none
+  int32_t column_count;
+  void* work;           // the operator's computation record
+  ResultColumnSlot* slots;  // column_count of them
+};
+
+// One result column of a stage: where its values come from (a values array,
+// a counter or the operator's own record, as the operator defines it) and the
+// result data object's column record.
+struct ResultColumnSlot {
+  void* value_source;
+  ColumnRecord* column;
+};
+
+// The operator codes a term carries (the graph functions' table gives the names).
+namespace opcode {
+constexpr int32_t arank = 1;
+constexpr int32_t asort = 2;
+constexpr int32_t dsort = 3;
+constexpr int32_t drank = 4;
+constexpr int32_t last_sort = 4;
+constexpr int32_t numerate = 5;
+constexpr int32_t lags = 6;
+constexpr int32_t clags = 7;
+constexpr int32_t bin = 8;
+constexpr int32_t where = 9;
+constexpr int32_t first_summary = 10;  // CSS .. VAR: one scalar each
+constexpr int32_t css = 10;
+constexpr int32_t cv = 11;
+constexpr int32_t kurtosis = 12;
+constexpr int32_t lclm = 13;
+constexpr int32_t max = 14;
+constexpr int32_t mean = 15;
+constexpr int32_t min = 16;
+constexpr int32_t n = 17;
+constexpr int32_t nmiss = 18;
+constexpr int32_t p1 = 19;
+constexpr int32_t p5 = 20;
+constexpr int32_t q1 = 21;
+constexpr int32_t median = 22;
+constexpr int32_t q3 = 23;
+constexpr int32_t p90 = 24;
+constexpr int32_t p95 = 25;
+constexpr int32_t p99 = 26;
+constexpr int32_t probt = 27;
+constexpr int32_t qrange = 28;
+constexpr int32_t range = 29;
+constexpr int32_t skewness = 30;
+constexpr int32_t stddev = 31;
+constexpr int32_t stderr_ = 32;
+constexpr int32_t sum = 33;
+constexpr int32_t sumwgt = 34;
+constexpr int32_t t = 35;
+constexpr int32_t uclm = 36;
+constexpr int32_t uss = 37;
+constexpr int32_t var = 38;
+constexpr int32_t last_summary = 38;
+constexpr int32_t ellipse = 39;
+constexpr int32_t first_acf = 40;   // ACF .. WNLPROB
+constexpr int32_t last_acf = 57;
+constexpr int32_t first_ccf = 58;   // CCF .. CCFLPROB
+constexpr int32_t last_ccf = 63;
+constexpr int32_t scale = 64;
+constexpr int32_t first_decomposition = 65;  // DCOMP .. PCSA
+constexpr int32_t last_decomposition = 74;
+constexpr int32_t first_fit = 75;   // BETA .. WEIBULL2
+constexpr int32_t last_fit = 84;
+constexpr int32_t exists = 85;
+constexpr int32_t box = 86;
+constexpr int32_t dropmissing = 87;
+constexpr int32_t last = 87;
+}  // namespace opcode
+
+// The suffixes of the result columns of an operator that makes several
+// ("%k%*s" of the term's result name and one of them), in this order.
+inline constexpr const char* StgAutogenVarSuffixes[] = {"__X", "__Y", "_ST", "_GP", "_IN", "_DL",
+                                                         "_MJ", "_MN", "_SL", "_XO", "_YO"};
