@@ -96,8 +96,8 @@ std::string number_text(double v) {
 // The walk of one expression tree (processXow).
 class Walk {
  public:
-  Walk(StatGraphData* d, Object* self, Object* dynamic_set, int32_t limit, StringHandle source)
-      : d_(d), self_(self), dynamic_set_(dynamic_set), limit_(limit), source_(source) {}
+  Walk(StatGraphData* d, Object* dynamic_set, int32_t limit, StringHandle source)
+      : d_(d), dynamic_set_(dynamic_set), limit_(limit), source_(source) {}
 
   int32_t counter() const { return counter_; }
 
@@ -358,7 +358,6 @@ class Walk {
   }
 
   StatGraphData* d_;
-  Object* self_;
   Object* dynamic_set_;
   int32_t limit_;
   StringHandle source_;
@@ -415,7 +414,7 @@ Status stg_parse_expression(StatGraphData* d, Object* self, int32_t limit, std::
   if (failed(s) || !tree) return s;
   int32_t highest = 0;
   top_level(self, &highest);
-  Walk walk(d, self, static_cast<Object*>(d->dynamic_set), limit, source);
+  Walk walk(d, static_cast<Object*>(d->dynamic_set), limit, source);
   s = walk.node(&tree, false, out, nullptr);
   xowrfret(tree);
   if (failed(s)) return s;
