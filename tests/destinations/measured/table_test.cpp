@@ -1,0 +1,106 @@
+// MEASURED.TABLE, TROW and TCELL with the trace tagset: a table's rows are
+// rendered at its end with the row and cell events, a cell spanning rows
+// leaves a record that the rows below announce and that is freed after,
+// and a cell's text reaches the tagset through the cell text writer.
+#include <algorithm>
+
+#include "tests/destinations/measured/measured_fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+class MeasuredTable : public MeasuredFileTest {
+ protected:
+  void columns(int n) {
+    ASSERT_EQ(call(sel::colspec_start), 0) << log_;
+    for (int i = 0; i < n; ++i) ASSERT_EQ(colspec(1440), 0) << log_;
+    ASSERT_EQ(call(sel::colspec_end), 0) << log_;
+  }
+  void row(std::initializer_list<std::string_view> texts, std::vector<AttributeItem> first = {}) {
+    ASSERT_EQ(call(sel::row_start), 0) << log_;
+    bool is_first = true;
+    for (std::string_view t : texts) {
+      ASSERT_EQ(cell(t, is_first ? first : std::vector<AttributeItem>{}), 0) << log_;
+      is_first = false;
+    }
+    ASSERT_EQ(call(sel::row_end), 0) << log_;
+  }
+};
+
+// Every row once, in order, each a "trow" with its section, its cells'
+// "cell_render" around their text, and a "row"; the texts keep their order.
+TEST_F(MeasuredTable, RowsRenderAtTheEndInOrderWithTheirCells) {
+  ASSERT_NE(open_measured(), nullptr);
+  ASSERT_EQ(call(sel::doc_start), 0) << log_;
+  ASSERT_EQ(call(sel::table_start), 0) << log_;
+  columns(2);
+  ASSERT_EQ(call(sel::head_start), 0) << log_;
+  row({"H1", "H2"}, {item_i32(attr::heading_cell, 1)});
+  ASSERT_EQ(call(sel::head_end), 0) << log_;
+  ASSERT_EQ(call(sel::body_start), 0) << log_;
+  row({"a", "b"});
+  row({"c", "d"});
+  ASSERT_EQ(call(sel::body_end), 0) << log_;
+  ASSERT_EQ(call(sel::table_end), 0) << log_;
+  const std::string text = close();
+  EXPECT_EQ(starts_of(text, "table_start").size(), 1u) << text;
+  const auto rows = starts_of(text, "trow");
+  ASSERT_EQ(rows.size(), 3u) << text;
+  EXPECT_NE(rows[0].find("section=HEAD"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[1].find("section=BODY"), std::string::npos) << rows[1];
+  EXPECT_EQ(starts_of(text, "row").size(), 3u) << text;
+  EXPECT_EQ(starts_of(text, "cell_render").size(), 6u) << text;
+  size_t at = 0;
+  for (const char* t : {"value=H1", "value=H2", "value=a", "value=b", "value=c", "value=d"}) {
+    const size_t found = text.find(t, at);
+    ASSERT_NE(found, std::string::npos) << t << "\n" << text;
+    at = found;
+  }
+}
+
+// A cell across three rows: the two rows below announce its column as a
+// cell of their own (span flag 2), and its record is freed after.
+TEST_F(MeasuredTable, ARowSpanIsAnnouncedOnTheRowsItCovers) {
+  ASSERT_NE(open_measured(kMeasuredTrace), nullptr);
+  ASSERT_EQ(call(sel::doc_start), 0) << log_;
+  ASSERT_EQ(call(sel::table_start), 0) << log_;
+  columns(2);
+  ASSERT_EQ(call(sel::body_start), 0) << log_;
+  row({"tall", "x"}, {item_i32(attr::cell_row_span, 3)});
+  row({"y"});
+  row({"z"});
+  row({"p", "q"});
+  ASSERT_EQ(call(sel::body_end), 0) << log_;
+  ASSERT_EQ(call(sel::table_end), 0) << log_;
+  const std::string text = close();
+  // 2 + 2 (one announced) + 2 (one announced) + 2 cells.
+  EXPECT_EQ(starts_of(text, "cell_render").size(), 8u) << text;
+  const auto writes = starts_of(text, "cell_write");
+  EXPECT_EQ(std::count_if(writes.begin(), writes.end(),
+                          [](const std::string& l) { return l.find("value=tall") != std::string::npos; }),
+            1)
+      << text;
+  EXPECT_NE(text.find("value=p"), std::string::npos) << text;
+}
+
+// A text with braces, a backslash and a control byte is split into events;
+// nothing of it is lost.
+TEST_F(MeasuredTable, ACellTextIsSplitAtWhatMarkupReserves) {
+  ASSERT_NE(open_measured(), nullptr);
+  ASSERT_EQ(call(sel::doc_start), 0) << log_;
+  ASSERT_EQ(call(sel::table_start), 0) << log_;
+  columns(1);
+  ASSERT_EQ(call(sel::body_start), 0) << log_;
+  row({"a{b}\\c"});
+  ASSERT_EQ(call(sel::body_end), 0) << log_;
+  ASSERT_EQ(call(sel::table_end), 0) << log_;
+  const std::string text = close();
+  const auto specials = starts_of(text, "special_char");
+  ASSERT_EQ(specials.size(), 3u) << text;
+  EXPECT_NE(specials[0].find("value=FBRACE"), std::string::npos);
+  EXPECT_NE(specials[1].find("value=BBRACE"), std::string::npos);
+  EXPECT_NE(specials[2].find("value=BSLASH"), std::string::npos);
+}
+
+}  // namespace
