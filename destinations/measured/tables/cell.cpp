@@ -208,12 +208,12 @@ Status render(CellRun& w) {
                               item_i32(attr::style_width, right),        item_i32(attr::background_color, background),
                               byte_item(attr::vertical_justify, vjust)};
   s = send(w.doc, sel::set_measured, std::span(measured));
-  if (!failed(s) && page_row) s = meas_fire(w.doc, "fake_render", Fire::start);
+  if (!failed(s) && page_row) s = meas_fire_measured(w.doc, "fake_render", Fire::start);
   if (!failed(s) && !page_row) {
-    s = meas_fire(w.doc, "cell_render", Fire::plain);
+    s = meas_fire_measured(w.doc, "cell_render", Fire::plain);
     clear_state(w.d);
     if (!failed(s)) s = write_text(w, m, added);
-    if (!failed(s)) s = meas_fire(w.doc, "cell_render", Fire::finish);
+    if (!failed(s)) s = meas_finish_measured(w.doc, "cell_render");
   }
   clear_state(w.d);
   const Status ended = send(w.doc, sel::env_end);
@@ -253,12 +253,25 @@ Status meas_announce_span(Object* document, const MeasSpan& span, bool full) {
       measured.push_back(it);
   }
   s = send(document, sel::set_measured, std::span(measured));
-  if (!failed(s)) s = meas_fire(document, "cell_render", Fire::plain);
+  if (!failed(s)) s = meas_fire_measured(document, "cell_render", Fire::plain);
   const Status ended = send(document, sel::env_end);
   if (!failed(s) && full && !span.text.empty()) s = meas_write_cell_text(document, span.text, false, 0);
-  if (!failed(s)) s = meas_fire(document, "cell_render", Fire::finish);
+  if (!failed(s)) s = meas_finish_measured(document, "cell_render");
   clear_state(d);
   return failed(s) ? s : ended;
+}
+
+Status meas_fire_measured(Object* document, std::string_view event, Fire how, std::span<AttributeItem> more) {
+  MeasuredDocData* d = meas_doc(document);
+  std::vector<AttributeItem> items(more.begin(), more.end());
+  if (d) items.push_back(item_ptr(attr::event_style_array, d->overrides));
+  const Status s = meas_fire(document, event, how, std::span(items));
+  if (d) std::fill(std::begin(d->overrides), std::end(d->overrides), AttributeItem{});
+  return s;
+}
+
+Status meas_finish_measured(Object* document, std::string_view event) {
+  return meas_fire(document, event, Fire::finish, item_i32(attr::event_stack_handling, 0));
 }
 
 MeasSpan* MeasColumns::make(size_t column) {

@@ -36,12 +36,18 @@ struct RowRun {
   MeasColumns* columns;
 };
 
-Status trow_event(const RowRun& w, std::string_view event, std::string_view section, int32_t padding,
-                  int32_t height) {
-  std::vector<AttributeItem> items = {item_text(attr::table_section, section)};
-  if (padding > 0) items.push_back(item_i32(attr::cell_padding, padding));
-  if (height > 0) items.push_back(item_i32(attr::height_alias, height));
-  return meas_fire(w.doc, event, Fire::start, std::span(items));
+// "trow" (or "trow_fake") with the section; a height (a spacer's, or the
+// one a cell's style gives the row) reaches the tagset as the measured
+// height of an environment around the event.
+Status trow_event(const RowRun& w, std::string_view event, std::string_view section, int32_t height) {
+  AttributeItem named = item_text(attr::table_section, section);
+  if (height <= 0) return meas_fire(w.doc, event, Fire::start, named);
+  Status s = send(w.doc, sel::env_start);
+  if (failed(s)) return s;
+  s = send(w.doc, sel::set_measured, item_i32(attr::height_alias, height));
+  if (!failed(s)) s = meas_fire_measured(w.doc, event, Fire::start, std::span(&named, 1));
+  const Status ended = send(w.doc, sel::env_end);
+  return failed(s) ? s : ended;
 }
 
 // The cells of the row, each told the twelve items; the position goes up
@@ -78,14 +84,11 @@ Status render_cells(const RowRun& w, int32_t section, int32_t rule_row, int32_t 
 // A spacer or page row before the row.
 Status added_row(const RowRun& w, int32_t section, bool page_row, char code) {
   Status s = 0;
-  if (page_row) s = trow_event(w, "trow_fake", "HEAD", 0, 0);
+  if (page_row) s = trow_event(w, "trow_fake", "HEAD", 0);
   const bool digit = code >= '1' && code <= '9';
   if (!failed(s) && !page_row) {
     const int32_t padding = digit ? (code - '0') * kDigitTwips : kSpacerTwips;
-    s = send(w.doc, sel::env_start);
-    if (!failed(s)) s = trow_event(w, "trow", section == section::head ? "HEAD" : "", padding, 0);
-    const Status ended = send(w.doc, sel::env_end);
-    if (!failed(s)) s = ended;
+    s = trow_event(w, "trow", section == section::head ? "HEAD" : "", padding);
   }
   bool shown = false;
   if (!failed(s)) s = render_cells(w, section, 0, digit ? 1 : 0, 1, page_row ? 1 : 0, &shown);
@@ -132,7 +135,7 @@ Status row_render(Object* self, ClassRecord* context, int32_t selector, int32_t 
   const bool digit = code >= '1' && code <= '9';
   if (!failed(s) && (code == 'B' || code == 'b' || (!(kind & rowkind::ignore_digits) && digit) || page_row))
     s = added_row(w, section, page_row, code);
-  if (!failed(s)) s = trow_event(w, "trow", section_name(section), 0, explicit_height(r));
+  if (!failed(s)) s = trow_event(w, "trow", section_name(section), explicit_height(r));
   const bool leading = meas_item_int(count, items, rowitem::leading) != 0;
   bool shown = false;
   if (!failed(s)) s = render_cells(w, leading ? -section : section, code == '-' ? 1 : 0, 0, 0, 0, &shown);

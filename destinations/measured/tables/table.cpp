@@ -6,10 +6,12 @@
 // "table_end" with the count in the state record.
 #include <algorithm>
 #include <string>
+#include <vector>
 
-#include "destinations/generic/include/engine/table_section.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/table_data.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/measured/classes.h"
 #include "destinations/measured/document/document.h"
 #include "destinations/measured/document/environment.h"
@@ -25,6 +27,9 @@ constexpr int32_t kLastPanelOnly = 0x2;
 constexpr int32_t kRulesOrdinary = 8;
 constexpr int32_t kEdgesAll = 12;
 constexpr int32_t kManyBodyRows = 10;
+constexpr int32_t kNarrowest = 720;      // twips of a column the engine did not measure
+constexpr int32_t kCharacterTwips = 110;  // an average character of a 10-point face
+constexpr int32_t kCellGap = 288;         // the space inside a cell beside its text
 
 struct TableEnd {
   Object* self;
@@ -59,15 +64,6 @@ Status style_text(TableEnd& e, int32_t slot, bool paragraph) {
   Status s = send(e.adapter, sel::put_style_item, item_text(0, text), item_obj(0, e.t->environment));
   if (!failed(s) && paragraph) s = meas_fire(e.doc, "paragraph", Fire::start);
   return s;
-}
-
-// How many tables fit side by side: of the `asked`, as many `width` wide
-// as the body holds with a gap between them; one for a table of no width.
-int32_t side_by_side(int32_t asked, int32_t width, int32_t body) {
-  if (asked <= 1 || width <= 0) return 1;
-  int32_t n = std::min(body / width, asked);
-  while (n > 1 && int64_t(n) * width + int64_t(n - 1) * kPanelGap > body) --n;
-  return std::max(n, 1);
 }
 
 Status announce_side_by_side(TableEnd& e, int32_t n, std::string_view event, Fire how) {
@@ -106,8 +102,12 @@ bool left_out(int32_t flags, int32_t panel, int32_t last) {
   return ((flags & kFirstPanelOnly) && panel > 0) || ((flags & kLastPanelOnly) && panel < last);
 }
 
+// Makes one panel's columns the visible ones (the identifier columns show
+// in every panel); -1 shows every column again.
 void select_panel(TableEnd& e, int32_t panel) {
-  if (e.t->globals) set_panel(e.t->globals, &e.t->widths.m, panel, 0, nullptr);
+  e.t->widths.m.current_panel = panel;
+  for (ColumnSpec* c = e.t->widths.m.columns; c; c = c->next_in_list)
+    c->hidden = panel < 0 || c->panel < 0 || c->panel == panel ? 0 : 1;
 }
 
 // The edges that frame a row's piece in one panel; their failures end the
@@ -140,9 +140,17 @@ void decorate(Object* row, int32_t panel, int32_t panels) {
   if (panel == last) edges(0x10000000, {item_i32(attr::identifier_cells, 'B'), item_i32(attr::edge_value, 1)});
 }
 
+// A call the generic row may not answer: a row without rules of its own
+// has nothing to set.
+Status answered(Status s) { return status_is(s, st::no_method) ? 0 : s; }
+
+Status set_rules(Object* row, int32_t rules) {
+  return answered(send(row, sel::set_rules, item_i32(attr::rule_factor, rules)));
+}
+
 Status prepare(Object* row, int32_t rules) {
-  Status s = send(row, sel::set_rules, item_i32(attr::rule_factor, rules));
-  return failed(s) ? s : send(row, sel::set_edges, item_i32(0, kEdgesAll));
+  Status s = set_rules(row, rules);
+  return failed(s) ? s : answered(send(row, sel::set_edges, item_i32(0, kEdgesAll)));
 }
 
 // Each row in every panel, the panels of one row after each other.
@@ -197,7 +205,7 @@ Status ordinary(TableEnd& e, int32_t panels) {
         Object* row = list.rows[k];
         if (section != section::body && paneled && left_out(panel_flags(row), p, panels - 1)) continue;
         if (section == section::body) next_leading(e);
-        Status s = send(row, sel::set_rules, item_i32(attr::rule_factor, kRulesOrdinary));
+        Status s = set_rules(row, kRulesOrdinary);
         if (!failed(s) && section == section::body && e.presentation != 0) {
           if (since_break == e.presentation) {
             s = meas_fire(e.doc, "pagebreak", Fire::start);
@@ -216,11 +224,42 @@ Status ordinary(TableEnd& e, int32_t panels) {
   return 0;
 }
 
+// Columns the formatting engine could not measure (the fonts a word
+// processor uses have no metrics here) take the width their widest cell's
+// text reckons, at most the body's; a placed table is centred again.
+void reckon_widths(TableEnd& e, int32_t body) {
+  int32_t total = 0, columns = 0;
+  for (ColumnSpec* c = e.t->widths.m.columns; c; c = c->next_in_list) total += c->width, ++columns;
+  if (columns == 0 || total >= kNarrowest * columns) return;
+  std::vector<int32_t> widest(static_cast<size_t>(columns), 0);
+  for (const RowList& list : e.t->lists) {
+    for (int32_t k = 0; k < list.count; ++k) {
+      const GenRowData* r = genrow_data(list.rows[k]);
+      for (int32_t i = 0; i < r->cell_count; ++i) {
+        const GenCellData* c = gencell_data(r->cells[i]);
+        if (!c->first_column || c->span > 1 || c->first_column->number < 1 || c->first_column->number > columns)
+          continue;
+        int32_t& w = widest[static_cast<size_t>(c->first_column->number - 1)];
+        w = std::max(w, c->text.length);
+      }
+    }
+  }
+  total = 0;
+  size_t k = 0;
+  for (ColumnSpec* c = e.t->widths.m.columns; c; c = c->next_in_list, ++k) {
+    const int64_t reckoned = int64_t(widest[k]) * kCharacterTwips + kCellGap;
+    c->width = static_cast<int32_t>(std::clamp<int64_t>(reckoned, kNarrowest, std::max(kNarrowest, body)));
+    total += c->width;
+  }
+  e.t->widths.table_width = total;
+  if (e.x > 0) e.x = std::max(0, (body - total) / 2);
+}
+
 Status place(TableEnd& e) {
   if (!e.t->globals) return 0;
-  const Status s = send(e.self, sel::set_x);
+  const Status s = answered(send(e.self, sel::set_x));
   e.x = failed(s) ? 0 : std::max(0, e.t->x_offset);
-  return failed(s) && !status_is(s, st::no_method) ? s : 0;
+  return s;
 }
 
 Status render_all(TableEnd& e) {
@@ -245,17 +284,18 @@ Status run_end(TableEnd& e, ClassRecord* context) {
     }
   }
   Status s = style_text(e, 1, true);
-  if (!failed(s) && e.t->globals) s = send(e.self, sel::calculate_colwidths);
+  if (!failed(s) && e.t->globals) s = answered(send(e.self, sel::calculate_colwidths));
   if (failed(s)) return s;
   s = send_to(e.self, context->parent, sel::table_end, item_i32(attr::rows_stay, 1));
   if (failed(s) || failed(s = place(e))) return s;
+  const int32_t body = meas_page(e.t->globals).width;
+  reckon_widths(e, body);
   MeasColumns columns(static_cast<size_t>(std::max(0, e.t->widths.column_count)));
   e.columns = &columns;
-  const int32_t body = meas_page(e.t->globals).width;
-  const int32_t n = side_by_side(e.t->widths.page_columns, e.t->widths.table_width, body);
+  const int32_t n = meas_side_by_side(e.t->widths.page_columns, e.t->widths.table_width, body);
   if (n > 1 && failed(s = announce_side_by_side(e, n, "table_head", Fire::plain))) return s;
   s = render_all(e);
-  if (e.t->globals) set_panel(e.t->globals, &e.t->widths.m, -1, panelflag::all, nullptr);
+  select_panel(e, -1);
   e.columns = nullptr;  // the records are freed with the array, whatever the path
   if (!failed(s) && n > 1) s = announce_side_by_side(e, n, "table_end", Fire::finish);
   if (!failed(s)) s = style_text(e, 2, false);
@@ -271,7 +311,8 @@ Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   const AttributeItem* blank = gen_find_item(count - 1, items + 1, attr::ts);
   MeasuredDocData* d = meas_doc(t->document);
   if (failed(s) || !d || !d->adapter || !blank || item_int(*blank) <= 0) return s;
-  return send(d->adapter, sel::vspace, item_i32(0, item_int(*blank)));
+  const Status spaced = send(d->adapter, sel::vspace, item_i32(0, item_int(*blank)));
+  return status_is(spaced, st::no_method) ? 0 : spaced;
 }
 
 Status table_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -299,5 +340,12 @@ constexpr Method kMethods[] = {
     {sel::table_end, table_end, Bind::instance},
 };
 }  // namespace
+
+int32_t meas_side_by_side(int32_t asked, int32_t width, int32_t body) {
+  if (asked <= 1 || width <= 0) return 1;
+  int32_t n = std::min(body / width, asked);
+  while (n > 1 && int64_t(n) * width + int64_t(n - 1) * kPanelGap > body) --n;
+  return std::max(n, 1);
+}
 
 Status meastbl(ClassRequest* request) { return meas_over(request, "genio", "TABLE", kMethods); }

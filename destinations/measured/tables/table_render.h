@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/measured/document/measured_state.h"
 #include "host/classes.h"
 
 // A cell that spans rows leaves one in the work array at its first column;
@@ -64,6 +65,11 @@ constexpr int32_t section = 0, unused = 1, position = 2, environment = 3, column
 constexpr int32_t count = 12;
 }  // namespace cellitem
 
+// How many tables `width` wide stand side by side: of the `asked`, as many
+// as the body's width holds with 720 twips between them; one for a table of
+// no width (or when one is asked for).
+int32_t meas_side_by_side(int32_t asked, int32_t width, int32_t body);
+
 // The answer of a cell that has no visible column in the current panel.
 constexpr Status kMeasCellHidden = 1;
 
@@ -72,6 +78,15 @@ int32_t meas_item_int(int32_t count, const AttributeItem* items, int32_t at, int
 // The object or pointer of a positional item, null past the end.
 Object* meas_item_obj(int32_t count, const AttributeItem* items, int32_t at);
 MeasColumns* meas_item_columns(int32_t count, const AttributeItem* items, int32_t at);
+
+// Fires an event that carries the measured values set_measured gave (the
+// document's override block) as its style, then clears them: the next
+// event must not see a cell's width or a row's height.
+Status meas_fire_measured(Object* document, std::string_view event, Fire how, std::span<AttributeItem> more = {});
+
+// The finish of an event that meas_fire_measured started: its start closed
+// its own style already, so the finish leaves the style stack alone.
+Status meas_finish_measured(Object* document, std::string_view event);
 
 // A column a span from above covers, announced as a cell with the record's
 // values ("cell_render"); with `full`, all twelve values and its text.

@@ -4,6 +4,7 @@
 // and a cell's text reaches the tagset through the cell text writer.
 #include <algorithm>
 
+#include "destinations/measured/tables/table_render.h"
 #include "tests/destinations/measured/measured_fixture.h"
 
 using namespace testing_support;
@@ -101,6 +102,56 @@ TEST_F(MeasuredTable, ACellTextIsSplitAtWhatMarkupReserves) {
   EXPECT_NE(specials[0].find("value=FBRACE"), std::string::npos);
   EXPECT_NE(specials[1].find("value=BBRACE"), std::string::npos);
   EXPECT_NE(specials[2].find("value=BSLASH"), std::string::npos);
+}
+
+// The count of tables side by side: what the body holds with 720 twips
+// between them, never more than asked, one for a table of no width.
+TEST(MeasuredSideBySide, AsManyAsTheBodyHolds) {
+  const struct {
+    int32_t body, width, asked, expected;
+  } kCases[] = {{9000, 4000, 3, 2}, {8000, 4000, 2, 1}, {9000, 0, 3, 1}, {9000, -5, 3, 1},
+                {20000, 4000, 3, 3}, {9000, 4000, 1, 1}, {100, 4000, 3, 1}};
+  for (const auto& c : kCases)
+    EXPECT_EQ(meas_side_by_side(c.asked, c.width, c.body), c.expected) << c.body << "/" << c.width << "/" << c.asked;
+}
+
+// The work array frees the records marked done after a row, and every
+// record left when it goes (a table's end that failed half-way included).
+TEST(MeasuredColumns, FreesDoneRecordsAndTheRestWhenItGoes) {
+  MeasColumns columns(4);
+  ASSERT_NE(columns.make(0), nullptr);
+  ASSERT_NE(columns.make(2), nullptr);
+  EXPECT_EQ(columns.make(4), nullptr);  // past the last column
+  columns.at(0)->done = 1;
+  columns.free_done();
+  EXPECT_EQ(columns.live(), 1);
+  EXPECT_EQ(columns.at(0), nullptr);
+  columns.at(2)->text = std::string(1000, 'x');  // freed by the destructor, as ASan checks
+}
+
+// A row whose spacing code is a digit d gets a spacer row of d x 50 twips
+// before it (the row's measured height).
+TEST_F(MeasuredTable, ADigitSpacingCodeWritesASpacerRowFirst) {
+  ASSERT_NE(open_measured("OUTPUT_TYPE='xml'; DEFINE EVENT trow; START: PUT 'trow'; PUT ' ' section; PUT ' height=' cellheight; PUT NL;"
+                          " END; DEFINE EVENT row; START: PUT 'row' NL; END;"),
+            nullptr);
+  ASSERT_EQ(call(sel::doc_start), 0) << log_;
+  ASSERT_EQ(call(sel::table_start), 0) << log_;
+  columns(1);
+  ASSERT_EQ(call(sel::body_start), 0) << log_;
+  row({"a"});
+  ASSERT_EQ(call(sel::row_start, {item_text(attr::space_code, "3")}), 0) << log_;
+  ASSERT_EQ(cell("b"), 0) << log_;
+  ASSERT_EQ(call(sel::row_end), 0) << log_;
+  ASSERT_EQ(call(sel::body_end), 0) << log_;
+  ASSERT_EQ(call(sel::table_end), 0) << log_;
+  const std::string text = close();
+  const auto rows = lines_of(text, "trow");
+  ASSERT_EQ(rows.size(), 3u) << text;
+  EXPECT_EQ(rows[1], "trow height=150") << text;
+  EXPECT_EQ(rows[2], "trow BODY") << text;
+  // The spacer row is a row of its own, between the two.
+  EXPECT_NE(text.find("row\ntrow height=150\nrow\ntrow BODY"), std::string::npos) << text;
 }
 
 }  // namespace
