@@ -49,16 +49,41 @@ define tagset tagsets.rtf;
       delstream $$body;
       delstream $$fonts;
       delstream $$colors;
+      delstream $$foot;
+  end;
+
+  /* Where text outside a cell goes: the footnotes while they are made,
+     else the body. */
+  define event back_to_text;
+    set $back 'file';
+    set $back 'body' / if exists($in_body);
+    set $back 'foot' / if exists($in_foot);
+    open $$foot / if cmp($back, 'foot');
+    open $$body / if cmp($back, 'body');
+    close / if cmp($back, 'file');
   end;
 
   /* Back to where the text was going after a table entry was written. */
   define event back_to_body;
-    set $back 'file';
-    set $back 'body' / if exists($in_body);
-    set $back 'cells' / if exists($in_cell);
-    open $$cells / if cmp($back, 'cells');
-    open $$body / if cmp($back, 'body');
-    close / if cmp($back, 'file');
+    trigger back_to_text / if ^ exists($in_cell);
+    open $$cells / if exists($in_cell);
+  end;
+
+  /* The footnotes are made before the page's output and written after it. */
+  define event make_footnotes;
+    start:
+      delstream $$foot;
+      set $in_foot 'yes';
+      open $$foot;
+    finish:
+      unset $in_foot;
+      trigger back_to_text;
+  end;
+
+  define event footnotes;
+    start:
+      putstream $$foot;
+      trigger back_to_text;
   end;
 
   define event addcolor;
@@ -136,7 +161,7 @@ define tagset tagsets.rtf;
       set $row_section section;
       delstream $$row_cells;
       delstream $$cells;
-      open $$body / if exists($in_body);
+      trigger back_to_text;
       unset $cells_in_row;
   end;
 
@@ -148,7 +173,7 @@ define tagset tagsets.rtf;
   define event row;
     start:
       close;
-      open $$body / if exists($in_body);
+      trigger back_to_text;
       unset $in_row;
       do / if exists($cells_in_row);
         put '\trowd\trgaph72';
@@ -160,7 +185,7 @@ define tagset tagsets.rtf;
       done;
       delstream $$row_cells;
       delstream $$cells;
-      open $$body / if exists($in_body);
+      trigger back_to_text;
   end;
 
   /* A cell's definition, then its paragraph; the text follows as events. */

@@ -6,7 +6,12 @@ import sys
 
 import rtf_readback
 
-EXPECTED = ["A table in WORD", "666", "99", "-123456789"]  # the title, then cells in row order
+# The texts in the order they stand: titles, notes, the table cases' cells
+# in row order, the report table's spanning headings, the crosstab's
+# statistics, and the footnote after the step's output.
+EXPECTED = ["Measured titles", "Title 1", "Title 3", "Note 1 - Just == R", "Note 2", "A really long note",
+            "_DBL_", "666", "99", "-123456789", "Test of data mask", "This is the Label", "42.666", "Sex",
+            "Mean", "152.50", "171.12", "Frequency", "28.57", "100.00", "A footnote at the end"]
 problems = rtf_readback.shape_problems("word.rtf")
 if not problems and rtf_readback.can_convert():
     pdf = rtf_readback.convert_to_pdf("word.rtf")
