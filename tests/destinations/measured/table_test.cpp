@@ -5,11 +5,21 @@
 #include <algorithm>
 
 #include "destinations/measured/tables/table_render.h"
+#include "support/class_builder.h"
 #include "tests/destinations/measured/measured_fixture.h"
 
 using namespace testing_support;
 
 namespace {
+
+// An adapter that answers get_local with a presentation value, as the
+// measured adapter copies its own into the state record.
+MeasuredState* g_state = nullptr;
+int32_t g_presentation = 0;
+Status local_presentation(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  if (g_state) g_state->presentation = g_presentation;
+  return 0;
+}
 
 class MeasuredTable : public MeasuredFileTest {
  protected:
@@ -152,6 +162,37 @@ TEST_F(MeasuredTable, ADigitSpacingCodeWritesASpacerRowFirst) {
   EXPECT_EQ(rows[2], "trow BODY") << text;
   // The spacer row is a row of its own, between the two.
   EXPECT_NE(text.find("row\ntrow height=150\nrow\ntrow BODY"), std::string::npos) << text;
+}
+
+// Ten body rows with a presentation value of 3: "pagebreak" before the
+// fourth and the eighth body row; without one, no break.
+TEST_F(MeasuredTable, ThePresentationValueBreaksThePageEveryFewBodyRows) {
+  add_test_class({"TEST", "MEASADAPTER", "BASE.OBJECT", 0, {{sel::get_local, local_presentation}}, {}});
+  for (int32_t presentation : {3, 0}) {
+    ASSERT_NE(open_measured("OUTPUT_TYPE='xml'; DEFINE EVENT cell_write; START: PUT VALUE NL; END;"
+                            " DEFINE EVENT pagebreak; START: PUT 'BREAK' NL; END;"),
+              nullptr);
+    Object* adapter = nullptr;
+    ASSERT_EQ(host_new_inst("test", "measadapter", &adapter, nullptr), 0);
+    data()->adapter = adapter;
+    g_state = data()->state;
+    g_presentation = presentation;
+    ASSERT_EQ(call(sel::doc_start), 0) << log_;
+    ASSERT_EQ(call(sel::table_start), 0) << log_;
+    columns(1);
+    ASSERT_EQ(call(sel::body_start), 0) << log_;
+    for (int i = 1; i <= 10; ++i) row({std::string("r") + std::to_string(i)});
+    ASSERT_EQ(call(sel::body_end), 0) << log_;
+    ASSERT_EQ(call(sel::table_end), 0) << log_;
+    data()->adapter = nullptr;
+    g_state = nullptr;
+    const std::string text = close();
+    host_delete(adapter);
+    if (presentation == 3)
+      EXPECT_EQ(text, "r1\nr2\nr3\nBREAK\nr4\nr5\nr6\nr7\nBREAK\nr8\nr9\nr10\n");
+    else
+      EXPECT_EQ(text, "r1\nr2\nr3\nr4\nr5\nr6\nr7\nr8\nr9\nr10\n");
+  }
 }
 
 }  // namespace
