@@ -47,12 +47,15 @@ class Zpmat : public ::testing::Test {
     r.format = 'f';
     return r;
   }
-  std::vector<std::string> lines() const {
+  // The printed lines; a new page's form feed is kept only when asked for
+  // (an earlier case may have left a page pending).
+  std::vector<std::string> lines(bool pages = false) const {
     std::vector<std::string> out;
     size_t start = 0;
     while (start < printed_.size()) {
       size_t end = printed_.find('\n', start);
       out.push_back(printed_.substr(start, end - start));
+      if (!pages && !out.back().empty() && out.back()[0] == '\f') out.back().erase(0, 1);
       start = end + 1;
     }
     return out;
@@ -153,7 +156,7 @@ TEST_F(Zpmat, DoubleSpacedGroupsNeverStartOnALastLine) {
   xppage();
   ASSERT_EQ(zpmat(v.data(), 20, 1, 0, "rd", 0, nullptr, ZpmatLabels{}, nullptr, "Double spaced"), 0);
   std::vector<std::vector<std::string>> pages;
-  for (const std::string& l : lines()) {
+  for (const std::string& l : lines(true)) {
     if (pages.empty() || (!l.empty() && l[0] == '\f')) pages.emplace_back();
     pages.back().push_back(l);
   }
