@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kViewNameMax = 32;
 
 // The views this destination writes data sets with.
-constexpr std::string_view kWrittenViews[] = {"TABLE_VIEW"};
+constexpr std::string_view kWrittenViews[] = {"TABLE_VIEW", "TREE_VIEW", "BATCH_VIEW", "GRSEG_VIEW"};
 
 struct PoolSize {
   std::string_view view;
@@ -116,6 +116,14 @@ Status ds_add_output(Object* self, ClassRecord* context, int32_t selector, int32
     host_log_note("The OUTPUT destination is writing this request's data set already; the nested output is not added.");
     return 0;
   }
-  if (Status s = bind_view(self, r, out, name); failed(s)) ds_report_failure(r, s);
+  if (Status s = bind_view(self, r, out, name); failed(s)) {
+    ds_report_failure(r, s);
+    return 0;
+  }
+  // Table views announce from their setup; the others' data sets are
+  // announced once bound.
+  if (name != "TABLE_VIEW" && r->handle)
+    if (Status s = ds_announce(self, r, static_cast<const OutputPathNode*>(out->path_node), false); failed(s))
+      xprrlog(0, s);
   return 0;
 }

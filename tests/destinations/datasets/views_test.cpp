@@ -1,0 +1,245 @@
+// The destination's views other than the table view, through the output
+// statement as a program uses it: equations and function trees, captured
+// listings and graph segments, each read back with the host's reader. A
+// step of the test's own (PROC DSMAKE) makes the outputs no procedure of the
+// command makes: EQUATION, TREE, SEGMENT and LISTING statements.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/program_run.h"
+#include "cli/statement_table.h"
+#include "cli/step.h"
+#include "host/classes.h"
+#include "host/graph_library.h"
+#include "host/log.h"
+#include "host/methods.h"
+#include "host/pools.h"
+#include "host/print.h"
+#include "host/tasks.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/yol_services.h"
+#include "support/data_set_reader.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<std::string>>;
+
+struct Maker {
+  Object* manager = nullptr;
+  Object* strings = nullptr;
+
+  StringHandle h(std::string_view s) const { return yolv::yolstxt(strings, s.data(), static_cast<int32_t>(s.size())); }
+  AttributeItem handle_item(int16_t id, std::string_view s) const {
+    AttributeItem it = item_of(id, ty::handle);
+    it.v.ptr = h(s);
+    return it;
+  }
+
+  // y = 2.5 + 1 x - 3 z, under the tree template trees.eq.
+  Status equation(std::string_view name) const {
+    Object* e = nullptr;
+    Status s = host_new_inst("yol", "equation", &e, nullptr);
+    if (failed(s)) return s;
+    s = send(e, sel::set_attrs, handle_item(attr::name, name), handle_item(attr::template_name, "trees.eq"));
+    StringHandle names[] = {h("x"), h("z")};
+    double coefficients[] = {1, -3};
+    AttributeItem given = item_ptr(attr::term_names, names);
+    given.type = 67;
+    if (!failed(s))
+      s = send(e, sel::equation, item_i32(attr::mapped_count, 2), handle_item(attr::dependent_name, "y"),
+               item_double(attr::intercept, 2.5), item_ptr(attr::coefficients, coefficients), given);
+    const Status d = host_delete(e);
+    return failed(s) ? s : d;
+  }
+
+  // f(g(h(1), "k"), 2): a function tree three levels deep below its root.
+  Status tree(std::string_view name) const {
+    AttributeItem made = item_obj_out(attr::result_object);
+    Status s = send(manager, sel::new_inst, item_text(attr::class_package, "yol"),
+                    item_text(attr::class_name, "datatree"), made, item_i32(attr::output_properties, -1),
+                    handle_item(attr::name, name));
+    if (failed(s)) return s;
+    Object* t = made.v.obj;
+    if (failed(s = send(t, sel::init))) return s;
+    AttributeItem output = item_obj_out(attr::positional);
+    s = send(manager, sel::add_output, output, item_obj(attr::positional, t), handle_item(attr::view_name, "TREE_VIEW"));
+    const struct {
+      AttributeItem value;
+      int32_t level;
+    } nodes[] = {{handle_item(0, "f"), 1}, {handle_item(0, "g"), 2}, {handle_item(0, "h"), 3},
+                 {item_double(0, 1), 4},   {handle_item(0, "k"), 3}, {item_double(0, 2), 2}};
+    for (const auto& n : nodes)
+      if (!failed(s)) s = send(t, sel::put, n.value, item_i32(0, n.level));
+    const Status termed = send(t, sel::term);
+    const Status ended = output.v.obj ? send(manager, sel::end_output, item_obj(0, output.v.obj)) : 0;
+    return failed(s) ? s : failed(termed) ? termed : ended;
+  }
+
+  Status segment(std::string_view name) const {
+    GraphSegment g;
+    g.name = "PIE";
+    if (Status s = host_grseg_write("GLIB", "GSEG", g); failed(s)) return s;
+    return send(manager, sel::add_grseg, item_text(attr::library, "GLIB"), item_text(attr::member, "GSEG"),
+                item_text(attr::entry_name, "PIE"), handle_item(attr::name, name));
+  }
+
+  // A listing: a heading line, a data line of `width` characters, and a line
+  // of a type the listing does not keep.
+  Status listing(int32_t width) const {
+    host_print_line_size_override(width + 8);
+    Status s = send(manager, sel::batch_start);
+    const std::string wide(static_cast<size_t>(width), 'w');
+    if (!failed(s)) {
+      xpline("Heading", 7, 'h');
+      xpline(wide.data(), width, 'd');
+      xpline("Skipped", 7, 'x');
+      xpline("Plain", 5);
+      s = send(manager, sel::end_batch);
+    }
+    host_print_line_size_override(0);
+    return s;
+  }
+};
+
+bool dsmake(StatementContext& context, Step& step) {
+  ClassRecord* root = nullptr;
+  if (failed(host_find_class("yol", "yol", &root))) return false;
+  Object* factory = xobinit(host_current_context());
+  AttributeItem items[] = {item_text(attr::class_package, "yol"), item_text(attr::class_name, "manager"),
+                           item_obj_out(attr::result_object), item_obj_out(attr::string_manager_out)};
+  if (!factory || failed(send(factory, sel::new_inst, std::span<AttributeItem>(items)))) return false;
+  const Maker m{items[2].v.obj, items[3].v.obj};
+  bool ok = true;
+  Statement st;
+  while (step.next(&st)) {
+    if (st.word.empty()) continue;
+    Tokenizer tokens(st.text, st.position);
+    tokens.next();
+    const std::string arg = tokens.next().text;
+    Status s = 0;
+    if (st.word == "EQUATION") s = m.equation(arg);
+    else if (st.word == "TREE") s = m.tree(arg);
+    else if (st.word == "SEGMENT") s = m.segment(arg);
+    else if (st.word == "LISTING") s = m.listing(std::stoi(arg));
+    if (failed(s)) {
+      context.error("DSMAKE " + st.word + " failed: " + std::to_string(static_cast<uint32_t>(s)));
+      ok = false;
+    }
+  }
+  host_delete(m.manager);
+  return ok;
+}
+
+class DataSetViews : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("YOL_HELP", YOL_TEST_HELP_DIR, 0);
+    fs::create_directories(dir_ / "user");
+    fs::create_directories(dir_ / "g");
+    setenv("YOL_USER", (dir_ / "user").c_str(), 1);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    host_log_capture(&log_);
+    table_ = standard_statements();
+    table_.add_procedure("DSMAKE", dsmake);
+  }
+  void TearDown() override {
+    host_log_capture(nullptr);
+    fs::current_path(old_);
+    unsetenv("YOL_USER");
+    fs::remove_all(dir_);
+  }
+  int32_t run(const std::string& program) {
+    log_.clear();
+    return run_program_text("views.yol",
+                            "libname glib 'g';\n"
+                            "proc template; define tree trees.eq / store=work.tmpl; type=equation; end; run;\n"
+                            "YOL PATH (PREPEND) work.tmpl(READ);\n" +
+                                program,
+                            table_);
+  }
+  static testing_support::DataSetContents read(const std::string& member) {
+    return testing_support::read_data_set("QUVUSER", member);
+  }
+  size_t count(const std::string& text) const {
+    size_t n = 0;
+    for (size_t at = log_.find(text); at != std::string::npos; at = log_.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  fs::path dir_ = fs::temp_directory_path() / ("yol-dsviews-" + std::to_string(::getpid()));
+  fs::path old_;
+  std::string log_;
+  StatementTable table_;
+};
+
+std::string padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// An equation with two terms: its leading value with a blank term, then one
+// observation per term, all under the one left-hand side.
+TEST_F(DataSetViews, AnEquationGivesItsLeadingValueThenOneObservationPerTerm) {
+  ASSERT_EQ(run("YOL OUTPUT Fit = quvuser.eq;\nproc dsmake; equation Fit; run;\n"), 0) << log_;
+  const auto eq = read("eq");
+  EXPECT_EQ(eq.names, (std::vector<std::string>{"LeftHandSide", "Coefficient", "Term"}));
+  const std::string y = padded("y", 50);
+  EXPECT_EQ(eq.rows, (Rows{{y, "2.5", padded("", 80)}, {y, "1", padded("x", 80)}, {y, "-3", padded("z", 80)}}))
+      << log_;
+}
+
+// A function tree three levels deep below its root: Level 2, 3, 4 in
+// depth-first order, texts with a missing Value, numbers with a blank Text.
+TEST_F(DataSetViews, AFunctionTreeIsWrittenDepthFirstWithItsLevels) {
+  ASSERT_EQ(run("YOL OUTPUT Terms = quvuser.fn;\nproc dsmake; tree Terms; run;\n"), 0) << log_;
+  const auto fn = read("fn");
+  EXPECT_EQ(fn.names, (std::vector<std::string>{"LeftHandSide", "Level", "Value", "Text"}));
+  const std::string f = padded("f", 50), blank = padded("", 80);
+  EXPECT_EQ(fn.rows, (Rows{{f, "2", ".", padded("g", 80)},
+                           {f, "3", ".", padded("h", 80)},
+                           {f, "4", "1", blank},
+                           {f, "3", ".", padded("k", 80)},
+                           {f, "2", "2", blank}}))
+      << log_;
+}
+
+// A graph segment is named by exactly one observation.
+TEST_F(DataSetViews, AGraphSegmentGivesOneObservationNamingIt) {
+  ASSERT_EQ(run("YOL OUTPUT Pie = quvuser.seg;\nproc dsmake; segment Pie; run;\n"), 0) << log_;
+  const auto seg = read("seg");
+  EXPECT_EQ(seg.names, (std::vector<std::string>{"_Libname_", "_Memname_", "_Entry_"}));
+  EXPECT_EQ(seg.rows, (Rows{{"GLIB    ", padded("GSEG", 32), "PIE     "}})) << log_;
+}
+
+// A listing keeps its heading and data lines, and lines of carriage
+// controls; a line of another type is left out. A line far wider than the
+// usual print line is written whole.
+TEST_F(DataSetViews, AListingKeepsItsDataAndHeadingLinesWhole) {
+  ASSERT_EQ(run("YOL OUTPUT BatchOutput = quvuser.lines;\nproc dsmake; listing 1000; run;\n"), 0) << log_;
+  const auto lines = read("lines");
+  ASSERT_EQ(lines.names, (std::vector<std::string>{"type", "batch"}));
+  ASSERT_EQ(lines.rows.size(), 3u) << log_;
+  const size_t width = lines.rows[0][1].size();
+  EXPECT_EQ(width, 1009u);  // the listing's line room
+  EXPECT_EQ(lines.rows[0], (std::vector<std::string>{"h", padded("Heading", width)}));
+  EXPECT_EQ(lines.rows[1], (std::vector<std::string>{"d", padded(std::string(1000, 'w'), width)}));
+  EXPECT_EQ(lines.rows[2], (std::vector<std::string>{" ", padded("Plain", width)}));
+}
+
+// The self-test's listing cut by a fact table: the listing's ten lines before
+// it (the lines after it go to the procedure's own listing).
+TEST_F(DataSetViews, TheSelfTestsListingIsOneDataSet) {
+  ASSERT_EQ(run("YOL OUTPUT BatchOutput = quvuser.batch;\nproc yoltest; case yoltable6; run;\n"), 0) << log_;
+  const auto batch = read("batch");
+  ASSERT_EQ(batch.rows.size(), 10u) << log_;
+  for (size_t i = 0; i < batch.rows.size(); ++i)
+    EXPECT_EQ(batch.rows[i][1].substr(0, 21), padded("Batch line number: " + std::to_string(i), 21));
+}
+}  // namespace
