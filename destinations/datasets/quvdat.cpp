@@ -18,8 +18,8 @@ constexpr ClassEntry kClasses[] = {
     {nullptr, "batch_view", datbchv},
     {nullptr, "grseg_view", datgsgv},
     {nullptr, "bitable_view", nullptr},
-    {nullptr, "graph_view", nullptr},
-    {nullptr, "StatGraphView", nullptr},
+    {nullptr, "graph_view", datgrhv},
+    {nullptr, "StatGraphView", datsgrv},
 };
 static_assert(std::size(kClasses) == 9);
 }  // namespace

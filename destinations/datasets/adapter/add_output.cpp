@@ -18,7 +18,8 @@ namespace {
 constexpr size_t kViewNameMax = 32;
 
 // The views this destination writes data sets with.
-constexpr std::string_view kWrittenViews[] = {"TABLE_VIEW", "TREE_VIEW", "BATCH_VIEW", "GRSEG_VIEW"};
+constexpr std::string_view kWrittenViews[] = {"TABLE_VIEW", "TREE_VIEW", "BATCH_VIEW", "GRSEG_VIEW",
+                                             "GRAPH_VIEW", "STATGRAPHVIEW"};
 
 struct PoolSize {
   std::string_view view;
@@ -120,8 +121,8 @@ Status ds_add_output(Object* self, ClassRecord* context, int32_t selector, int32
     ds_report_failure(r, s);
     return 0;
   }
-  // Table views announce from their setup; the others' data sets are
-  // announced once bound.
+  // Table and graph views announce from their setup; the others' data sets
+  // are announced once bound.
   if (name != "TABLE_VIEW" && r->handle)
     if (Status s = ds_announce(self, r, static_cast<const OutputPathNode*>(out->path_node), false); failed(s))
       xprrlog(0, s);

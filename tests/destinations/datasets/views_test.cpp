@@ -89,6 +89,58 @@ struct Maker {
                 item_text(attr::entry_name, "PIE"), handle_item(attr::name, name));
   }
 
+  // A graph's data: x (a double with no width or decimals), Name (a text
+  // of 6, given longer), N (an int32), Group (a string handle shown in 5),
+  // then a column the output's mask hides; two rows.
+  Status graph(std::string_view name) const {
+    struct Counted {
+      int16_t capacity, length;
+      int32_t pad;
+      const char* text;
+    };
+    struct Row {
+      double x;
+      Counted label;
+      int32_t n;
+      StringHandle group;
+      double hidden;
+    };
+    AttributeItem made = item_obj_out(attr::result_object);
+    Status s = send(manager, sel::new_inst, item_text(attr::class_package, "yol"), item_text(attr::class_name, "data"),
+                    made, item_i32(attr::separator, 0), handle_item(attr::name, name));
+    if (failed(s)) return s;
+    Object* data = made.v.obj;
+    const struct {
+      const char* name;
+      int32_t type, offset, length, format_width;
+    } columns[] = {{"x", 5, offsetof(Row, x), 0, 0},
+                   {"Name", 20, offsetof(Row, label), 6, 0},
+                   {"N", 3, offsetof(Row, n), 0, 0},
+                   {"Group", 66, offsetof(Row, group), 0, 5},
+                   {"Hidden", 5, offsetof(Row, hidden), 0, 0}};
+    for (const auto& c : columns) {
+      std::vector<AttributeItem> col = {handle_item(attr::name, c.name), item_i32(attr::value_type, c.type),
+                                        item_i32(attr::offset, c.offset)};
+      if (c.length) col.push_back(item_i32(attr::length, c.length));
+      if (c.format_width) col.push_back(item_i32(attr::col_width, c.format_width));
+      if (!failed(s)) s = send(data, sel::new_col, std::span<AttributeItem>(col));
+    }
+    if (!failed(s)) s = send(data, sel::odo_init);
+    static constexpr char kMask[] = {1, 1, 1, 1, 0};
+    AttributeItem output = item_obj_out(attr::positional);
+    if (!failed(s))
+      s = send(manager, sel::add_output, output, item_obj(attr::positional, data),
+               handle_item(attr::view_name, "StatGraphView"),
+               item_text(attr::column_mask, std::string_view(kMask, sizeof kMask)));
+    const Row rows[] = {{1.5, {0, 10, 0, "abcdefghij"}, 7, h("north"), 9},
+                        {-2, {0, 2, 0, "ab"}, -1, h("southern"), 9}};
+    for (const Row& r : rows)
+      if (!failed(s)) s = send(data, sel::put, item_ptr(attr::source, const_cast<Row*>(&r)));
+    const Status termed = send(data, sel::term);
+    const Status ended = output.v.obj ? send(manager, sel::end_output, item_obj(0, output.v.obj)) : 0;
+    return failed(s) ? s : failed(termed) ? termed : ended;
+  }
+
   // A listing: a heading line, a data line of `width` characters, and a line
   // of a type the listing does not keep.
   Status listing(int32_t width) const {
@@ -126,6 +178,7 @@ bool dsmake(StatementContext& context, Step& step) {
     if (st.word == "EQUATION") s = m.equation(arg);
     else if (st.word == "TREE") s = m.tree(arg);
     else if (st.word == "SEGMENT") s = m.segment(arg);
+    else if (st.word == "GRAPH") s = m.graph(arg);
     else if (st.word == "LISTING") s = m.listing(std::stoi(arg));
     if (failed(s)) {
       context.error("DSMAKE " + st.word + " failed: " + std::to_string(static_cast<uint32_t>(s)));
@@ -216,6 +269,36 @@ TEST_F(DataSetViews, AGraphSegmentGivesOneObservationNamingIt) {
   const auto seg = read("seg");
   EXPECT_EQ(seg.names, (std::vector<std::string>{"_Libname_", "_Memname_", "_Entry_"}));
   EXPECT_EQ(seg.rows, (Rows{{"GLIB    ", padded("GSEG", 32), "PIE     "}})) << log_;
+}
+
+// The format each variable of a data set carries: name, width, decimals.
+std::vector<std::string> formats(const std::string& member) {
+  MemberDescriptor m{};
+  DsHandle ds = 0;
+  std::vector<std::string> out;
+  if (host_member_descriptor("QUVUSER", member, "DATA", &m) != 0 || xoopen(&ds, &m, ds_open::input) != 0) return out;
+  DataSetInfo info;
+  xoinfo(ds, ds_info::variables, &info);
+  for (int32_t i = 1; i <= info.value; ++i) {
+    VariableDescriptor d{};
+    xvname(ds, i, &d);
+    out.push_back(std::string(d.format ? d.format : "", static_cast<size_t>(std::max<int16_t>(d.format_length, 0))) +
+                  std::to_string(d.format_width) + "." + std::to_string(d.format_decimals));
+  }
+  xoclose(ds, 0);
+  return out;
+}
+
+// A graph's data: one variable per visible column, numbers as doubles, texts
+// cut at their slot; a number without width or decimals gets 12 and 3.
+TEST_F(DataSetViews, AGraphsDataGiveOneVariablePerVisibleColumn) {
+  ASSERT_EQ(run("YOL OUTPUT Scores = quvuser.graph;\nproc dsmake; graph Scores; run;\n"), 0) << log_;
+  const auto graph = read("graph");
+  EXPECT_EQ(graph.names, (std::vector<std::string>{"x", "Name", "N", "Group"}));
+  EXPECT_EQ(graph.rows, (Rows{{"1.5", "abcdef", "7", "north"}, {"-2", "ab    ", "-1", "south"}})) << log_;
+  const std::vector<std::string> f = formats("graph");
+  ASSERT_EQ(f.size(), 4u);
+  EXPECT_EQ(f[0], "D12.3");
 }
 
 // A listing keeps its heading and data lines, and lines of carriage
