@@ -96,7 +96,8 @@ void host_install_default_classes() {
   host_catalog_route("document", "", "quvdoc");
   host_catalog_route("ds", "", "quvdat");
   // The data-set views, not the root ones.
-  for (const char* view : {"table_view", "tree_view", "batch_view", "grseg_view"}) host_catalog_route("ds", view, "quvdat");
+  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
+    host_catalog_route("ds", view, "quvdat");
   // The document destination's views store what the root views would render.
   for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view", "report_view",
                            "rep_view", "print_view"})

@@ -14,7 +14,7 @@ constexpr ClassEntry kClasses[] = {
     {nullptr, "oda", datodal},
     {nullptr, "table_view", dattbll},
     {nullptr, "tree_view", dattrev},
-    {nullptr, "by_view", nullptr},
+    {nullptr, "by_view", datbyvd},
     {nullptr, "batch_view", datbchv},
     {nullptr, "grseg_view", datgsgv},
     {nullptr, "bitable_view", nullptr},

@@ -38,6 +38,10 @@ Status ds_view_open(Object* view, Object* adapter, DsViewState* st, std::string_
 }
 
 Status ds_view_define(DsViewState* st, const DsVariable& v, int32_t bind, uintptr_t where) {
+  return ds_define_variable(st->request->handle, st->list, v, bind, where);
+}
+
+Status ds_define_variable(DsHandle handle, DsVarList* list, const DsVariable& v, int32_t bind, uintptr_t where) {
   const std::string name = znamfix(zname_option_mode(), std::string(v.name)).substr(0, 32);
   VariableDescriptor d;
   xvnamei(&d);
@@ -52,7 +56,7 @@ Status ds_view_define(DsViewState* st, const DsVariable& v, int32_t bind, uintpt
   d.format_length = static_cast<int16_t>(v.format.size());
   d.format_width = v.format_width;
   d.format_decimals = v.format_decimals;
-  return xvxputd(st->request->handle, st->list, &d, bind, where, v.length, 0);
+  return xvxputd(handle, list, &d, bind, where, v.length, 0);
 }
 
 Status ds_view_write(DsViewState* st, const void* buffer) {

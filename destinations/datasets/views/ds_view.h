@@ -45,6 +45,7 @@ struct DsVariable {
   int16_t format_decimals = 0;
 };
 Status ds_view_define(DsViewState* st, const DsVariable& v, int32_t bind, uintptr_t where);
+Status ds_define_variable(DsHandle handle, DsVarList* list, const DsVariable& v, int32_t bind, uintptr_t where);
 
 // One observation from the bound values (offsets into `buffer`).
 Status ds_view_write(DsViewState* st, const void* buffer);

@@ -10,6 +10,7 @@
 
 #include "destinations/datasets/classes.h"
 #include "destinations/datasets/naming.h"
+#include "destinations/datasets/views/column_slots.h"
 #include "destinations/datasets/views/ds_view.h"
 #include "destinations/oda/include/view.h"
 #include "host/format_names.h"
@@ -27,20 +28,10 @@ constexpr int32_t kDefaultWidth = 12;
 constexpr int32_t kDecimalsUnset = 98;
 constexpr int32_t kFormatMax = 32;
 
-enum class SlotKind : int8_t { bytes, counted, handle, integer, real };
-
-struct GraphSlot {
-  const ColumnRecord* column;
-  int32_t offset;
-  int32_t length;
-  SlotKind kind;
-};
-
 struct DsGraphViewData {
   ViewData view;
   DsViewState ds;
-  GraphSlot* slots;
-  int32_t slot_count;
+  ColumnSlots columns;
   uint8_t* buffer;
   int32_t row_length;
 };
@@ -49,33 +40,6 @@ DsGraphViewData* view_data(Object* self, const ClassRecord* context) {
   return data_of<DsGraphViewData>(self, context);
 }
 
-bool visible(const OutputColumnMask& mask, int32_t index) {
-  return !mask.bytes || index >= mask.length || mask.bytes[index] != 0;
-}
-
-// The slot kind of a column, false for a kind a data set cannot hold.
-bool slot_kind(const ColumnRecord* c, SlotKind* kind) {
-  switch (c->type) {
-    case coltype::byte: case coltype::zero_text: *kind = SlotKind::bytes; return true;
-    case coltype::counted: *kind = SlotKind::counted; return true;
-    case coltype::handle: *kind = SlotKind::handle; return true;
-    case 2: case 3: case 4: *kind = SlotKind::integer; return true;
-    case coltype::number: *kind = SlotKind::real; return true;
-    default: return false;
-  }
-}
-
-int32_t slot_length(const ColumnRecord* c, SlotKind kind) {
-  switch (kind) {
-    case SlotKind::bytes: case SlotKind::counted: return std::max(c->width, 0);
-    case SlotKind::handle: return std::max(c->format_width, 0);
-    case SlotKind::real: return c->width > 0 && c->width < 8 ? c->width : 8;
-    case SlotKind::integer: return 8;
-  }
-  return 0;
-}
-
-bool numeric(SlotKind kind) { return kind == SlotKind::integer || kind == SlotKind::real; }
 
 std::string rstrip(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -121,32 +85,12 @@ Status refuse_column(const OutputInterface& out, const ColumnRecord* c) {
   return st::reported;
 }
 
-// Slots for the visible columns: texts unaligned, numbers on 8 bytes.
-Status lay_out(Object* self, DsGraphViewData* v, const ColumnRecord* first, int32_t columns, int32_t* bytes) {
-  const OutputInterface& out = v->view.interface_copy;
-  v->slots = static_cast<GraphSlot*>(pool_alloc(self->pool, int64_t{std::max(columns, 1)} * sizeof(GraphSlot)));
-  if (!v->slots) return st::out_of_memory;
-  int32_t offset = 0, index = 0;
-  for (const ColumnRecord* c = first; c; c = c->next, ++index) {
-    if (!visible(out.column_mask, index)) continue;
-    SlotKind kind{};
-    if (!slot_kind(c, &kind)) return refuse_column(out, c);
-    const int32_t length = slot_length(c, kind);
-    if (length <= 0) continue;
-    if (numeric(kind)) offset = (offset + 7) / 8 * 8;
-    v->slots[v->slot_count++] = {c, offset, length, kind};
-    offset += length;
-  }
-  *bytes = offset;
-  return 0;
-}
-
-Status define_slot(DsGraphViewData* v, const GraphSlot& g) {
+Status define_slot(DsGraphViewData* v, const ColumnSlot& g) {
   Object* strings = v->view.interface_copy.string_manager;
   const std::string name = rstrip(ds_handle_text(strings, g.column->name, 32));
   const std::string label = ds_handle_text(strings, g.column->label, nameblock::label_max);
-  const dsname::Format f = column_format(strings, g.column, numeric(g.kind));
-  DsVariable var{name, numeric(g.kind), g.length, label, f.name, f.width, f.decimals};
+  const dsname::Format f = column_format(strings, g.column, slot_numeric(g.kind));
+  DsVariable var{name, slot_numeric(g.kind), g.length, label, f.name, f.width, f.decimals};
   return ds_view_define(&v->ds, var, dsface::bind_offset, static_cast<uintptr_t>(g.offset));
 }
 
@@ -167,13 +111,15 @@ Status bind_data_set(Object* self, DsGraphViewData* v) {
   Status s = send(out.data, sel::get_attrs, std::span<AttributeItem>(got));
   if (failed(s)) return s;
   v->row_length = item_int(got[2]);
-  int32_t bytes = 0;
-  if (s = lay_out(self, v, static_cast<const ColumnRecord*>(got[0].v.ptr), item_int(got[1]), &bytes); failed(s))
-    return s;
-  v->buffer = static_cast<uint8_t*>(pool_alloc(self->pool, int64_t{bytes} + 8));
+  const ColumnRecord* refused = nullptr;
+  s = lay_out_slots(self->pool, static_cast<const ColumnRecord*>(got[0].v.ptr), item_int(got[1]), &out.column_mask,
+                    &v->columns, &refused);
+  if (refused) return refuse_column(out, refused);
+  if (failed(s)) return s;
+  v->buffer = static_cast<uint8_t*>(pool_alloc(self->pool, int64_t{v->columns.bytes} + 8));
   if (!v->buffer) return st::out_of_memory;
-  if (s = ds_view_open(self, v->view.adapter, &v->ds, template_label(out), v->slot_count); failed(s)) return s;
-  for (int32_t i = 0; i < v->slot_count && !failed(s); ++i) s = define_slot(v, v->slots[i]);
+  if (s = ds_view_open(self, v->view.adapter, &v->ds, template_label(out), v->columns.count); failed(s)) return s;
+  for (int32_t i = 0; i < v->columns.count && !failed(s); ++i) s = define_slot(v, v->columns.slots[i]);
   if (failed(s)) return s;
   ds_view_used_handle(&v->ds);
   return ds_announce(v->view.adapter, v->ds.request, static_cast<const OutputPathNode*>(out.path_node), true);
@@ -196,38 +142,6 @@ Status ds_graph_setup(Object* self, ClassRecord* context, int32_t selector, int3
   return 0;
 }
 
-// One value of a row into its slot.
-void convert(const GraphSlot& g, const uint8_t* row, uint8_t* slot, Object* strings) {
-  const uint8_t* at = row + g.column->row_offset;
-  char* text = reinterpret_cast<char*>(slot);
-  double number = 0;
-  switch (g.kind) {
-    case SlotKind::bytes:
-      ds_fill_text(text, g.length, {reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at),
-                                                                               static_cast<size_t>(g.length))});
-      return;
-    case SlotKind::counted: {
-      int32_t n = 0;
-      std::memcpy(&n, at - sizeof n, sizeof n);
-      ds_fill_text(text, g.length, {reinterpret_cast<const char*>(at), static_cast<size_t>(std::clamp(n, 0, g.length))});
-      return;
-    }
-    case SlotKind::handle: {
-      StringHandle h = nullptr;
-      std::memcpy(&h, at, sizeof h);
-      ds_fill_text(text, g.length, ds_handle_text(strings, h, static_cast<size_t>(g.length)));
-      return;
-    }
-    case SlotKind::integer:
-      if (g.column->type == 2) number = *reinterpret_cast<const int16_t*>(at);
-      else if (g.column->type == 3) number = *reinterpret_cast<const int32_t*>(at);
-      else number = static_cast<double>(*reinterpret_cast<const int64_t*>(at));
-      std::memcpy(slot, &number, sizeof number);
-      return;
-    case SlotKind::real: std::memcpy(slot, at, static_cast<size_t>(g.length)); return;
-  }
-}
-
 Status ds_graph_process(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
   TraceGuard trace(self, context, selector);
@@ -237,7 +151,7 @@ Status ds_graph_process(Object* self, ClassRecord* context, int32_t selector, in
   Object* strings = v->view.interface_copy.string_manager;
   const int32_t rows = item_int(items[1]);
   for (int32_t r = 0; r < rows; ++r, row += v->row_length) {
-    for (int32_t i = 0; i < v->slot_count; ++i) convert(v->slots[i], row, v->buffer + v->slots[i].offset, strings);
+    for (int32_t i = 0; i < v->columns.count; ++i) slot_convert(v->columns.slots[i], row, v->buffer, strings);
     if (Status s = ds_view_write(&v->ds, v->buffer); failed(s)) {
       ds_view_stop(&v->ds, s);
       return 0;  // the data go on to the other destinations

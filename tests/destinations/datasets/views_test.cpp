@@ -16,6 +16,7 @@
 #include "cli/statement_table.h"
 #include "cli/step.h"
 #include "host/classes.h"
+#include "host/by_variables.h"
 #include "host/graph_library.h"
 #include "host/log.h"
 #include "host/methods.h"
@@ -141,6 +142,42 @@ struct Maker {
     return failed(s) ? s : failed(termed) ? termed : ended;
   }
 
+  // Two by-groups of a data set's BY variables A (a text of 8) and B (a
+  // number), a graph in each.
+  Status by_graphs(std::string_view name) const {
+    MemberDescriptor member{};
+    DsHandle ds = 0, t = 0;
+    Status s = host_member_descriptor("", "bysource", "DATA", &member);
+    if (!failed(s)) s = xoopen(&ds, &member, ds_open::output);
+    if (failed(s)) return s;
+    char a[8];
+    double b = 0;
+    VariableDescriptor va, vb;
+    xvnamei(&va);
+    va.type = ds_type::character, va.length = 8, va.name = "A", va.name_length = 1;
+    xvnamei(&vb);
+    vb.type = ds_type::numeric, vb.length = 8, vb.name = "B", vb.name_length = 1;
+    s = xvputi(ds, 2, 0, &t);
+    if (!failed(s)) s = xvputd(t, &va, 0, a, 8);
+    if (!failed(s)) s = xvputd(t, &vb, 0, &b, 8);
+    if (!failed(s)) s = xvpute(t);
+    const int32_t numbers[2] = {1, 2};
+    void* values[2] = {a, &b};
+    if (!failed(s)) s = host_by_declare(ds, numbers, values, 2);
+    const AttributeItem set = item_i64(attr::positional, static_cast<int64_t>(ds));
+    for (const auto& [text, number] : {std::pair{"x       ", 3.0}, std::pair{"y       ", 4.5}}) {
+      std::memcpy(a, text, 8);
+      b = number;
+      if (!failed(s)) s = send(manager, sel::bygroup, set, item_i32(0, 1));
+      if (!failed(s)) s = graph(name);
+    }
+    if (!failed(s)) s = send(manager, sel::bygroup, set, item_i32(0, 0));
+    host_by_declare(ds, nullptr, nullptr, 0);
+    xvputt(t);
+    const Status closed = xoclose(ds, 0);
+    return failed(s) ? s : closed;
+  }
+
   // A listing: a heading line, a data line of `width` characters, and a line
   // of a type the listing does not keep.
   Status listing(int32_t width) const {
@@ -179,6 +216,7 @@ bool dsmake(StatementContext& context, Step& step) {
     else if (st.word == "TREE") s = m.tree(arg);
     else if (st.word == "SEGMENT") s = m.segment(arg);
     else if (st.word == "GRAPH") s = m.graph(arg);
+    else if (st.word == "BYGRAPHS") s = m.by_graphs(arg);
     else if (st.word == "LISTING") s = m.listing(std::stoi(arg));
     if (failed(s)) {
       context.error("DSMAKE " + st.word + " failed: " + std::to_string(static_cast<uint32_t>(s)));
@@ -299,6 +337,30 @@ TEST_F(DataSetViews, AGraphsDataGiveOneVariablePerVisibleColumn) {
   const std::vector<std::string> f = formats("graph");
   ASSERT_EQ(f.size(), 4u);
   EXPECT_EQ(f[0], "D12.3");
+}
+
+// BY variables lead each data set with the current group's values: a
+// number stays numeric, a text is character. The self-test's by-groups are
+// named by their by-line, a text.
+TEST_F(DataSetViews, ByVariablesCarryTheCurrentGroup) {
+  ASSERT_EQ(run("YOL OUTPUT Scores = quvuser.bygraph;\nYOL OUTPUT Test1 = quvuser.bytable;\n"
+                "proc dsmake; bygraphs Scores; run;\nproc yoltest; case yolby1; run;\n"),
+            0)
+      << log_;
+  const auto graphs = read("bygraph");
+  EXPECT_EQ(graphs.names, (std::vector<std::string>{"A", "B", "x", "Name", "N", "Group"}));
+  ASSERT_EQ(graphs.rows.size(), 4u) << log_;
+  const std::vector<std::vector<std::string>> by = {{graphs.rows[0][0], graphs.rows[0][1]},
+                                                    {graphs.rows[1][0], graphs.rows[1][1]},
+                                                    {graphs.rows[2][0], graphs.rows[2][1]},
+                                                    {graphs.rows[3][0], graphs.rows[3][1]}};
+  EXPECT_EQ(by, (Rows{{"x       ", "3"}, {"x       ", "3"}, {"y       ", "4.5"}, {"y       ", "4.5"}}));
+  const auto tables = read("bytable");
+  ASSERT_EQ(tables.names.size(), 5u);
+  EXPECT_EQ(tables.names[0], "LABEL");
+  ASSERT_EQ(tables.rows.size(), 8u) << log_;
+  EXPECT_EQ(tables.rows[0][0], padded("Region=North", 256));
+  EXPECT_EQ(tables.rows[7][0], padded("Region=South", 256));
 }
 
 // A listing keeps its heading and data lines, and lines of carriage
