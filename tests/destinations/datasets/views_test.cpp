@@ -17,7 +17,9 @@
 #include "cli/step.h"
 #include "host/classes.h"
 #include "host/by_variables.h"
+#include "host/faults.h"
 #include "host/graph_library.h"
+#include "host/letter_case.h"
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
@@ -67,9 +69,13 @@ struct Maker {
                     handle_item(attr::name, name));
     if (failed(s)) return s;
     Object* t = made.v.obj;
-    if (failed(s = send(t, sel::init))) return s;
     AttributeItem output = item_obj_out(attr::positional);
-    s = send(manager, sel::add_output, output, item_obj(attr::positional, t), handle_item(attr::view_name, "TREE_VIEW"));
+    if (!failed(s = send(t, sel::init)))
+      s = send(manager, sel::add_output, output, item_obj(attr::positional, t), handle_item(attr::view_name, "TREE_VIEW"));
+    if (failed(s) && !output.v.obj) {
+      host_delete(t);  // no output object took it
+      return s;
+    }
     const struct {
       AttributeItem value;
       int32_t level;
@@ -133,6 +139,10 @@ struct Maker {
       s = send(manager, sel::add_output, output, item_obj(attr::positional, data),
                handle_item(attr::view_name, "StatGraphView"),
                item_text(attr::column_mask, std::string_view(kMask, sizeof kMask)));
+    if (failed(s) && !output.v.obj) {
+      host_delete(data);  // no output object took it
+      return s;
+    }
     const Row rows[] = {{1.5, {0, 10, 0, "abcdefghij"}, 7, h("north"), 9},
                         {-2, {0, 2, 0, "ab"}, -1, h("southern"), 9}};
     for (const Row& r : rows)
@@ -196,6 +206,32 @@ struct Maker {
   }
 };
 
+// The output of one DSMAKE statement word.
+Status make_one(const Maker& m, const std::string& word, const std::string& arg) {
+  if (word == "EQUATION") return m.equation(arg);
+  if (word == "TREE") return m.tree(arg);
+  if (word == "SEGMENT") return m.segment(arg);
+  if (word == "GRAPH") return m.graph(arg);
+  if (word == "BYGRAPHS") return m.by_graphs(arg);
+  if (word == "LISTING") return m.listing(std::stoi(arg));
+  return st::bad_item;
+}
+
+// FAILING word arg: the output made again and again with its Nth pool
+// allocation failing, N = 1, 2 ... until one gets through untouched.
+int32_t g_failing_attempts = 0;
+Status make_failing(const Maker& m, const std::string& word, const std::string& arg) {
+  for (int64_t n = 1; n < 5000; ++n) {
+    faults::fail_nth(faults::Site::pool_allocation, n);
+    const Status s = make_one(m, word, arg);
+    const bool fired = faults::fired(faults::Site::pool_allocation);
+    faults::reset();
+    ++g_failing_attempts;
+    if (!fired) return s;
+  }
+  return st::bad_item;
+}
+
 bool dsmake(StatementContext& context, Step& step) {
   ClassRecord* root = nullptr;
   if (failed(host_find_class("yol", "yol", &root))) return false;
@@ -212,12 +248,8 @@ bool dsmake(StatementContext& context, Step& step) {
     tokens.next();
     const std::string arg = tokens.next().text;
     Status s = 0;
-    if (st.word == "EQUATION") s = m.equation(arg);
-    else if (st.word == "TREE") s = m.tree(arg);
-    else if (st.word == "SEGMENT") s = m.segment(arg);
-    else if (st.word == "GRAPH") s = m.graph(arg);
-    else if (st.word == "BYGRAPHS") s = m.by_graphs(arg);
-    else if (st.word == "LISTING") s = m.listing(std::stoi(arg));
+    if (st.word == "FAILING") s = make_failing(m, upper_case(arg), tokens.next().text);
+    else s = make_one(m, st.word, arg);
     if (failed(s)) {
       context.error("DSMAKE " + st.word + " failed: " + std::to_string(static_cast<uint32_t>(s)));
       ok = false;
@@ -361,6 +393,36 @@ TEST_F(DataSetViews, ByVariablesCarryTheCurrentGroup) {
   ASSERT_EQ(tables.rows.size(), 8u) << log_;
   EXPECT_EQ(tables.rows[0][0], padded("Region=North", 256));
   EXPECT_EQ(tables.rows[7][0], padded("Region=South", 256));
+}
+
+// Each output made with its Nth pool allocation failing, N = 1, 2 ... (a
+// data set of its own each time, until a failure lets the request go):
+// whatever failed, every data set written is whole, nothing leaks and the run
+// goes on to its end.
+TEST_F(DataSetViews, AFailedAllocationNeverLeavesAPartialDataSet) {
+  const struct {
+    const char* word;
+    const char* path;
+    size_t rows;
+  } cases[] = {{"equation", "Fit", 3}, {"tree", "Terms", 5}, {"graph", "Scores", 2}, {"segment", "Pie", 1},
+               {"listing 40", "BatchOutput", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    g_failing_attempts = 0;
+    const std::string word(c.word);
+    const std::string statement = word.find(' ') == std::string::npos ? word + " " + c.path : word;
+    // The failures are said as ERRORs; the step itself goes on to the end.
+    run(std::string("YOL OUTPUT ") + c.path + "(MATCH_ALL) = quvuser.f;\nproc dsmake; failing " + statement +
+        ";\nrun;\n");
+    EXPECT_EQ(count("DSMAKE"), 0u) << log_;
+    ASSERT_GT(g_failing_attempts, 1);
+    for (const auto& f : fs::directory_iterator(dir_ / "user")) {
+      const std::string member = f.path().stem().string();
+      if (member.rfind("f", 0) != 0) continue;
+      EXPECT_EQ(read(member).rows.size(), c.rows) << member;
+      fs::remove(f.path());
+    }
+  }
 }
 
 // A listing keeps its heading and data lines, and lines of carriage
