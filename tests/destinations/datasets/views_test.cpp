@@ -316,6 +316,9 @@ TEST_F(DataSetViews, AnEquationGivesItsLeadingValueThenOneObservationPerTerm) {
   const std::string y = padded("y", 50);
   EXPECT_EQ(eq.rows, (Rows{{y, "2.5", padded("", 80)}, {y, "1", padded("x", 80)}, {y, "-3", padded("z", 80)}}))
       << log_;
+  // A second equation of the step joins the data set kept open.
+  ASSERT_EQ(run("YOL OUTPUT Fit = quvuser.eq2;\nproc dsmake; equation Fit; equation Fit; run;\n"), 0) << log_;
+  EXPECT_EQ(read("eq2").rows.size(), 6u);
 }
 
 // A function tree three levels deep below its root: Level 2, 3, 4 in
