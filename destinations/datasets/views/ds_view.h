@@ -10,7 +10,7 @@
 
 #include "destinations/datasets/adapter/ds_oda.h"
 #include "host/attribute.h"
-#include "yol/include/output_interface.h"
+#include "yol/include/string_manager.h"
 
 struct DsViewState {
   DataSetRequest* request;
