@@ -88,10 +88,48 @@ Status document_life(Env& e) {
                      });
 }
 
+// A table with a head row and a cell spanning three body rows, rendered at
+// its end: a failure anywhere leaves no span record and no row behind.
+Status table_life(Env& e) {
+  return object_life("measured", "document", {item_text(attr::tagset, "T"), item_text(attr::file_path, e.file)},
+                     [](Object* doc) {
+                       auto cell = [doc](std::string_view text, std::initializer_list<AttributeItem> more) {
+                         std::vector<AttributeItem> items = {item_text(attr::cell_text, text)};
+                         items.insert(items.end(), more.begin(), more.end());
+                         Status s = send(doc, sel::cell_start, std::span(items));
+                         return failed(s) ? s : send(doc, sel::cell_end);
+                       };
+                       auto row = [doc, &cell](std::initializer_list<std::string_view> texts, int32_t span) {
+                         Status s = send(doc, sel::row_start);
+                         bool first = true;
+                         for (std::string_view t : texts) {
+                           if (!failed(s)) s = first && span > 1 ? cell(t, {item_i32(attr::cell_row_span, span)})
+                                                                 : cell(t, {});
+                           first = false;
+                         }
+                         return failed(s) ? s : send(doc, sel::row_end);
+                       };
+                       Status s = send(doc, sel::doc_start);
+                       if (!failed(s)) s = send(doc, sel::table_start);
+                       if (!failed(s)) s = send(doc, sel::head_start);
+                       if (!failed(s)) s = row({"H1", "H2"}, 1);
+                       if (!failed(s)) s = send(doc, sel::head_end);
+                       if (!failed(s)) s = send(doc, sel::body_start);
+                       if (!failed(s)) s = row({"tall", "a{b}"}, 3);
+                       if (!failed(s)) s = row({"c"}, 1);
+                       if (!failed(s)) s = row({"d"}, 1);
+                       if (!failed(s)) s = send(doc, sel::body_end);
+                       const Status ended = send(doc, sel::table_end);
+                       if (!failed(s)) s = ended;
+                       return failed(s) ? s : send(doc, sel::doc_end);
+                     });
+}
+
 // The document's events answer nothing to its callers (a tagset that cannot
 // run an event leaves it out), so a failure inside one is absorbed.
 const FailureCase<Env> kCases[] = {
     {"MEASURED.DOC", document_life, nullptr, nullptr, true, true},
+    {"MEASURED.TABLE", table_life, nullptr, nullptr, true, true},
 };
 YOL_FAILURE_LOOP(MeasuredLoop, Env, kCases);
 
