@@ -44,10 +44,20 @@ test: build-test
 # it is set, a block written past its end that the sanitizers' padding hides)
 # aborts here. Only the loops run: they are the tests that walk the failure
 # paths, and the rest already ran under the sanitizers.
+# CI builds the programs of the core loops (the pools, the item store, the
+# class system, templates and documents); LOOP_TESTS=all builds and runs them all.
+LOOP_TESTS ?= host_tests yol_tests yolm_tests templates_tests standins_tests document_tests
+empty :=
+space := $(empty) $(empty)
 test-loops: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ifeq ($(LOOP_TESTS),all)
 	cmake --build build -j $(JOBS)
 	cd build && GTEST_FILTER='*GetsThroughEveryInjectedFailure*' ctest --output-on-failure -j $(JOBS) -R '_tests[.]'
+else
+	cmake --build build -j $(JOBS) --target $(LOOP_TESTS)
+	cd build && GTEST_FILTER='*GetsThroughEveryInjectedFailure*' ctest --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(strip $(LOOP_TESTS))))[.]'
+endif
 
 # Every file that the batched build batches compiled on its own, so that no
 # batch hides a missing include (the folders that never batch, the

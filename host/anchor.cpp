@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "host/pools.h"
+#include "host/process_pool.h"
 
 namespace {
 struct Tables {
@@ -48,7 +48,7 @@ GlobalAnchor* host_anchor() {
     a.char_class = tables().cls.data();
     a.encoding = &encoding;
     a.translation = tables().translation.data();
-    a.global_pool = wmrpc(0, 4096, 0, nullptr);
+    a.global_pool = process_pool();
     return a;
   }();
   return &anchor;

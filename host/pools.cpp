@@ -10,6 +10,7 @@
 #include "host/log.h"
 #include "host/memory_check.h"
 #include "host/messages.h"
+#include "host/process_pool.h"
 
 struct BlockHead {
   BlockHead* prev;
@@ -68,8 +69,14 @@ Pool* wmrpc(int64_t /*initial*/, int64_t extent, int32_t flags, TaskContext* own
   return pool;
 }
 
+Pool* process_pool() {
+  static Pool pool{allocate, release, nullptr, nullptr, 0, 4096, 0};
+  return &pool;
+}
+
 int32_t xmpoold(Pool* pool) {
   if (!pool) return 0;
+  YOL_ASSERT(pool != process_pool());
   BlockHead* b = pool->blocks;
   while (b) {
     BlockHead* next = b->next;

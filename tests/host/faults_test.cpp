@@ -4,6 +4,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "host/anchor.h"
 #include "host/assert.h"
 #include "host/log.h"
 #include "host/memory_check.h"
@@ -70,6 +73,23 @@ TEST_F(Faults, DisarmedNothingFails) {
   EXPECT_FALSE(faults::fired(faults::Site::pool_allocation));
   EXPECT_EQ(faults::count(faults::Site::pool_allocation), 6);
   xmpoold(pool);
+}
+
+// The process's pool is made before any failure can be armed: a first pool
+// request that failed left the anchor without one for the process's life, and
+// every later request to it failed. Run in a process of its own, so that the
+// anchor is made inside it.
+TEST(ProcessPoolDeathTest, AFailedFirstAllocationLeavesTheGlobalPoolInPlace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        faults::fail_nth(faults::Site::pool_allocation, 1);
+        GlobalAnchor* anchor = host_anchor();
+        faults::reset();
+        void* block = pool_alloc(anchor->global_pool, 8);
+        std::_Exit(block ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The loop itself: it passes an operation that gives back what it took when a

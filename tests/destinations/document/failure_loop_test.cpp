@@ -16,6 +16,9 @@ using testing_support::object_life;
 struct Env : testing_support::SessionEnv {
   Env() : SessionEnv(true) {
     host_register_module("quvdoc", quvdoc);
+    // The session block first: it installs the yol services docgdm is reached
+    // through, which a loop run alone has not met yet.
+    EXPECT_NE(yoltini(nullptr), nullptr);
     Object* manager = nullptr;
     EXPECT_EQ(yolv::docgdm(&manager), 0);  // the session's, made once: not the operation's
     // A path held keeps the manager in use, so that it outlives the documents
