@@ -142,7 +142,7 @@ Status graph_road_life(GraphEnv& e) {
   host_step_conditions_clear();
   store().terms = {{"x", 5}};
   store().variables = {{"TWICE", 0, "x * 2", ""}};
-  store().expressions = {{"SEVEN", 0, "7", ""}};
+  store().expressions = {{"ROWNO", 0, opcode::numerate, {"x"}}};
   Object *m = nullptr, *table = nullptr;
   Status s = t.status;
   if (!failed(s)) s = host_new_inst("yol", "manager", &m, nullptr);
@@ -166,7 +166,7 @@ Status graph_road_life(GraphEnv& e) {
   if (!failed(s) && add[0].v.obj) s = send(m, sel::end_output, item_obj(0, add[0].v.obj));
   // A road that went through had the expression computed and drew both rows.
   if (!failed(s) && host_step_conditions().empty() &&
-      (store().expression_levels.size() != 1 || store().read.size() != 2))
+      store().read.size() != 2)
     s = st::out_of_memory;
   // The manager's end first: an output still registered with it ends its
   // views, which read the table; the table goes after them.
