@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/delete_keeping_pool.h"
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/object_services.h"
@@ -38,6 +39,8 @@ struct Level {
   StringHandle name = nullptr, label = nullptr;
   Pool* restore_pool = nullptr;     // the source output's: the new output is restored in it
   std::string directory;            // the graph document's current directory
+  Object* own_entry = nullptr;      // a sorted table of the level, the source from then on
+  void* own_dir = nullptr;
 };
 
 Object* graph_document(SessionControlBlock* session, std::string* directory) {
@@ -281,7 +284,8 @@ Status copy_variables(ExpOpData* d, const Level& l, Object** copy) {
 }
 
 // Stores the result rows as a new table and restores it as an output.
-Status store_and_reopen(Object* self, ExpOpData* d, Level& l, Object** entry, void** dir) {
+Status store_and_reopen(ExpOpData* d, Level& l, const std::function<Status()>& put_rows, Object** entry,
+                        void** dir) {
   Object* variables = nullptr;
   if (Status s = copy_variables(d, l, &variables); failed(s)) return s;
   GraphTableSpec spec;
@@ -300,7 +304,7 @@ Status store_and_reopen(Object* self, ExpOpData* d, Level& l, Object** entry, vo
   std::string path;
   ObjectRef alive{};  // the result data object ends itself once the writer took its rows
   obj_ref_link(&alive, d->result);
-  Status s = graph_store_table(spec, d->result, [self, d] { return row_loop(self, d); }, &path);
+  Status s = graph_store_table(spec, d->result, put_rows, &path);
   if (Object* left = alive.object) {
     obj_ref_unlink(&alive);
     host_delete(left);
@@ -315,26 +319,79 @@ Status store_and_reopen(Object* self, ExpOpData* d, Level& l, Object** entry, vo
   return *entry ? 0 : st::bad_item;
 }
 
+// A new result data object named as the source.
+Status new_result(ExpOpData* d, const Level& l) {
+  const AttributeItem placement = item_ptr(attr::pool, d->pool);
+  if (Status s = host_new_inst("yol", "data", &d->result, &placement); failed(s)) return s;
+  if (Status s = send(d->result, sel::set_attrs, xop_handle(attr::name, l.name)); failed(s)) return s;
+  d->next_result_column = 1;
+  d->row = nullptr;
+  return xobfnd(d->result, sel::put, &d->put_fn, &d->put_context);
+}
+
+// A sorted table the level made for itself goes once the next one replaces it.
+void close_own(ExpOpData* d, Level& l) {
+  if (l.own_entry) host_delete_keeping_pool(l.own_entry, l.restore_pool);
+  if (l.own_dir) {
+    AttributeItem dir = item_of(0, ty::v64);
+    dir.v.ptr = l.own_dir;
+    send(d->document, sel::release_path, dir);
+  }
+  l.own_entry = nullptr;
+  l.own_dir = nullptr;
+}
+
+// A sort or rank term: a new table of the source with the term's column
+// first, which is the source of the rest of the level. A term without a
+// column makes no table.
+Status sort_term(Object* self, ExpOpData* d, Level& l, FuncInfo* f) {
+  if (Status s = new_stage(d, f, 1); failed(s)) return s;
+  std::vector<int32_t> needed;
+  for (int32_t i = 0; i < f->argument_count; ++i) resolve(d, l, f->arguments[i], f->stage, &needed);
+  if (Status s = new_result(d, l); failed(s)) return s;
+  Status s = xop_sort_declare(d, f);
+  if (failed(s)) {
+    warn_failed(d, f, s);
+    host_delete(d->result);
+    d->result = nullptr;
+    return 0;
+  }
+  d->result_rows = d->source_rows;
+  Object* entry = nullptr;
+  void* dir = nullptr;
+  if (s = declare_source_columns(d); failed(s)) return s;
+  if (s = send(d->result, sel::odo_init); failed(s)) return s;
+  s = store_and_reopen(d, l, [self, d, f] { return xop_sort_rows(self, d, f); }, &entry, &dir);
+  if (failed(s)) return s;
+  close_own(d, l);
+  l.own_entry = entry;
+  l.own_dir = dir;
+  if (s = read_source(d, l, entry); failed(s)) return s;
+  return xop_attach(d);
+}
+
 // The level after the refusals: sort terms, then the stages, then the table.
 Status run_level(Object* self, ExpOpData* d, Level& l, Object** entry, void** dir) {
   if (Status s = level_terms(l); failed(s)) return s;
   if (Status s = xop_attach(d); failed(s)) return s;
   if (Status s = make_scope(d); failed(s)) return s;
-  d->result_rows = d->source_rows;
-  AttributeItem made[] = {item_obj_out(0)};
-  const AttributeItem placement = item_ptr(attr::pool, d->pool);
-  if (Status s = host_new_inst("yol", "data", &made[0].v.obj, &placement); failed(s)) return s;
-  d->result = made[0].v.obj;
-  if (Status s = send(d->result, sel::set_attrs, xop_handle(attr::name, l.name)); failed(s)) return s;
-  if (Status s = xobfnd(d->result, sel::put, &d->put_fn, &d->put_context); failed(s)) return s;
   for (FuncInfo* f : l.of_level) {
+    if (f->code < opcode::arank || f->code > opcode::last_sort) continue;
+    if (Status s = sort_term(self, d, l, f); failed(s)) return s;
+    if (Status s = remove_term(l, f); failed(s)) return s;
+  }
+  d->first_stage = d->last_stage = nullptr;
+  d->result_rows = d->source_rows;
+  if (Status s = new_result(d, l); failed(s)) return s;
+  for (FuncInfo* f : l.of_level) {
+    if (f->code >= opcode::arank && f->code <= opcode::last_sort) continue;
     if (Status s = stage_term(self, d, l, f); failed(s)) return s;
     if (Status s = remove_term(l, f); failed(s)) return s;
   }
   if (Status s = xop_attach(d); failed(s)) return s;
   if (Status s = declare_source_columns(d); failed(s)) return s;
   if (Status s = send(d->result, sel::odo_init); failed(s)) return s;
-  return store_and_reopen(self, d, l, entry, dir);
+  return store_and_reopen(d, l, [self, d] { return row_loop(self, d); }, entry, dir);
 }
 
 // What one level made goes, whatever happened.
@@ -402,6 +459,7 @@ Status xop_start_source(Object* self, ClassRecord*, int32_t, int32_t count, Attr
   void* dir = nullptr;
   if (!failed(s)) s = run_level(self, d, l, &entry, &dir);
   const int64_t result_rows = d->result_rows;
+  close_own(d, l);
   end_level(d);
   if (failed(s)) return s;
   items[0] = item_obj(items[0].id, entry);

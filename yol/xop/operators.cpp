@@ -1,6 +1,7 @@
 // The operator table and the helpers operators share.
 #include "yol/xop/operators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "host/methods.h"
 #include "host/pools.h"
 #include "yol/include/string_services.h"
+#include "yol/output/graph/graph_assembly.h"
 
 namespace {
 constexpr XopOperator kOperators[] = {
@@ -68,16 +70,21 @@ ColumnRecord* xop_column(Object* data, int32_t number) {
 }
 
 Status xop_declare_column(ExpOpData* d, const FuncInfo* term, int32_t slot, StringHandle property, double value) {
+  return xop_declare_typed(d, term, slot, coltype::number, 8, property, value);
+}
+
+Status xop_declare_typed(ExpOpData* d, const FuncInfo* term, int32_t slot, int32_t type, int32_t width,
+                         StringHandle property, double value) {
   OperatorStage* stage = term->stage;
-  auto* place = static_cast<uint8_t*>(pool_alloc(d->pool, sizeof(double)));
+  const size_t room = static_cast<size_t>(std::max(width, 8));
+  auto* place = static_cast<uint8_t*>(pool_alloc(d->pool, room));
   if (!place) return st::out_of_memory;
-  const double missing = xop_missing_value();
-  std::memcpy(place, &missing, sizeof missing);
+  std::memset(place, 0, room);
   std::vector<AttributeItem> items = {
       xop_handle(attr::name, term->result_name),
       xop_handle(attr::label, term->label),
-      item_i32(attr::value_type, coltype::number),
-      item_i32(attr::length, 8),
+      item_i32(attr::value_type, type),
+      item_i32(attr::length, width),
       item_ptr(attr::source, place),
       xop_handle(attr::scalar_name, yolstxt(d->strings, "___NOBS___", 10)),
       item_double(attr::scalar_value, static_cast<double>(stage->rows)),
@@ -90,10 +97,11 @@ Status xop_declare_column(ExpOpData* d, const FuncInfo* term, int32_t slot, Stri
   if (Status s = send(d->result, sel::new_col, std::span<AttributeItem>(items)); failed(s)) return s;
   ColumnRecord* c = xop_column(d->result, d->next_result_column);
   if (!c) return st::bad_item;
+  graph_empty_value(c, place);
   stage->slots[slot].column = c;
   if (d->next_result_column == 1) {
     d->row = place;
-    d->first_width = 8;
+    d->first_width = width;
   }
   ++d->next_result_column;
   return 0;

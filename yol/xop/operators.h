@@ -10,6 +10,9 @@
 
 #include "yol/xop/exp_op.h"
 
+// An operator without the column it needs, or with one of a type it cannot read.
+constexpr Status kXopNoColumn = st::make(0x80000000u);
+
 struct XopOperator {
   int32_t first_code;
   int32_t last_code;
@@ -28,6 +31,9 @@ const XopOperator* xop_operator(int32_t code);
 // level, and `property`/`value` when a property is given) into slot `slot`.
 Status xop_declare_column(ExpOpData* d, const FuncInfo* term, int32_t slot, StringHandle property = nullptr,
                           double value = 0);
+// The same for a column of another value type and width.
+Status xop_declare_typed(ExpOpData* d, const FuncInfo* term, int32_t slot, int32_t type, int32_t width,
+                         StringHandle property = nullptr, double value = 0);
 // A named number option of the term ("Max"): false when absent or missing.
 bool xop_number_option(ExpOpData* d, const FuncInfo* term, const char* name, double* value);
 // The term's first resolved column argument, else null.
@@ -47,3 +53,8 @@ Status xop_clags(Object* self, ExpOpData* d, FuncInfo* term);
 Status xop_dropmissing(Object* self, ExpOpData* d, FuncInfo* term);
 void xop_counter_value(OperatorStage* stage, int32_t slot, int64_t row, uint8_t* to);
 void xop_array_value(OperatorStage* stage, int32_t slot, int64_t row, uint8_t* to);
+// The sort and rank terms (codes 1 to 4, sort_operator.cpp): the term's column
+// declared first on the result data object, then the source rows put with
+// the sorted values or rank positions.
+Status xop_sort_declare(ExpOpData* d, FuncInfo* term);
+Status xop_sort_rows(Object* self, ExpOpData* d, FuncInfo* term);

@@ -11,12 +11,11 @@
 #include "yol/xop/operators.h"
 
 namespace {
-constexpr Status kNoColumn = st::make(0x80000000u);
 
 // Stage rows by "Max" (plus `extra`), else the term column's "___NOBS___",
 // else the source rows.
 Status counted_rows(ExpOpData* d, FuncInfo* term, int64_t extra) {
-  if (!xop_column_argument(term)) return kNoColumn;
+  if (!xop_column_argument(term)) return kXopNoColumn;
   OperatorStage* stage = term->stage;
   double max = 0;
   if (xop_number_option(d, term, "Max", &max)) stage->rows = int64_t{xop_truncate(max)} + extra;
@@ -73,13 +72,13 @@ void xop_counter_value(OperatorStage* stage, int32_t slot, int64_t row, uint8_t*
 // a text column is refused.
 Status xop_dropmissing(Object*, ExpOpData* d, FuncInfo* term) {
   const ColumnRecord* c = xop_column_argument(term);
-  if (!c) return kNoColumn;
+  if (!c) return kXopNoColumn;
   const bool integer = c->type == coltype::i16 || c->type == coltype::i32 || c->type == coltype::i64;
-  if (!integer && c->type != coltype::number) return kNoColumn;
+  if (!integer && c->type != coltype::number) return kXopNoColumn;
   OperatorStage* stage = term->stage;
   const int64_t rows = stage->input_count > 0 ? std::min(stage->input_count, d->source_rows) : d->source_rows;
   auto* values = static_cast<double*>(pool_alloc(d->pool, sizeof(double) * size_t(std::max<int64_t>(rows, 1))));
-  if (!values) return kNoColumn;
+  if (!values) return kXopNoColumn;
   double max = -std::numeric_limits<double>::infinity();
   int64_t kept = 0;
   for (int64_t r = 0; r < rows; ++r) {

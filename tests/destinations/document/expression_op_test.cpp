@@ -202,3 +202,33 @@ TEST_F(ExpressionOperator, RowAccessNeedsASource) {
 }
 
 }  // namespace
+
+namespace {
+// Sorts and ranks run first, each on the table the one before wrote: the
+// source rows keep their order, the sorted values (missing first ascending,
+// last descending) or 1-based positions beside them; ranks are numbers for
+// every key type, and a handle key sorts on its whole text.
+TEST_F(ExpressionOperator, SortsAndRanksChainBeforeTheOtherTerms) {
+  const double m = expr_missing();
+  source("A", {"x", "tname", "Lh"},
+         {{3.0, std::string("c"), graph_name("pear-long")},
+          {1.0, std::string("a"), graph_name("pear")},
+          {4.0, std::string("d"), graph_name("apple")},
+          {m, std::string("b"), graph_name("pear-a")}});
+  term({"AS", 0, opcode::asort, {"x"}});
+  term({"DS", 0, opcode::dsort, {"x"}});
+  term({"AR", 0, opcode::arank, {"x"}});
+  term({"DR", 0, opcode::drank, {"tname"}});
+  term({"HS", 0, opcode::asort, {"Lh"}});
+  term({"NONE", 0, opcode::asort, {"nosuch"}});
+  term({"N", 0, opcode::numerate, {"x"}});
+  ASSERT_EQ(level(0), 0) << log_;
+  EXPECT_EQ(table(), (Rows{{"N", "HS", "DR", "AR", "DS", "AS", "x", "tname", "Lh"},
+                           {"1", "apple", "3", "4", "4", ".", "3", "c", "pear-long"},
+                           {"2", "pear", "1", "2", "3", "1", "1", "a", "pear"},
+                           {"3", "pear-a", "4", "1", "1", "3", "4", "d", "apple"},
+                           {"4", "pear-long", "2", "3", ".", "4", ".", "b", "pear-a"}}))
+      << log_;
+  EXPECT_NE(log_.find("NONE"), std::string::npos) << "a sort without a column is said and makes no table";
+}
+}  // namespace
