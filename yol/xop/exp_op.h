@@ -26,6 +26,7 @@ struct ExpOpData {
   Object* reader;             // a table helper on the current source
   IsHandle source_store;      // the source output's stored table (its 2414)
   Object* source_output;      // the source output object
+  void* source_dir;           // its directory entry (an output path node of the document)
   Object* source_data;        // its data object
   ColumnRecord* source_columns;
   int64_t delivered;          // rows read since the last attach or rewind

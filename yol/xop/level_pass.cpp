@@ -366,6 +366,7 @@ Status sort_term(Object* self, ExpOpData* d, Level& l, FuncInfo* f) {
   close_own(d, l);
   l.own_entry = entry;
   l.own_dir = dir;
+  d->source_dir = dir;
   if (s = read_source(d, l, entry); failed(s)) return s;
   return xop_attach(d);
 }
@@ -440,6 +441,7 @@ Status xop_start_source(Object* self, ClassRecord*, int32_t, int32_t count, Attr
   l.terms = items[2].type == ty::object ? items[2].v.obj : nullptr;
   l.level = items[3].v.i32;
   d->document = graph_document(d->yol.session, &l.directory);
+  d->source_dir = items[1].v.ptr;
   items[0] = item_obj(items[0].id, nullptr);
   items[1].v.ptr = nullptr;
   if (!d->document || !source || !l.terms || l.level == -1) {

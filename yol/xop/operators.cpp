@@ -19,6 +19,7 @@ constexpr XopOperator kOperators[] = {
     {opcode::lags, opcode::lags, 1, xop_lags, xop_counter_value, nullptr},
     {opcode::clags, opcode::clags, 1, xop_clags, xop_counter_value, nullptr},
     {opcode::dropmissing, opcode::dropmissing, 1, xop_dropmissing, xop_array_value, nullptr},
+    {opcode::first_summary, opcode::last_summary, 0, xop_summary, nullptr, nullptr},
 };
 }  // namespace
 

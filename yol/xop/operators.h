@@ -53,6 +53,8 @@ Status xop_clags(Object* self, ExpOpData* d, FuncInfo* term);
 Status xop_dropmissing(Object* self, ExpOpData* d, FuncInfo* term);
 void xop_counter_value(OperatorStage* stage, int32_t slot, int64_t row, uint8_t* to);
 void xop_array_value(OperatorStage* stage, int32_t slot, int64_t row, uint8_t* to);
+// The summary statistics (codes 10 to 38, summary_operator.cpp): a scalar each.
+Status xop_summary(Object* self, ExpOpData* d, FuncInfo* term);
 // The sort and rank terms (codes 1 to 4, sort_operator.cpp): the term's column
 // declared first on the result data object, then the source rows put with
 // the sorted values or rank positions.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "destinations/document/engine/quvedoc.h"
 #include "host/expressions.h"
 #include "yol/core/keyed_values.h"
 #include "tests/destinations/document/graph_session.h"
@@ -17,6 +18,7 @@ class ExpressionOperator : public GraphSession {
  protected:
   void SetUp() override {
     GraphSession::SetUp();
+    host_register_module("quvedoc", quvedoc);  // the summaries read the table through it
     graph_document_on();
     ASSERT_EQ(host_new_inst("yol", "exp_op", &op_, nullptr), 0) << log_;
     ASSERT_EQ(host_new_inst("Collection", "List", &terms_, nullptr), 0);
@@ -230,5 +232,35 @@ TEST_F(ExpressionOperator, SortsAndRanksChainBeforeTheOtherTerms) {
                            {"4", "pear-long", "2", "3", ".", "4", ".", "b", "pear-a"}}))
       << log_;
   EXPECT_NE(log_.find("NONE"), std::string::npos) << "a sort without a column is said and makes no table";
+}
+}  // namespace
+
+namespace {
+// Summary statistics are scalars of the level's table, computed by the host's
+// summary class over the source read through the document data engine; a
+// statistic one value cannot give stays missing, and a text column is
+// refused with a warning.
+TEST_F(ExpressionOperator, SummariesAreScalarsOfTheLevel) {
+  const double m = expr_missing();
+  source("A", {"x", "one", "tname"},
+         {{3.0, 2.0, std::string("a")}, {1.0, m, std::string("b")}, {4.0, m, std::string("c")},
+          {m, m, std::string("d")}, {1.0, m, std::string("e")}, {5.0, m, std::string("f")}});
+  term({"MEAN", 0, opcode::mean, {"x"}});
+  term({"MEDIAN", 0, opcode::median, {"x"}});
+  term({"N", 0, opcode::n, {"x"}});
+  term({"NMISS", 0, opcode::nmiss, {"x"}});
+  term({"MAX", 0, opcode::max, {"x"}});
+  term({"SD1", 0, opcode::stddev, {"one"}});
+  term({"TEXT", 0, opcode::mean, {"tname"}});
+  ASSERT_EQ(level(0), 0) << log_;
+  table();
+  EXPECT_EQ(store().scalars["MEAN"], "2.8") << log_;
+  EXPECT_EQ(store().scalars["MEDIAN"], "3");
+  EXPECT_EQ(store().scalars["N"], "5");
+  EXPECT_EQ(store().scalars["NMISS"], "1");
+  EXPECT_EQ(store().scalars["MAX"], "5");
+  EXPECT_NE(store().scalars["SD1"].find("nan"), std::string::npos) << "missing: " << store().scalars["SD1"];
+  EXPECT_EQ(store().scalars.count("TEXT"), 0u);
+  EXPECT_NE(log_.find("TEXT"), std::string::npos) << log_;
 }
 }  // namespace
