@@ -283,6 +283,27 @@ Status copy_variables(ExpOpData* d, const Level& l, Object** copy) {
   return send(l.variables, sel::copy_into, item_obj(0, *copy));
 }
 
+// The variables as name and value items describing the new output.
+Status variable_items(Object* variables, std::vector<AttributeItem>* out) {
+  if (!variables) return 0;
+  AttributeItem iter = item_obj_out(attr::positional);
+  if (Status s = send(variables, sel::new_iter, iter); failed(s)) return s;
+  for (;;) {
+    AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
+                           item_of(attr::current_value, 0)};
+    if (failed(send(iter.v.obj, sel::get_attrs, at)) || at[0].v.i32) break;
+    // A value kept by reference is described by the value it refers to.
+    AttributeItem value = yolscvl(variables, at[1].v.ptr, false);
+    at[1].id = attr::scalar_name;
+    value.id = attr::scalar_value;
+    out->push_back(at[1]);
+    out->push_back(value);
+    send(iter.v.obj, sel::next);
+  }
+  host_delete(iter.v.obj);
+  return 0;
+}
+
 // Stores the result rows as a new table and restores it as an output.
 Status store_and_reopen(ExpOpData* d, Level& l, const std::function<Status()>& put_rows, Object** entry,
                         void** dir) {
@@ -296,11 +317,12 @@ Status store_and_reopen(ExpOpData* d, Level& l, const std::function<Status()>& p
   spec.directory = l.directory;
   spec.name = l.name;
   spec.label = l.label;
-  if (variables) spec.described.push_back(item_obj(attr::scalar_name, variables));
+  if (Status s = variable_items(variables, &spec.described); failed(s)) return s;
   if (l.carried) spec.described.push_back(item_obj(attr::restore_context, l.carried));
-  // The copied variables reach the new output's scalars too.
-  if (variables)
-    spec.prepare = [variables](Object* output) { return send(output, sel::override_scalars, item_obj(0, variables)); };
+  // The copy describes the new output, which takes it as its own scalars.
+  // It is not sent as override_scalars: that replaces the object's scalars
+  // and every column's properties from a per-level array, and would drop
+  // the result columns' own.
   std::string path;
   ObjectRef alive{};  // the result data object ends itself once the writer took its rows
   obj_ref_link(&alive, d->result);

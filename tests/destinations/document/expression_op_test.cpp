@@ -264,3 +264,27 @@ TEST_F(ExpressionOperator, SummariesAreScalarsOfTheLevel) {
   EXPECT_NE(log_.find("TEXT"), std::string::npos) << log_;
 }
 }  // namespace
+
+namespace {
+// The source output's dynamic variables go with the new table: its output
+// keeps a copy.
+TEST_F(ExpressionOperator, TheSourcesVariablesReachTheNewTable) {
+  AttributeItem name = item_of(attr::scalar_name, ty::handle);
+  name.v.ptr = graph_name("LIMIT");
+  const std::string path = stored("A", {"x"}, {{1.0}}, {name, item_double(attr::scalar_value, 9)});
+  AttributeItem restore[] = {path_record(nullptr), item_obj_out(0), item_text(attr::stored_table_path, path),
+                             item_ptr(attr::template_pool, store_pool_), item_obj(attr::string_manager, strings())};
+  ASSERT_EQ(send(document(), sel::locate_document, std::span<AttributeItem>(restore)), 0) << log_;
+  entry_ = restore[1].v.obj;
+  dir_ = restore[0].v.ptr;
+  AttributeItem before = item_of(attr::scalar_name, ty::object);
+  ASSERT_EQ(send(entry_, sel::get_attrs, before), 0);
+  ASSERT_NE(before.v.obj, nullptr) << "the stored source keeps its variables";
+  term({"N", 0, opcode::numerate, {"x"}});
+  ASSERT_EQ(level(0), 0) << log_;
+  AttributeItem variables = item_of(attr::scalar_name, ty::object);
+  ASSERT_EQ(send(entry_, sel::get_attrs, variables), 0);
+  ASSERT_NE(variables.v.obj, nullptr);
+  EXPECT_EQ(yolscvl(variables.v.obj, graph_name("LIMIT"), false).v.d, 9);
+}
+}  // namespace

@@ -45,8 +45,7 @@ Status write_table(const GraphTableSpec& spec, Object* data, OutputPathNode* pat
   if (failed(s)) return s;
   Object* writer = nullptr;
   OutputInterface out{};
-  if (spec.prepare) s = spec.prepare(output);
-  if (!failed(s)) s = send(output, sel::add_output, item_ptr(0, &out));
+  s = send(output, sel::add_output, item_ptr(0, &out));
   const AttributeItem placement = item_ptr(attr::pool, spec.pool);
   if (!failed(s)) s = host_new_inst("Yol", "Table_helper", &writer, &placement);
   if (!failed(s))

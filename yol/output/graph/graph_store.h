@@ -27,8 +27,6 @@ struct GraphTableSpec {
   // Further items describing the table output (after its data object, name,
   // label and template), such as its dynamic-variable table.
   std::vector<AttributeItem> described;
-  // Runs on the table output once it is made, before any row is put.
-  std::function<Status(Object* output)> prepare;
 };
 
 // An output object made by no manager, in `pool`, described by `described`
