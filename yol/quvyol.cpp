@@ -18,7 +18,7 @@ constexpr ClassEntry kClasses[] = {
     {"yol", "directory", yoldir},     {"yol", "dsuper", yoldsul},         {"yol", "data", yoldatl},
     {"yol", "datatree", yoldtre},     {"yol", "datalink", yoldlnk},       {"yol", "string_manager", yoltrnd},
     {"yol", "output_helper", yolhelp}, {"yol", "os_manager", yolosm},     {"yol", "ObjectStore", yolstore},
-    {"yol", "yol", yol},              {"yol", "exp_op", nullptr},         {"yol", "format", yolfmt},
+    {"yol", "yol", yol},              {"yol", "exp_op", yolxop},          {"yol", "format", yolfmt},
     // Package "template".
     {"template", "template", yoltmpl}, {"template", "table", yolttab},  {"template", "column", yoltcol}, {"template", "title", yolttit},
     {"template", "header", yolttit},   {"template", "footer", yolttit}, {"template", "tree", yolttre},  {"template", "style", yoltyled},

@@ -14,6 +14,7 @@ std::vector<std::pair<std::string, std::string>> quvyol_classes();
 Status yol(ClassRequest* request);  // YOL.YOL
 Status yoltrnd(ClassRequest* request);  // YOL.STRING_MANAGER
 Status yolfmt(ClassRequest* request);   // YOL.FORMAT
+Status yolxop(ClassRequest* request);   // YOL.EXP_OP
 Status yolstore(ClassRequest* request);  // YOL.OBJECTSTORE
 Status yolfmtbi(ClassRequest* request);  // FORMAT.QUVREPORT
 Status yolfmtst(ClassRequest* request);  // FORMAT.STREAM

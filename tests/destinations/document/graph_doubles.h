@@ -1,9 +1,7 @@
 // What the graph road needs around the real document store: a statistical
 // graph template whose terms and dynamic variables are set by the test
 // (TEST.STATGRAPH), a plain template (TEST.GRAPHTEMPLATE) and a template path
-// that restores them, an expression operator in its least form (YOL.EXP_OP:
-// it stores each level's constant expressions as a new table of the graph
-// document), and a destination that reads every row of the outputs it is
+// that restores them, and a destination that reads every row of the outputs it is
 // given (GREAD). Tables are stored in and read back from the session's real
 // graph document, as the road stores its own.
 #pragma once
@@ -21,6 +19,7 @@
 #include "tests/yol/output/routing_fixture.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/data_records.h"
+#include "yol/include/graph_terms.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/string_services.h"
@@ -46,10 +45,18 @@ struct Store {
     std::string label;
   };
   std::vector<Variable> variables;
-  std::vector<Variable> expressions;
+  // Its function terms (3675): a FuncInfo each, the arguments column names
+  // ("x"), dynamic variables ("&v") or named numbers ("Max=3").
+  struct Term {
+    std::string name;
+    int32_t level;
+    int32_t code;
+    std::vector<std::string> arguments;
+  };
+  std::vector<Term> expressions;
   std::deque<GraphVariable> variable_records;
-  std::vector<int32_t> expression_levels;  // the levels the expression operator computed
-  Status expression_answer = 0;             // a failure the expression operator answers
+  std::deque<FuncInfo> term_records;
+  std::deque<std::vector<TermArgument>> argument_records;
   int32_t top_level = 0;
   Object* table_template = nullptr;
   std::vector<std::string> drawn_with;  // the reading destinations' template classes
@@ -237,16 +244,49 @@ inline Status template_get(Object*, ClassRecord*, int32_t, int32_t count, Attrib
   }
   return 0;
 }
-// The statistical graph template's collections, by the item asked for:
-// its terms (name → kind) and its dynamic variables (name → record).
+// A FuncInfo of the template's terms, its records kept by the store.
+inline FuncInfo* term_record(const Store::Term& t) {
+  auto& arguments = store().argument_records.emplace_back();
+  for (const std::string& text : t.arguments) {
+    TermArgument a{};
+    const size_t equals = text.find('=');
+    if (equals != std::string::npos) {
+      a.option_name = graph_name(text.substr(0, equals));
+      a.kind = termkind::number;
+      a.value.number = std::stod(text.substr(equals + 1));
+    } else if (text[0] == '&') {
+      a.kind = termkind::dynamic;
+      a.value.text = graph_name(text.substr(1));
+    } else {
+      a.kind = termkind::column;
+      a.value.text = graph_name(text);
+    }
+    arguments.push_back(a);
+  }
+  return &store().term_records.emplace_back(FuncInfo{t.code, graph_name(t.name), t.level,
+                                                     static_cast<int32_t>(arguments.size()), arguments.data(),
+                                                     nullptr, nullptr});
+}
+
+// The statistical graph template's collections, by the item asked for: its
+// terms (name → kind), its dynamic variables (name → record) and its
+// function terms (a list of FuncInfo records).
 inline Status statgraph_collections(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                     AttributeItem* items, Callable* callable) {
   if (count < 1) return st::bad_item;
-  if (items[0].id != attr::dynamic_variables && items[0].id != attr::graph_expressions)
+  if (items[0].id == attr::graph_expressions) {
+    Object* terms = nullptr;
+    Status s = host_new_inst("Collection", "List", &terms, nullptr);
+    for (const Store::Term& t : store().expressions)
+      if (!failed(s)) s = send(terms, sel::add, item_ptr(attr::positional, term_record(t)));
+    answer_obj(items[0], terms);
+    return s;
+  }
+  if (items[0].id != attr::dynamic_variables)
     return template_terms(self, context, selector, count, items, callable);
   Object* variables = nullptr;
   Status s = host_new_inst("Collection", "AssociativeArray", &variables, nullptr);
-  for (const auto& v : items[0].id == attr::dynamic_variables ? store().variables : store().expressions) {
+  for (const auto& v : store().variables) {
     if (failed(s)) break;
     const StringHandle label = v.label.empty() ? nullptr : graph_name(v.label);
     const GraphVariable& record = store().variable_records.emplace_back(
@@ -274,102 +314,6 @@ inline Status paths_restore(Object*, ClassRecord*, int32_t, int32_t count, Attri
                                ? yolgstr_copy(store().strings, static_cast<StringHandle>(items[0].v.ptr))
                                : std::string(items[0].text_view());
   answer_obj(items[3], name == kGraphTableTemplate ? store().table_template : store().templ);
-  return 0;
-}
-
-// ---- The expression operator ----
-
-// Mirrors the stored table's columns onto `slots` for a reader and a writer
-// (the writer's extra columns after them); answers the bytes they take.
-inline Status mirror_columns(Object* from, const std::vector<Object*>& to, std::vector<uint8_t>* slots) {
-  AttributeItem first = item_of(attr::first_column, ty::v64);
-  if (Status s = send(from, sel::get_attrs, first); failed(s)) return s;
-  size_t at = 0;
-  std::vector<std::pair<const ColumnRecord*, size_t>> columns;
-  for (auto* c = static_cast<const ColumnRecord*>(first.v.ptr); c; c = c->next) {
-    columns.emplace_back(c, at);
-    at += (static_cast<size_t>(c->width) + 7) / 8 * 8;
-  }
-  slots->assign(at + 8 * (store().expressions.size() + 1), 0);
-  for (const auto& [c, offset] : columns)
-    for (Object* o : to) {
-      AttributeItem n = item_of(attr::name, ty::handle);
-      n.v.ptr = c->name;
-      const int32_t type = c->type == coltype::number ? coltype::number : c->type;
-      if (Status s = send(o, sel::new_col, n, item_i32(attr::value_type, type), item_i32(attr::length, c->width),
-                          item_ptr(attr::source, slots->data() + offset));
-          failed(s))
-        return s;
-    }
-  return 0;
-}
-
-// Each expression of the level is a constant text, which becomes a column of
-// that value on every row of a new table of the graph document (the stored
-// table's columns and rows first); the expressions computed leave the
-// collection, and the new entry and its open path come back.
-inline Status expression_start(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 5 || items[0].type != ty::object || !items[0].v.obj) return st::bad_item;
-  const int32_t level = items[3].v.i32;
-  store().expression_levels.push_back(level);
-  if (failed(store().expression_answer)) return store().expression_answer;
-  Object* dm = graph_document(yolggcb(nullptr));
-  Object* strings = store().strings;
-  AttributeItem entry[] = {item_of(attr::data_object, ty::object), item_of(attr::item_store, ty::pointer)};
-  if (Status s = send(items[0].v.obj, sel::get_attrs, std::span<AttributeItem>(entry)); failed(s)) return s;
-  if (!dm || !entry[0].v.obj) return st::bad_item;
-  Pool* pool = wmrpc(0, 1024, 0, nullptr);
-  Object *reader = nullptr, *writer = nullptr, *helper = nullptr;
-  std::vector<uint8_t> slots;
-  const AttributeItem placement = item_ptr(attr::pool, pool);
-  Status s = host_new_inst("yol", "data", &reader, &placement);
-  if (!failed(s)) s = host_new_inst("yol", "data", &writer, &placement);
-  if (!failed(s)) s = mirror_columns(entry[0].v.obj, {reader, writer}, &slots);
-  // The constants go after the mirrored columns.
-  const size_t constants = slots.size() - 8 * (store().expressions.size() + 1);
-  size_t made = 0;
-  for (const auto& e : store().expressions) {
-    if (e.level != level || failed(s)) continue;
-    const double value = std::stod(e.expression);
-    std::memcpy(slots.data() + constants + 8 * made++, &value, 8);
-    AttributeItem n = item_of(attr::name, ty::handle);
-    n.v.ptr = graph_name(e.name);
-    s = send(writer, sel::new_col, n, item_i32(attr::value_type, coltype::number),
-             item_ptr(attr::source, slots.data() + constants + 8 * (made - 1)));
-    AttributeItem key = item_of(attr::scalar_name, ty::handle);
-    key.v.ptr = graph_name(e.name);
-    if (!failed(s)) s = send(items[2].v.obj, sel::remove, key);
-  }
-  for (Object* o : {reader, writer})
-    if (!failed(s)) s = send(o, sel::odo_init);
-  if (!failed(s)) s = host_new_inst("YOL", "Table_helper", &helper, nullptr);
-  if (!failed(s)) s = send(helper, sel::attach, item_obj(0, reader), item_obj(0, strings), item_stream(0, stream_of(entry[1])));
-  std::string path;
-  ObjectRef alive{};  // the writer ends itself once the helper took its rows
-  if (writer) obj_ref_link(&alive, writer);
-  if (!failed(s))
-    s = store_table(dm, strings, pool, "Level" + std::to_string(level), writer, {}, [&] {
-      for (int guard = 0; guard < 100000; ++guard) {
-        AttributeItem at_end = item_of(attr::at_end, ty::i32);
-        if (Status n = wobmth(helper, nullptr, sel::next, 1, &at_end); failed(n)) return n;
-        if (at_end.v.i32 != 0) break;
-        if (Status p = send(writer, sel::put); failed(p)) return p;
-      }
-      return Status{0};
-    }, &path);
-  if (Object* left = alive.object) {
-    obj_ref_unlink(&alive);
-    host_delete(left);
-  }
-  for (Object* o : {helper, reader})
-    if (o) host_delete(o);
-  xmpoold(pool);
-  if (failed(s)) return s;
-  AttributeItem restore[] = {path_record(nullptr), item_obj_out(0), item_text(attr::stored_table_path, path),
-                             item_ptr(attr::template_pool, nullptr), item_obj(attr::string_manager, strings)};
-  if (s = send(dm, sel::locate_document, std::span<AttributeItem>(restore)); failed(s)) return s;
-  items[0] = item_obj(items[0].id, restore[1].v.obj);
-  items[1].v.ptr = restore[0].v.ptr;
   return 0;
 }
 
@@ -469,7 +413,6 @@ inline void add_graph_doubles() {
                    {sel::get_attrs, template_get, 1},
                    {sel::export_interface, statgraph_export, 1}},
                   {}});
-  add_test_class({"YOL", "EXP_OP", "BASE.OBJECT", 8, {{sel::start_source, expression_start, 1}}, {}});
   add_test_class({"TEST", "GRAPHPATHS", "BASE.OBJECT", 8, {{sel::restore, paths_restore, 1}}, {}});
   add_reading_destination("GREAD");
 }

@@ -338,11 +338,10 @@ TEST_F(DocstoreGraphRoad, TheTableAndTheGraphsColumnsAreStoredAndTheGraphDrawn) 
 TEST_F(DocstoreGraphRoad, ExpressionsComeFromTheExpressionOperatorLevelByLevel) {
   store().terms = {{"x", 5}};
   store().top_level = 2;
-  store().expressions = {{"SEVEN", 1, "7", ""}};
-  store().variables = {{"TWICE", 0, "SEVEN * 2", ""}};
+  store().expressions = {{"ROWNO", 1, opcode::numerate, {"x"}}};
+  store().variables = {{"TWICE", 0, "ROWNO * 2", ""}};
   ASSERT_EQ(procedure({{1, 10}, {2, 20}}), 0) << log_;
-  EXPECT_EQ(store().expression_levels, std::vector<int32_t>{1});
-  EXPECT_EQ(store().read, (Rows{{"1", "7", "14"}, {"2", "7", "14"}})) << log_;
+  EXPECT_EQ(store().read, (Rows{{"1", "1", "2"}, {"2", "2", "4"}})) << log_;
   EXPECT_TRUE(conditions().empty()) << log_;
 }
 
@@ -381,17 +380,13 @@ TEST_F(DocstoreGraphRoad, AFailingRoadFailsTheStepAndLeavesNothingBehind) {
   store().terms = {{"x", 5}};
   const struct {
     const char* what;
-    Status operator_answer;
-    std::vector<Store::Variable> variables, expressions;
+    std::vector<Store::Variable> variables;
   } cases[] = {
-      {"the expression operator fails", st::bad_item, {}, {{"SEVEN", 0, "7", ""}}},
-      {"a variable that cannot be compiled", 0, {{"BAD", 0, "x + * 2", ""}}, {}},
+      {"a variable that cannot be compiled", {{"BAD", 0, "x + * 2", ""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    store().expression_answer = c.operator_answer;
     store().variables = c.variables;
-    store().expressions = c.expressions;
     store().read.clear();
     host_step_conditions_clear();
     const int32_t open_before = itemstore_open_handles();

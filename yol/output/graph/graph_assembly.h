@@ -18,16 +18,13 @@
 #include "host/itemstore.h"
 #include <string>
 #include "yol/include/data_records.h"
+#include "yol/include/graph_terms.h"
 #include "yol/include/string_manager.h"
 
 struct NameNode;
 struct OutputPathNode;
 struct Pool;
 
-namespace termkind {
-constexpr int32_t dynamic = 2;
-constexpr int32_t column = 5;
-}  // namespace termkind
 
 struct GraphSource {
   Object* entry = nullptr;          // the stored output (restore_output)

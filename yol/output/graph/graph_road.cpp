@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"
 #include "yol/output/graph/graph_assembly.h"
+#include "yol/output/graph/graph_store.h"
 #include "yol/output/manager/manager_data.h"
 #include "yol/output/objects/output_object.h"
 #include "yol/output/objects/variable_resolver.h"
@@ -38,8 +40,6 @@
 namespace {
 constexpr char kNobs[] = "___NOBS___";
 constexpr char kLevel[] = "___LEVEL___";
-constexpr int32_t kDirType = 2;           // the stored table's directory entry type word
-constexpr int32_t kDirApplication = 4097;  // and its application word
 constexpr int32_t kTermAll = 0;
 constexpr size_t kAnswerRecordSize = 16;  // what export_interface writes besides its items
 
@@ -73,7 +73,6 @@ struct Road {
   std::string stored_path;  // the current stored table
 };
 
-std::string text_of(const Road& r, StringHandle h) { return h ? yolgstr_copy(r.call.strings, h) : std::string(); }
 
 // The template's highest level and its numbers of dynamic variables and
 // expressions.
@@ -99,94 +98,21 @@ Status template_collection(Road& r, int16_t id, Object** out) {
 // An output object made by no manager, in the road's pool, described by
 // `described` (item 0 a placeholder).
 Status new_output(Road& r, AttributeItem* described, uint16_t count, Object** out) {
-  AttributeItem make[] = {item_obj_out(attr::result_object), item_ptr(attr::pool, r.call.pool),
-                          item_obj(attr::string_manager, r.call.strings),
-                          item_obj(attr::attribute_set_object, nullptr),
-                          item_list(attr::continuation, described, count)};
-  Status s = call_fixed(r.side.output_class->class_object, r.side.output_class, sel::new_,
-                        static_cast<int32_t>(std::size(make)), make);
-  *out = failed(s) ? nullptr : make[0].v.obj;
-  return s;
+  return graph_new_output(r.side.output_class, r.call.pool, r.call.strings, described, count, out);
 }
 
-// The table output describing a stored table, and the rows written by a
-// table helper as the data object's reader. `put_rows` puts them.
-template <class PutRows>
-Status write_table(Road& r, Object* data, OutputPathNode* path, PutRows put_rows) {
-  Object* dm = graph_document_of(r.call);
-  if (!dm) return st::bad_item;
-  const StringHandle table =
-      yolstxt(r.call.strings, kGraphTableTemplate, static_cast<int32_t>(sizeof kGraphTableTemplate - 1));
-  if (!table) return st::out_of_memory;
-  AttributeItem described[] = {item_obj(0, nullptr), item_obj(attr::data_object, data), handle_item(attr::name, r.name),
-                               handle_item(attr::label, r.label), handle_item(attr::template_name, table)};
-  Object* output = nullptr;
-  Status s = new_output(r, described, static_cast<uint16_t>(std::size(described)), &output);
-  if (failed(s)) return s;
-  Object* writer = nullptr;
-  OutputInterface out{};
-  s = send(output, sel::add_output, item_ptr(0, &out));
-  const AttributeItem placement = item_ptr(attr::pool, r.call.pool);
-  if (!failed(s)) s = host_new_inst("Yol", "Table_helper", &writer, &placement);
-  if (!failed(s))
-    s = send(writer, sel::begin_process_data, item_obj(0, data), item_obj(0, r.call.strings),
-             item_stream(0, path->results_dir), item_obj(0, dm));
-  if (!failed(s)) s = send(dm, sel::make_output, record_item(path), item_ptr(0, &out));
-  AttributeItem transfer = item_of(attr::transfer, ty::pointer);
-  if (!failed(s))
-    s = send(data, sel::init_transfer, transfer, item_obj(attr::reader, writer),
-             item_i32(attr::callback, sel::process_data));
-  if (!failed(s)) s = put_rows();
-  if (!failed(s)) s = send(data, sel::term, item_i32(attr::delete_on_term, kTermAll));
-  if (transfer.v.ptr) send(data, sel::term_transfer, item_ptr(0, transfer.v.ptr));
-  if (!failed(s)) s = send(writer, sel::end_process_data);
-  if (!failed(s)) s = send(output, sel::end_output, item_ptr(0, &out));
-  if (writer) host_delete(writer);
-  host_delete_keeping_pool(output, r.call.pool);
-  return s;
-}
-
-// The levels of the graph document's directory (a path text from its root,
-// a lone backslash for the root itself) as the start of a relative path: ""
-// for the root, else the levels and a backslash. The manager parses the
-// levels below it into a path of its own.
-std::string levels_of(std::string_view directory) {
-  while (!directory.empty() && directory.front() == '\\') directory.remove_prefix(1);
-  while (!directory.empty() && directory.back() == '\\') directory.remove_suffix(1);
-  return directory.empty() ? std::string() : std::string(directory) + "\\";
-}
-
-// Stores the data object's rows as a table of the graph document: a directory
-// under the document's own, then the table (write_table); the directory is
-// closed and its path given back, also after a failure.
-template <class PutRows>
-Status store_table(Road& r, Object* data, PutRows put_rows) {
-  Object* dm = graph_document_of(r.call);
-  if (!dm) return st::bad_item;
-  const std::string above = levels_of(r.document_directory);
-  const std::string levels = above + text_of(r, r.name);
-  AttributeItem parse[] = {record_item(nullptr), item_text(0, levels)};
-  Status s = send(dm, sel::find_document_path, std::span<AttributeItem>(parse));
-  if (failed(s)) return s;
-  auto* path = static_cast<OutputPathNode*>(parse[0].v.ptr);
-  if (!path) return st::bad_item;
-  AttributeItem dir[] = {record_item(path),        item_i32(0, kDirType),          item_i32(0, kDirApplication),
-                         item_obj(0, nullptr),     item_flag(attr::make_dir_flag, 0), handle_item(attr::label, r.label)};
-  if (s = send(dm, sel::make_dir, std::span<AttributeItem>(dir)); failed(s)) return s;
-  // The entry made is a new copy beside any of the same name: from here its
-  // path names the copy the document chose, for the output stored in it and
-  // for the road that reads it back.
-  if (path->current_dir_number > 0) path->sequence = path->current_dir_number;
-  r.stored_path = "\\" + above + std::string(output_path_name(path), size_t(std::max(path->name_length, 0)));
-  if (path->sequence > 0) r.stored_path += "#" + std::to_string(path->sequence);
-  s = write_table(r, data, path, put_rows);
-  const Status closed = send(dm, sel::release_path, record_item(path));
-  AttributeItem shortened = record_item(path);
-  Status removed = send(dm, sel::remove_path, shortened);
-  // The levels above it (the document's directory) go back to the manager too.
-  if (!failed(removed) && shortened.v.ptr) removed = send(dm, sel::free_path, shortened);
-  if (failed(s)) return s;
-  return failed(closed) ? closed : removed;
+// Stores the data object's rows as a table of the graph document, below the
+// document's current directory; r.stored_path names it from then on.
+Status store_table(Road& r, Object* data, const std::function<Status()>& put_rows) {
+  GraphTableSpec spec;
+  spec.document = graph_document_of(r.call);
+  spec.output_class = r.side.output_class;
+  spec.pool = r.call.pool;
+  spec.strings = r.call.strings;
+  spec.directory = r.document_directory;
+  spec.name = r.name;
+  spec.label = r.label;
+  return graph_store_table(spec, data, put_rows, &r.stored_path);
 }
 
 // The stored table from now on: the one at r.stored_path.
@@ -413,11 +339,25 @@ Status store_level(Road& r, int32_t level, std::vector<Computed>& computed) {
   return reopen_stored(r);
 }
 
-// The expression operator computes the level's expressions on the stored
-// table into a table it stores; that table is the stored table from now on.
+// Whether the template's function terms (a list of FuncInfo records) hold
+// one of the level.
+bool level_has_terms(Object* terms, int32_t level) {
+  AttributeItem n = item_of(attr::element_count, ty::i32);
+  if (!terms || failed(send(terms, sel::get_attrs, n))) return false;
+  for (int32_t i = 1; i <= n.v.i32; ++i) {
+    AttributeItem value = item_of(attr::node_value, 0);
+    if (failed(send(terms, sel::get, item_i32(attr::position, i), value))) continue;
+    const auto* f = static_cast<const FuncInfo*>(value.v.ptr);
+    if (value.type == ty::pointer && f && f->level == level) return true;
+  }
+  return false;
+}
+
+// The expression operator computes the level's function terms on the stored
+// table into a table it stores: it is handed the stored output and its entry
+// and hands back the new ones, which are the stored table from now on.
 Status compute_expressions(Road& r, int32_t level) {
-  std::vector<std::pair<StringHandle, const GraphVariable*>> expressions;
-  if (Status s = level_entries(r.expressions, level, &expressions); failed(s) || expressions.empty()) return s;
+  if (!level_has_terms(r.expressions, level)) return 0;
   GraphSource& src = r.call.sources.front();
   AttributeItem items[] = {item_obj(0, src.entry), record_item(src.dir_handle), item_obj(0, r.expressions),
                            item_i32(0, level), item_double(attr::stored_rows, static_cast<double>(src.rows))};

@@ -1,0 +1,290 @@
+// YOL.EXP_OP on the real graph document: a stored table, a list of function
+// terms and start_source level by level, each level's table read back.
+#include <cmath>
+#include <limits>
+
+#include "destinations/document/engine/quvedoc.h"
+#include "host/expressions.h"
+#include "yol/core/keyed_values.h"
+#include "tests/destinations/document/graph_session.h"
+
+using namespace testing_support;
+using namespace testing_support::routing;
+using namespace testing_support::graphs;
+
+namespace {
+
+class ExpressionOperator : public GraphSession {
+ protected:
+  void SetUp() override {
+    GraphSession::SetUp();
+    host_register_module("quvedoc", quvedoc);  // the summaries read the table through it
+    graph_document_on();
+    ASSERT_EQ(host_new_inst("yol", "exp_op", &op_, nullptr), 0) << log_;
+    ASSERT_EQ(host_new_inst("Collection", "List", &terms_, nullptr), 0);
+  }
+  void TearDown() override {
+    close();
+    for (Object* o : {op_, terms_})
+      if (o) host_delete(o);
+    GraphSession::TearDown();
+  }
+
+  // The source: the table stored at `levels`, restored.
+  void source(std::string_view levels, const std::vector<std::string>& columns,
+              const std::vector<std::vector<Cell>>& rows,
+              std::vector<std::pair<AttributeItem, AttributeItem>> data_scalars = {}) {
+    const std::string path = stored(levels, columns, rows, {}, std::move(data_scalars));
+    AttributeItem restore[] = {path_record(nullptr), item_obj_out(0), item_text(attr::stored_table_path, path),
+                               item_ptr(attr::template_pool, store_pool_), item_obj(attr::string_manager, strings())};
+    ASSERT_EQ(send(document(), sel::locate_document, std::span<AttributeItem>(restore)), 0) << log_;
+    entry_ = restore[1].v.obj;
+    dir_ = restore[0].v.ptr;
+  }
+  void term(Store::Term t) { ASSERT_EQ(send(terms_, sel::add, item_ptr(attr::positional, term_record(t))), 0); }
+
+  // One level: the new table becomes the source (the old one closed).
+  Status level(int32_t level, double* rows = nullptr) {
+    AttributeItem items[] = {item_obj(0, entry_), path_record(dir_), item_obj(0, terms_), item_i32(0, level),
+                             item_double(attr::stored_rows, -1)};
+    const Status s = send(op_, sel::start_source, std::span<AttributeItem>(items));
+    if (rows) *rows = items[4].v.d;
+    if (failed(s)) {
+      EXPECT_EQ(items[0].v.obj, nullptr);
+      EXPECT_EQ(items[1].v.ptr, nullptr);
+      return s;
+    }
+    close();
+    entry_ = items[0].v.obj;
+    dir_ = items[1].v.ptr;
+    return s;
+  }
+  void close() {
+    if (entry_) host_delete(entry_, 1, std::array{item_ptr(attr::keep_pool, store_pool_)}.data());
+    if (dir_) send(document(), sel::release_path, path_record(dir_));
+    entry_ = nullptr;
+    dir_ = nullptr;
+  }
+
+  // The current source's column names, then its rows as texts.
+  Rows table() {
+    AttributeItem got[] = {item_of(attr::data_object, ty::object), item_of(attr::item_store, ty::pointer)};
+    EXPECT_EQ(send(entry_, sel::get_attrs, std::span<AttributeItem>(got)), 0);
+    Object* data = got[0].v.obj;
+    read_scalars(data);
+    Object* helper = nullptr;
+    Rows out(1);
+    EXPECT_EQ(host_new_inst("YOL", "Table_helper", &helper, nullptr), 0);
+    EXPECT_EQ(send(helper, sel::attach, item_obj(0, data), item_obj(0, strings()), item_stream(0, stream_of(got[1]))),
+              0);
+    const ColumnRecord* first = first_column_of(data, nullptr);
+    for (const ColumnRecord* c = first; c; c = c->next) out[0].push_back(yolgstr_copy(strings(), c->name));
+    for (int guard = 0; guard < 100; ++guard) {
+      AttributeItem at_end = item_of(attr::at_end, ty::i32);
+      if (failed(send(helper, sel::next, at_end)) || at_end.v.i32 != 0) break;
+      std::vector<std::string> row;
+      for (const ColumnRecord* c = first; c; c = c->next)
+        row.push_back(cell_text(c, static_cast<const uint8_t*>(c->source)));
+      out.push_back(std::move(row));
+    }
+    host_delete(helper);
+    return out;
+  }
+  // A property of the current source's column.
+  std::string property(std::string_view column, std::string_view name) {
+    AttributeItem got = item_of(attr::data_object, ty::object);
+    send(entry_, sel::get_attrs, got);
+    for (const ColumnRecord* c = first_column_of(got.v.obj, nullptr); c; c = c->next) {
+      if (yolgstr_copy(strings(), c->name) != column || !c->scalars) continue;
+      const AttributeItem v = yolscvl(c->scalars, graph_name(name), false);
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", v.type == ty::i32 ? double(v.v.i32) : v.v.d);
+      return v.type ? text : "<none>";
+    }
+    return "<no column>";
+  }
+  int32_t terms_left() {
+    AttributeItem n = item_of(attr::element_count, ty::i32);
+    send(terms_, sel::get_attrs, n);
+    return n.v.i32;
+  }
+
+  Object* op_ = nullptr;
+  Object* terms_ = nullptr;
+  Object* entry_ = nullptr;
+  void* dir_ = nullptr;
+  const double missing_ = expr_missing();
+};
+
+// Counters and values over X = (3, 1, 4, ., 1, 5): each stage's column is
+// blank beyond its rows, a longer stage lengthens the table (the source
+// columns blank there), the level's terms leave the list and the other
+// level's stay.
+TEST_F(ExpressionOperator, RowOperatorsMakeTheirColumnsOverOneLevel) {
+  source("A", {"x"}, {{3.0}, {1.0}, {4.0}, {missing_}, {1.0}, {5.0}});
+  term({"N", 1, opcode::numerate, {"x"}});
+  term({"N3", 1, opcode::numerate, {"x", "Max=3"}});
+  term({"L7", 1, opcode::lags, {"x", "Max=7"}});
+  term({"C2", 1, opcode::clags, {"Max=2"}});
+  term({"D", 1, opcode::dropmissing, {"x"}});
+  term({"LATER", 0, opcode::numerate, {"x"}});
+  double rows = 0;
+  ASSERT_EQ(level(1, &rows), 0) << log_;
+  EXPECT_EQ(rows, 8);
+  EXPECT_EQ(table(), (Rows{{"N", "N3", "L7", "C2", "D", "x"},
+                           {"1", "1", "0", "-2", "3", "3"},
+                           {"2", "2", "1", "-1", "1", "1"},
+                           {"3", "3", "2", "0", "4", "4"},
+                           {"4", ".", "3", "1", "1", "."},
+                           {"5", ".", "4", "2", "5", "1"},
+                           {"6", ".", "5", ".", ".", "5"},
+                           {".", ".", "6", ".", ".", "."},
+                           {".", ".", "7", ".", ".", "."}}))
+      << log_;
+  EXPECT_EQ(property("L7", "___NOBS___"), "8");
+  EXPECT_EQ(property("L7", "___LEVEL___"), "1");
+  EXPECT_EQ(property("D", "DROPMISSING_MAX"), "5");
+  EXPECT_EQ(terms_left(), 1);
+  ASSERT_EQ(level(0, &rows), 0) << log_;
+  EXPECT_EQ(table()[0], (std::vector<std::string>{"LATER", "N", "N3", "L7", "C2", "D", "x"}));
+  EXPECT_EQ(table()[8][0], "8") << "the second level numbers the longer table's rows";
+  EXPECT_EQ(terms_left(), 0);
+}
+
+// EXISTS looks at its argument as the template wrote it: a column, a
+// dynamic variable holding a number (found, though resolution turns it into
+// a number), and an unknown name.
+TEST_F(ExpressionOperator, ExistsLooksAtTheArgumentAsWritten) {
+  AttributeItem q = item_of(attr::scalar_name, ty::handle);
+  q.v.ptr = graph_name("Q");
+  source("A", {"x"}, {{1.0}, {2.0}}, {{q, item_double(attr::scalar_value, 7)}});
+  term({"EX", 0, opcode::exists, {"x"}});
+  term({"EQ", 0, opcode::exists, {"&Q"}});
+  term({"EN", 0, opcode::exists, {"&NOSUCH"}});
+  ASSERT_EQ(level(0), 0) << log_;
+  table();
+  EXPECT_EQ(store().scalars["EX"], "1");
+  EXPECT_EQ(store().scalars["EQ"], "1");
+  EXPECT_EQ(store().scalars["EN"], "0");
+}
+
+// A level without terms copies its source; level -1 is refused with
+// nothing made.
+TEST_F(ExpressionOperator, AnEmptyLevelCopiesAndLevelMinusOneIsRefused) {
+  source("A", {"x", "tname"}, {{1.0, std::string("one")}, {2.0, std::string("two")}});
+  EXPECT_EQ(level(-1), st::make(0x8000802Au));
+  ASSERT_EQ(level(3), 0) << log_;
+  EXPECT_EQ(table(), (Rows{{"x", "tname"}, {"1", "one"}, {"2", "two"}}));
+}
+
+// A term whose operator fails (a missing column, a text column where a
+// number is needed) gives no column and a warning naming it; the level and
+// the other terms go on.
+TEST_F(ExpressionOperator, AFailedOperatorWarnsAndTheLevelGoesOn) {
+  source("A", {"x", "tname"}, {{1.0, std::string("one")}});
+  term({"GONE", 0, opcode::numerate, {"nosuch"}});
+  term({"TEXT", 0, opcode::dropmissing, {"tname"}});
+  term({"N", 0, opcode::numerate, {"x"}});
+  ASSERT_EQ(level(0), 0) << log_;
+  EXPECT_EQ(table(), (Rows{{"N", "x", "tname"}, {"1", "1", "one"}}));
+  EXPECT_NE(log_.find("GONE"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("TEXT"), std::string::npos) << log_;
+}
+
+// Row access before any source: 0x8012200E naming the method; 152 and 2918
+// have no method.
+TEST_F(ExpressionOperator, RowAccessNeedsASource) {
+  double value = 0;
+  for (int32_t selector : {sel::get_records, sel::put_records, sel::reset}) {
+    AttributeItem at = item_ptr(0, &value);
+    EXPECT_EQ(send(op_, selector, at), st::make(0x8012200Eu)) << selector;
+  }
+  for (int32_t selector : {sel::xop_unnamed_152, sel::xop_unnamed_2918})
+    EXPECT_EQ(send(op_, selector), st::no_method) << selector;
+}
+
+}  // namespace
+
+namespace {
+// Sorts and ranks run first, each on the table the one before wrote: the
+// source rows keep their order, the sorted values (missing first ascending,
+// last descending) or 1-based positions beside them; ranks are numbers for
+// every key type, and a handle key sorts on its whole text.
+TEST_F(ExpressionOperator, SortsAndRanksChainBeforeTheOtherTerms) {
+  const double m = expr_missing();
+  source("A", {"x", "tname", "Lh"},
+         {{3.0, std::string("c"), graph_name("pear-long")},
+          {1.0, std::string("a"), graph_name("pear")},
+          {4.0, std::string("d"), graph_name("apple")},
+          {m, std::string("b"), graph_name("pear-a")}});
+  term({"AS", 0, opcode::asort, {"x"}});
+  term({"DS", 0, opcode::dsort, {"x"}});
+  term({"AR", 0, opcode::arank, {"x"}});
+  term({"DR", 0, opcode::drank, {"tname"}});
+  term({"HS", 0, opcode::asort, {"Lh"}});
+  term({"NONE", 0, opcode::asort, {"nosuch"}});
+  term({"N", 0, opcode::numerate, {"x"}});
+  ASSERT_EQ(level(0), 0) << log_;
+  EXPECT_EQ(table(), (Rows{{"N", "HS", "DR", "AR", "DS", "AS", "x", "tname", "Lh"},
+                           {"1", "apple", "3", "4", "4", ".", "3", "c", "pear-long"},
+                           {"2", "pear", "1", "2", "3", "1", "1", "a", "pear"},
+                           {"3", "pear-a", "4", "1", "1", "3", "4", "d", "apple"},
+                           {"4", "pear-long", "2", "3", ".", "4", ".", "b", "pear-a"}}))
+      << log_;
+  EXPECT_NE(log_.find("NONE"), std::string::npos) << "a sort without a column is said and makes no table";
+}
+}  // namespace
+
+namespace {
+// Summary statistics are scalars of the level's table, computed by the host's
+// summary class over the source read through the document data engine; a
+// statistic one value cannot give stays missing, and a text column is
+// refused with a warning.
+TEST_F(ExpressionOperator, SummariesAreScalarsOfTheLevel) {
+  const double m = expr_missing();
+  source("A", {"x", "one", "tname"},
+         {{3.0, 2.0, std::string("a")}, {1.0, m, std::string("b")}, {4.0, m, std::string("c")},
+          {m, m, std::string("d")}, {1.0, m, std::string("e")}, {5.0, m, std::string("f")}});
+  term({"MEAN", 0, opcode::mean, {"x"}});
+  term({"MEDIAN", 0, opcode::median, {"x"}});
+  term({"N", 0, opcode::n, {"x"}});
+  term({"NMISS", 0, opcode::nmiss, {"x"}});
+  term({"MAX", 0, opcode::max, {"x"}});
+  term({"SD1", 0, opcode::stddev, {"one"}});
+  term({"TEXT", 0, opcode::mean, {"tname"}});
+  ASSERT_EQ(level(0), 0) << log_;
+  table();
+  EXPECT_EQ(store().scalars["MEAN"], "2.8") << log_;
+  EXPECT_EQ(store().scalars["MEDIAN"], "3");
+  EXPECT_EQ(store().scalars["N"], "5");
+  EXPECT_EQ(store().scalars["NMISS"], "1");
+  EXPECT_EQ(store().scalars["MAX"], "5");
+  EXPECT_NE(store().scalars["SD1"].find("nan"), std::string::npos) << "missing: " << store().scalars["SD1"];
+  EXPECT_EQ(store().scalars.count("TEXT"), 0u);
+  EXPECT_NE(log_.find("TEXT"), std::string::npos) << log_;
+}
+}  // namespace
+
+namespace {
+// The source output's dynamic variables go with the new table: its output
+// keeps a copy.
+TEST_F(ExpressionOperator, TheSourcesVariablesReachTheNewTable) {
+  AttributeItem name = item_of(attr::scalar_name, ty::handle);
+  name.v.ptr = graph_name("LIMIT");
+  const std::string path = stored("A", {"x"}, {{1.0}}, {name, item_double(attr::scalar_value, 9)});
+  AttributeItem restore[] = {path_record(nullptr), item_obj_out(0), item_text(attr::stored_table_path, path),
+                             item_ptr(attr::template_pool, store_pool_), item_obj(attr::string_manager, strings())};
+  ASSERT_EQ(send(document(), sel::locate_document, std::span<AttributeItem>(restore)), 0) << log_;
+  entry_ = restore[1].v.obj;
+  dir_ = restore[0].v.ptr;
+  AttributeItem before = item_of(attr::scalar_name, ty::object);
+  ASSERT_EQ(send(entry_, sel::get_attrs, before), 0);
+  ASSERT_NE(before.v.obj, nullptr) << "the stored source keeps its variables";
+  term({"N", 0, opcode::numerate, {"x"}});
+  ASSERT_EQ(level(0), 0) << log_;
+  AttributeItem variables = item_of(attr::scalar_name, ty::object);
+  ASSERT_EQ(send(entry_, sel::get_attrs, variables), 0);
+  ASSERT_NE(variables.v.obj, nullptr);
+  EXPECT_EQ(yolscvl(variables.v.obj, graph_name("LIMIT"), false).v.d, 9);
+}
+}  // namespace
