@@ -17,6 +17,7 @@
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/stgschm.h"
 #include "destinations/statgraph/views/stgview.h"
+#include "host/filerefs.h"
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/options.h"
@@ -404,8 +405,9 @@ Status view_object_block(Object* self, ClassRecord* context, int32_t selector, i
 
 // ---- delete ----
 
-void remove_files(const std::vector<std::string>& files) {
-  for (const std::string& f : files) std::remove(f.c_str());
+void remove_files(const StgViewState* st) {
+  for (const std::string& ref : st->temp_refs) xxrdasg(ref.data());
+  for (const std::string& f : st->temp_files) std::remove(f.c_str());
 }
 
 Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -418,7 +420,7 @@ Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
     if (st->event_attrs) s = host_delete(st->event_attrs);
     if (!failed(s) && (st->flags & stgview::owns_map) && st->term_map) s = host_delete(st->term_map);
     for (ViewTerm* t : st->terms) delete t;
-    remove_files(st->temp_files);
+    remove_files(st);
     delete st;
     d->state = nullptr;
   }
@@ -484,6 +486,16 @@ StgViewState* stgview_state(Object* self) {
   StgGraphViewData* d = stgview_data(self);
   if (!d->state) d->state = new (std::nothrow) StgViewState;
   return d->state;
+}
+
+Status stgview_make_temp(Object* view, std::string_view prefix, std::string* path, std::string* fileref) {
+  StgViewState* st = stgview_state(view);
+  if (!st) return st::out_of_memory;
+  const Status s = stgview_temp_name(prefix, path, fileref);
+  if (failed(s)) return s;
+  st->temp_files.push_back(*path);
+  st->temp_refs.push_back(*fileref);
+  return 0;
 }
 
 Status stgview_attribute(StgViewState* st, std::string_view name, std::string_view value) {

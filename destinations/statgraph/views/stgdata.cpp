@@ -276,15 +276,7 @@ bool number_value(const ColumnRecord* c, const uint8_t* row, double* out) {
 // A formatted number in the column's own format width (the format's, else 8).
 bool formatted_number(const ViewTerm* t, double value, std::string* out) {
   const ColumnRecord* c = t->column;
-  const int32_t width = c->format_width > 0 ? c->format_width : 8;
-  char buffer[kValueLimit];
-  int32_t length = std::min(width, kValueLimit);
-  if (failed(yolv::fmt_dbl(value, width, c->decimals, length, t->format_name.data(),
-                           static_cast<int32_t>(t->format_name.size()), buffer, &length)))
-    return false;
-  out->assign(buffer, static_cast<size_t>(std::max(length, 0)));
-  while (!out->empty() && out->front() == ' ') out->erase(out->begin());
-  return true;
+  return stgview_formatted_number(t->format_name, c->format_width > 0 ? c->format_width : 8, c->decimals, value, out);
 }
 
 // A value: its text, or its one-character missing code.
@@ -347,6 +339,18 @@ Status write_text(StgViewState* st, const std::string& text) {
                               item_i32(attr::finish, 1));
 }
 }  // namespace
+
+bool stgview_formatted_number(std::string_view format, int32_t width, int32_t decimals, double value,
+                              std::string* out) {
+  char buffer[kValueLimit];
+  int32_t length = std::min(width, kValueLimit);
+  if (failed(yolv::fmt_dbl(value, length, decimals, length, format.data(), static_cast<int32_t>(format.size()), buffer,
+                           &length)))
+    return false;
+  out->assign(buffer, static_cast<size_t>(std::max(length, 0)));
+  while (!out->empty() && out->front() == ' ') out->erase(out->begin());
+  return true;
+}
 
 char stgview_missing_code(double value) {
   const char c = host_missing_char(value);

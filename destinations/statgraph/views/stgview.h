@@ -58,6 +58,7 @@ struct StgViewState {
   Object* event_attrs = nullptr;         // attribute pairs of the next event (item 3027)
   std::vector<int64_t> format_handles;   // user formats met, written before the definition
   std::vector<std::string> temp_files;   // files tempName made, removed when the view goes
+  std::vector<std::string> temp_refs;    // their file references, released then
   uint8_t flags = 0;
   bool cleaned_up = false;               // the end (or the clean-up after a failure) ran
 };
@@ -78,6 +79,10 @@ Status stgview_process_datatags(Object* self);
 Status stgview_process_value(Object* self, StgViewState* st, const ViewTerm* term, const uint8_t* row);
 // The missing code of a double ("_", ".", "A"-"Z"), or 0 when it is a number.
 char stgview_missing_code(double value);
+// A number through its column's format, in the format's width (at most 300):
+// false when the format cannot write it.
+bool stgview_formatted_number(std::string_view format, int32_t width, int32_t decimals, double value,
+                              std::string* out);
 // The "format" text of a column: "name12.", "name12.2", "a.b", "name.".
 std::string stgview_format_text(std::string_view name, int32_t width, int32_t decimals);
 
@@ -93,6 +98,9 @@ Status stgview_render_parms(std::string_view requested, std::string_view option,
 // A new, empty file in the run's temporary folder, named "<unique>.<prefix>";
 // its path, and a file reference of eight characters naming it.
 Status stgview_temp_name(std::string_view prefix, std::string* path, std::string* fileref);
+// A temporary file of the view (stgview_temp_name): it and its file
+// reference go when the view goes, whatever happened.
+Status stgview_make_temp(Object* view, std::string_view prefix, std::string* path, std::string* fileref);
 // The full path of an image: the folder, the base name with its number kept,
 // and the image type in lower case as its extension.
 Status stgview_full_image_name(std::string_view folder, std::string_view base, std::string_view type,
