@@ -228,9 +228,17 @@ Status first_delivery(Object* self, StgViewState* st, int32_t count, AttributeIt
 Status write_rows(Object* self, StgViewState* st, const uint8_t* rows, int32_t count) {
   const int32_t length = int_attribute(stgview_data(self)->view.interface_copy.data, attr::row_length);
   if (!st->written.empty()) st->row_count += count;
-  for (int32_t r = 0; rows && r < count; ++r, rows += length)
+  for (int32_t r = 0; rows && r < count; ++r, rows += length) {
+    st->row_text.clear();
     for (const ViewTerm* term : st->written)
       if (Status s = stgview_process_value(self, st, term, rows); failed(s)) return s;
+    if (st->value_stream && !st->row_text.empty()) {
+      st->row_text += '\n';
+      Status s = send(st->value_stream, sel::write, item_ptr(attr::bytes, st->row_text.data()),
+                      item_i64(attr::stream_length, static_cast<int64_t>(st->row_text.size())));
+      if (failed(s)) return s;
+    }
+  }
   return 0;
 }
 

@@ -310,14 +310,20 @@ Status value_of(Object* strings, const ViewTerm* t, const uint8_t* row, Value* v
   return 0;
 }
 
-Status write_direct(StgViewState* st, const std::string& element) {
-  return send(st->value_stream, sel::write, item_ptr(attr::bytes, const_cast<char*>(element.data())),
-              item_i64(attr::stream_length, static_cast<int64_t>(element.size())));
+// Direct mode: the value elements of a row gather in the view's row text,
+// which the row loop writes to the stream once per row.
+void append_missing(StgViewState* st, char code) {
+  st->row_text += "<V M=\"";
+  st->row_text += code;
+  st->row_text += "\"></V>";
 }
 
 Status write_missing(StgViewState* st, char code) {
   const std::string c(1, code);
-  if (st->value_stream) return write_direct(st, "<V M=\"" + c + "\"></V>");
+  if (st->value_stream) {
+    append_missing(st, code);
+    return 0;
+  }
   Status s = send(st->graph_document, sel::event_out, item_i32(attr::positional, tev::StatDataValue),
                   item_text(attr::missing_value_text, c));
   return failed(s) ? s : send(st->graph_document, sel::event_out, item_i32(attr::positional, tev::StatDataValue),
@@ -332,7 +338,12 @@ bool cleaned_value(StgViewState* st, std::string* text) {
 }
 
 Status write_text(StgViewState* st, const std::string& text) {
-  if (st->value_stream) return write_direct(st, "<V>" + text + "</V>");
+  if (st->value_stream) {
+    st->row_text += "<V>";
+    st->row_text += text;
+    st->row_text += "</V>";
+    return 0;
+  }
   Status s = send(st->graph_document, sel::event_out, item_i32(attr::positional, tev::StatDataValue),
                   item_text(attr::scalar_value, text));
   return failed(s) ? s : send(st->graph_document, sel::event_out, item_i32(attr::positional, tev::StatDataValue),
@@ -393,7 +404,8 @@ Status stgview_process_value(Object* self, StgViewState* st, const ViewTerm* t, 
   Value v;
   Status s = value_of(strings, t, row, &v);
   if (failed(s)) return s;
-  if (!v.missing && !cleaned_value(st, &v.text)) {
+  // A number's text holds nothing the map escapes; only texts are cleaned.
+  if (!v.missing && (t->data_type == 1 || t->formatted) && !cleaned_value(st, &v.text)) {
     // A value that cannot be written keeps its place: the rest of the row
     // must stay with its own variables.
     xpmlog(kMessages, kValueLost, {text_of(strings, t->name)});

@@ -55,6 +55,7 @@ struct StgViewState {
   std::vector<ViewTerm*> terms;          // every copy made (freed with the view)
   Object* style = nullptr;               // the destination's style
   Object* value_stream = nullptr;        // values go straight here (two-file form)
+  std::string row_text;                  // the value elements of the row being written there
   Object* event_attrs = nullptr;         // attribute pairs of the next event (item 3027)
   std::vector<int64_t> format_handles;   // user formats met, written before the definition
   std::vector<std::string> temp_files;   // files tempName made, removed when the view goes
