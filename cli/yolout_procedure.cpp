@@ -175,8 +175,10 @@ class RowsToObject : public RowReceiver {
     }
     Status s = object_.call(sel::row_start, {text_arg(attr::section_letter, head ? "H" : "B")});
     for (size_t i = 0; i < cells.size() && !failed(s); ++i) {
-      std::vector<DataStepArg> cell = {text_arg(attr::text, cells[i])};
-      if (numeric[i]) cell.push_back(text_arg(attr::horizontal_justify, "R"));
+      // Justified as a table template justifies its columns by default:
+      // numbers right, texts left.
+      std::vector<DataStepArg> cell = {text_arg(attr::text, cells[i]),
+                                       text_arg(attr::horizontal_justify, numeric[i] ? "R" : "L")};
       s = object_.call(sel::format_cell, cell);
     }
     if (!failed(s)) s = object_.call(sel::row_end, {});

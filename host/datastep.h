@@ -45,8 +45,9 @@ constexpr Status no_file = st::make(0x8001F8D1u);    // the file cannot be opene
 constexpr Status bad_record = st::make(0x8001F8D2u); // a CSV record that breaks the rules
 }  // namespace dsrows
 
-// Where rows go: each row as its cells' texts; `numeric` tells which cells are
-// numbers (right-justified). A head row carries the labels.
+// Where rows go: each row as its cells' texts; `numeric` tells which columns
+// hold numbers (right-justified, their headings too). A head row carries the
+// labels.
 struct RowReceiver {
   virtual ~RowReceiver() = default;
   virtual Status row(const std::vector<std::string>& cells, const std::vector<bool>& numeric, bool head) = 0;

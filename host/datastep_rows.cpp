@@ -104,7 +104,7 @@ Status send_observations(DsHandle ds, std::vector<Variable>& vars, bool header, 
   for (size_t i = 0; i < vars.size(); ++i) numeric[i] = vars[i].numeric();
   if (header) {
     for (size_t i = 0; i < vars.size(); ++i) cells[i] = vars[i].label.empty() ? vars[i].name : vars[i].label;
-    if (Status s = to.row(cells, std::vector<bool>(vars.size(), false), true); failed(s)) return s;
+    if (Status s = to.row(cells, numeric, true); failed(s)) return s;
   }
   DsHandle reader = 0;
   Status s = bind(ds, vars, &reader);

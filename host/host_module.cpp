@@ -72,6 +72,7 @@ void host_install_default_classes() {
   host_catalog_route("rtf", "", "quvrtf");  // the RTF views route here as they land
   host_catalog_route("markup", "", "quvxml");
   host_catalog_route("latex", "", "quvxml");
+  host_catalog_route("pmml", "", "quvxml");  // the model destination is markup under its own name
   host_catalog_route("measured", "", "quvmeas");
   host_catalog_route("template", "event", "quvxml");    // the run time; the compiler binds the writing side
   host_catalog_route("template", "tagset", "quvyolm");  // the compiler module holds the whole class
@@ -86,7 +87,8 @@ void host_install_default_classes() {
   // The printer, markup and RTF families' own views over the generic (or
   // root) ones: tables, trees, by-groups, listings and graphs.
   for (const auto& [package, module] : {std::pair{"printer", "quvpso"}, std::pair{"markup", "quvxml"},
-                                     std::pair{"rtf", "quvrtf"}, std::pair{"measured", "quvmeas"}})
+                                     std::pair{"pmml", "quvxml"}, std::pair{"rtf", "quvrtf"},
+                                     std::pair{"measured", "quvmeas"}})
     for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
       host_catalog_route(package, view, module);
   for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",

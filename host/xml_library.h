@@ -166,7 +166,8 @@ struct XmlLibrary {
   Status (*set_text)(const XmlLibrary*, XmlDocumentHandle*, XmlNode*, const char*, int64_t);        // +136
   Status (*set_prefix)(const XmlLibrary*, XmlDocumentHandle*, XmlNode*, const char*, int64_t);      // +144
   // +152, ours: writes a node (with its subtree), or the whole document
-  // with its declaration when the node is null, as UTF-8 XML.
+  // with its declaration when the node is null, as UTF-8 XML. A node knows
+  // its document: the handle is needed only for the whole document.
   Status (*serialize)(const XmlLibrary*, XmlDocumentHandle*, XmlNode* node, XmlSink sink, void* context);
 };
 static_assert(offsetof(XmlLibrary, parse) == 16 && offsetof(XmlLibrary, new_document) == 48 &&

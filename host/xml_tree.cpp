@@ -159,7 +159,7 @@ Status xml_set_text(const XmlLibrary*, XmlDocumentHandle*, XmlNode* n, const cha
 }
 
 Status xml_serialize(const XmlLibrary*, XmlDocumentHandle* document, XmlNode* n, XmlSink sink, void* context) {
-  if (!document || !document->document || !sink) return st::too_few_items;
+  if (!sink || (!n && (!document || !document->document))) return st::too_few_items;
   Buffer buffer{sink, context};
   xmlSaveCtxtPtr save = xmlSaveToIO(write_out, nullptr, &buffer, "UTF-8", XML_SAVE_FORMAT);
   if (!save) return st::out_of_memory;

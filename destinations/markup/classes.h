@@ -29,3 +29,5 @@ Status ltxenvm(ClassRequest* request);  // LATEX.ENV_MGR
 Status ltxtbl(ClassRequest* request);   // LATEX.TABLE
 Status ltxtrow(ClassRequest* request);  // LATEX.TROW
 Status ltxtcell(ClassRequest* request); // LATEX.TCELL
+Status pmmlcls(ClassRequest* request);  // PMML.<name>: the markup class of that name
+Status pmmlmdv(ClassRequest* request);  // PMML.PMODEL_VIEW

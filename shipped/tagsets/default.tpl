@@ -5,8 +5,10 @@
    written, an element for each procedure, each output object, each title,
    footnote, note and by-line, and each table with its head, body and foot
    rows. A cell is <header> or <data> with its value as text and its column,
-   spans, type and raw value (Base64) as attributes. The five characters that
-   XML reserves are written as entities wherever a value is written. */
+   spans, type and raw value (Base64) as attributes. Elements a program writes
+   itself (the data step's XML output) come out as it names them, at the
+   place in the file where it wrote them. The five characters that XML
+   reserves are written as entities wherever a value is written. */
 define tagset tagsets.default;
   notes 'Generic XML of the output: procedures, output objects, titles, notes and tables.';
   output_type = 'xml';
@@ -187,5 +189,28 @@ define tagset tagsets.default;
     put '>';
     put value;
     put '</' $element '>' nl;
+  end;
+
+  /* A program's own element: the opening tag is started, the attributes
+     follow one by one, then the tag is closed (or ended at once when the
+     element is empty); its text and its end tag come with later calls. */
+  define event start_generic_tag;
+    start:
+      put '<' tag_name / if ^ exists(empty);
+    finish:
+      put '/>' nl / if exists(empty);
+      put '>' / if ^ exists(empty);
+  end;
+
+  define event generic_attribute;
+    put ' ' attr_name '="' attr_value '"';
+  end;
+
+  define event generic_data;
+    put text;
+  end;
+
+  define event end_generic_tag;
+    put '</' tag_name '>' nl;
   end;
 end;

@@ -37,6 +37,12 @@ for text in ("Supplies of the week", "Amounts are in euros.", "What was bought:"
              'said "yes"', "Paper, A4"):
     if text not in shown:
         problems.append(f"rows.html does not show {text!r}")
+# Cells justified as a table template's columns are: texts left, numbers
+# right, each heading as its column.
+page = read("rows.html")
+for text, align in (("Pens", "LEFT"), ("12.5", "RIGHT"), ("item", "LEFT"), ("amount", "RIGHT")):
+    if not re.search(rf"<TD ALIGN={align}[^>]*>(<[^>]+>)*{re.escape(text)}<", page):
+        problems.append(f"rows.html does not align {text!r} {align}")
 problems.append(xmllint("rows.html", "--html"))
 problems.append(chromium_draws("rows.html"))
 

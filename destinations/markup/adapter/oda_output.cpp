@@ -235,19 +235,23 @@ MARKUP_ODA_METHOD(mupoda_element) {
     AttributeItem all = item_list(attr::continuation, items, static_cast<uint16_t>(count));
     return markup_body_event(d, {item_text(0, e.event->text_view()), all});
   }
+  // Values and text go through the tagset's character map, as every value
+  // a view sends does: a program's "<" or "&" must not break the file.
+  const AttributeItem cleaned = item_i32(attr::event_clean_off, 0);
   Status s = 0;
   if (selector == sel::element_open && !e.tag.empty()) {
     if (failed(s = markup_body_event(d, {item_i32(0, mupevent::start_generic_tag), item_text(attr::element_tag, e.tag)})))
       return s;
     for (const auto& [name, value] : e.attributes)
-      if (failed(s = markup_body_event(d, {item_i32(0, mupevent::generic_attribute), item_text(attr::element_attribute_name, name),
-                                    item_text(attr::element_attribute_value, value)})))
+      if (failed(s = markup_body_event(d, {item_i32(0, mupevent::generic_attribute), cleaned,
+                                           item_text(attr::element_attribute_name, name),
+                                           item_text(attr::element_attribute_value, value)})))
         return s;
     if (failed(s = markup_body_event(d, {item_i32(0, mupevent::start_generic_tag), item_text(attr::element_tag, e.tag),
                                   e.empty ? item_i32(attr::empty, 1) : item_i32(attr::finish, 1)})))
       return s;
   }
-  if (e.data && failed(s = markup_body_event(d, {item_i32(0, mupevent::generic_data), *e.data}))) return s;
+  if (e.data && failed(s = markup_body_event(d, {item_i32(0, mupevent::generic_data), cleaned, *e.data}))) return s;
   if ((selector == sel::element_close || e.finish == 1) && !e.tag.empty())
     s = markup_body_event(d, {item_i32(0, mupevent::end_generic_tag), item_text(attr::element_tag, e.tag)});
   return s;

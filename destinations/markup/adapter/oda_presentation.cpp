@@ -274,6 +274,28 @@ TaskContext* owner_context(Object* self) {
   return self->pool && self->pool->owner ? self->pool->owner : host_current_context();
 }
 
+// The tagsets' context holds the adapter's documents, tagset and strings, and
+// a context's sub-contexts end before it: when a program ends with the
+// destination open, the tagsets' context goes before the adapter's. The
+// adapter goes with it then, while what it holds still lives; its files are
+// closed without their end (the log says so).
+void end_with_tags(TaskContext* context, int32_t handle) {
+  auto* ref = static_cast<ObjectRef*>(wtrsdata(context, handle));
+  Object* adapter = ref ? ref->object : nullptr;
+  if (!adapter) return;
+  obj_ref_unlink(ref);
+  if (markup_oda(adapter)->tag_context == context) call_fixed(adapter, adapter->cls, sel::delete_, 0, nullptr);
+}
+
+Status watch_tag_context(Object* self, TaskContext* tags) {
+  auto* ref = static_cast<ObjectRef*>(pool_alloc(tags->pool, sizeof(ObjectRef)));
+  if (!ref) return st::out_of_memory;
+  int32_t handle = 0;
+  if (Status s = wtrscrt(tags, &handle, ref, end_with_tags); failed(s)) return s;
+  obj_ref_link(ref, self);
+  return 0;
+}
+
 // The two sub-contexts of the tagsets and the tagset strings, once.
 Status sub_contexts(Presentation& p) {
   MarkupOdaData* d = p.d;
@@ -287,6 +309,7 @@ Status sub_contexts(Presentation& p) {
   if (!d->tag_context) {
     if (failed(s = markup_join_context(parent, "_O_TAGS", kContextSize, &d->tag_context))) return s;
     if (failed(s = xalinit(d->tag_context, &d->submission))) return s;
+    if (failed(s = watch_tag_context(p.self, d->tag_context))) return s;
   }
   if (d->strings) return 0;
   AttributeItem task = item_ptr(attr::task_context, d->tag_context);

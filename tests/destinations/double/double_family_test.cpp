@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -120,14 +121,19 @@ TEST_F(DoubleFamily, TheDoubleBindsWhatTheGuideSaysAFamilyMustBind) {
   }
 }
 
-// Outside the test's routes the keyword is the product's again: the family
-// is not built, and the destination says so.
+// Outside the test's routes the keyword is the product's again: the model
+// destination writes its own file (the declaration; tables are not models),
+// and the double hears nothing.
 TEST_F(DoubleFamily, WithoutTheRoutesTheKeywordIsNotTheDoubles) {
   fs::create_directories(dir_);
-  const std::string program = "yol pmml body='" + (dir_ / "x.txt").string() + "';\nproc yoltest; case yoltable2; run;\n";
+  const std::string program = "yol pmml body='" + (dir_ / "x.txt").string() +
+                              "';\nproc yoltest; case yoltable2; run;\nyol pmml close;\n";
   run_program_text("plain.yol", program, standard_statements());
   EXPECT_EQ(received().tables, 0);
-  EXPECT_FALSE(fs::exists(dir_ / "x.txt") && fs::file_size(dir_ / "x.txt") > 0);
+  std::ifstream in(dir_ / "x.txt");
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written.rfind("<?xml", 0), 0u) << written;
+  EXPECT_EQ(written.find("<table"), std::string::npos) << written;
 }
 
 }  // namespace

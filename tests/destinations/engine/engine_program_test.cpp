@@ -6,11 +6,9 @@
 // deletes go to the document, which SQLite still finds whole.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,9 +20,9 @@
 #include "host/libraries.h"
 #include "host/library_engine.h"
 #include "host/log.h"
+#include "tests/support/program_run.h"
 
 namespace {
-namespace fs = std::filesystem;
 
 constexpr char kStore[] = R"(libname out '.';
 options nodate;
@@ -106,30 +104,11 @@ EngineOpen test1() {
   return open;
 }
 
-class EngineProgram : public ::testing::Test {
+class EngineProgram : public testing_support::ProgramRun {
  protected:
-  void SetUp() override {
-    setenv("YOL_HELP", YOL_TEST_HELP_DIR, 0);
-    fs::create_directories(dir_ / "user");
-    setenv("YOL_USER", (dir_ / "user").c_str(), 1);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-    host_log_capture(&log_);
-  }
-  void TearDown() override {
-    host_log_capture(nullptr);
-    fs::current_path(old_);
-    unsetenv("YOL_USER");
-    fs::remove_all(dir_);
-  }
-  // Runs the store program and then `probe` as the statement CHECK of the run.
-  int32_t run(const std::string& more, std::function<void()> probe) {
-    StatementTable table = standard_statements();
-    table.add("CHECK", [probe](StatementContext&) {
-      probe();
-      return true;
-    });
-    return run_program_text("engine.yol", std::string(kStore) + more, table);
+  // Runs the store program and then `more`, whose CHECK statements run `probe`.
+  int32_t run_stored(const std::string& more, std::function<void()> probe) {
+    return run(std::string(kStore) + more, std::move(probe));
   }
   std::string integrity() const {
     sqlite3* db = nullptr;
@@ -143,15 +122,11 @@ class EngineProgram : public ::testing::Test {
     sqlite3_close(db);
     return answer;
   }
-
-  fs::path dir_ = fs::temp_directory_path() / ("yol_engine_" + std::to_string(::getpid()));
-  fs::path old_;
-  std::string log_;
 };
 
 TEST_F(EngineProgram, TwinsAreListedOnceAndDocSeqnoPicksOne) {
   bool probed = false;
-  EXPECT_EQ(run("CHECK;\n", [&] {
+  EXPECT_EQ(run_stored("CHECK;\n", [&] {
               probed = true;
               EXPECT_EQ(members("S"), std::vector<std::string>{"TEST1"});
               const Read first = read_all("S", "Test1"), one = read_all("S", "Test1", "DOC_SEQNO=1"),
@@ -185,7 +160,7 @@ TEST_F(EngineProgram, TwinsAreListedOnceAndDocSeqnoPicksOne) {
 }
 
 TEST_F(EngineProgram, TheEndOfTheRowsIsAnsweredAgainAndAgain) {
-  EXPECT_EQ(run("CHECK;\n", [] {
+  EXPECT_EQ(run_stored("CHECK;\n", [] {
               const EngineLibrary* e = host_engine_library("S");
               ASSERT_NE(e, nullptr);
               EngineOpen open = test1();
@@ -207,7 +182,7 @@ TEST_F(EngineProgram, TheEndOfTheRowsIsAnsweredAgainAndAgain) {
 }
 
 TEST_F(EngineProgram, LabelsRenamesAndDeletesGoToTheDocument) {
-  EXPECT_EQ(run("CHECK;\n", [] {
+  EXPECT_EQ(run_stored("CHECK;\n", [] {
               const MemberDescriptor test1 = data("S", "Test1"), renamed = data("S", "Renamed");
               // Only data members: a member of another type is not there, and nothing goes.
               const MemberDescriptor store = data("S", "Test1", "ITEMSTOR");
@@ -236,7 +211,7 @@ TEST_F(EngineProgram, LabelsRenamesAndDeletesGoToTheDocument) {
 
 TEST_F(EngineProgram, AMemberWhoseEntryWentIsDeadAfterALabel) {
   // The label cannot be made on an entry that went: the document says so.
-  run("CHECK;\n", [] {
+  run_stored("CHECK;\n", [] {
               const EngineLibrary* e = host_engine_library("S");
               ASSERT_NE(e, nullptr);
               EngineOpen open = test1();
@@ -271,7 +246,7 @@ TEST_F(EngineProgram, AssignmentsThatFailSayWhyAndAssignNothing) {
       {"\\out.nodoc\\YOLTEST#1", eng_st::no_directory},
       {"\\out.doc1\\", 0},
   };
-  EXPECT_EQ(run("CHECK;\n", [&] {
+  EXPECT_EQ(run_stored("CHECK;\n", [&] {
               for (const auto& c : cases) {
                 EXPECT_EQ(xhlasn2("B", "QUVEDOC", c.physical, 0), c.status) << c.physical;
                 EXPECT_EQ(host_engine_library("B") != nullptr, !failed(c.status)) << c.physical;
@@ -289,7 +264,7 @@ TEST_F(EngineProgram, TextsAndNumbersComeBackAsTheTableHeldThem) {
   // takes its source to the first zero byte) and doubles with decimals.
   const std::string program = "YOL DOCUMENT NAME=out.doc1;\nproc yoltest;\n  case yoldata_proc_example;\nrun;\n"
                               "YOL DOCUMENT CLOSE;\nlibname p quvedoc '\\out.doc1\\YOLTEST#2';\nCHECK;\n";
-  EXPECT_EQ(run(program, [] {
+  EXPECT_EQ(run_stored(program, [] {
               EXPECT_EQ(members("P"), std::vector<std::string>{"SMILEE_DATA_SURVEY"});
               const Read r = read_all("P", "Smilee_Data_Survey");
               ASSERT_EQ(r.status, ds_st::end);

@@ -222,6 +222,10 @@ MANAGER_METHOD(manager_add_model) {
   for (DestinationRecord* r = server_data(server)->destinations; r; r = r->next)
     if (model_destination(*r)) wanted.push_back(item_i64(attr::query_name, r->id));
   if (wanted.empty()) return 0;
+  // The step starts for every destination before the restriction: each
+  // one's procedure frame must open and close, or a destination that sees
+  // only the step's end writes an end it never began.
+  if (d->procedure_state < 1 && failed(s = manager_init(self, d))) return s;
   s = send(self, sel::dest, std::span<AttributeItem>(wanted));
   if (!failed(s)) s = output_model(self, d, items[0], Items(count - 1, items + 1));
   const Status lifted = send(self, sel::dest);
