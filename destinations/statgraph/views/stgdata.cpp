@@ -282,7 +282,8 @@ bool formatted_number(const ViewTerm* t, double value, std::string* out) {
 // A value: its text, or its one-character missing code.
 struct Value {
   std::string text;
-  char missing = 0;  // ' ' for an empty text
+  char missing = 0;   // ' ' for an empty text
+  bool lost = false;  // the value could not be written: a missing value stands in
 };
 
 Status value_of(Object* strings, const ViewTerm* t, const uint8_t* row, Value* v) {
@@ -297,7 +298,7 @@ Status value_of(Object* strings, const ViewTerm* t, const uint8_t* row, Value* v
     return kNoValueType;
   }
   if (t->formatted) {
-    if (!formatted_number(t, number, &v->text)) v->missing = '.';
+    if (!formatted_number(t, number, &v->text)) v->lost = true;
     return 0;
   }
   if (const char code = stgview_missing_code(number)) {
@@ -405,7 +406,8 @@ Status stgview_process_value(Object* self, StgViewState* st, const ViewTerm* t, 
   Status s = value_of(strings, t, row, &v);
   if (failed(s)) return s;
   // A number's text holds nothing the map escapes; only texts are cleaned.
-  if (!v.missing && (t->data_type == 1 || t->formatted) && !cleaned_value(st, &v.text)) {
+  if (!v.missing && !v.lost && (t->data_type == 1 || t->formatted) && !cleaned_value(st, &v.text)) v.lost = true;
+  if (v.lost) {
     // A value that cannot be written keeps its place: the rest of the row
     // must stay with its own variables.
     xpmlog(kMessages, kValueLost, {text_of(strings, t->name)});
