@@ -1,12 +1,12 @@
 // What the destination views of graphs ask before they draw: the render kind
 // and image type a destination gets, a unique temporary file for a graph
 // description or image, and the full name of an image file.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
