@@ -97,7 +97,9 @@ void host_install_default_classes() {
   host_catalog_route("bi", "", "quvyolbi");
   host_catalog_route("document", "", "quvdoc");
   host_catalog_route("ds", "", "quvdat");
-  host_catalog_route("ds", "table_view", "quvdat");  // the data-set table view, not the root one
+  // The data-set views, not the root ones.
+  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
+    host_catalog_route("ds", view, "quvdat");
   // The document destination's views store what the root views would render.
   for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view", "report_view",
                            "rep_view", "print_view"})

@@ -94,7 +94,6 @@ std::string host_statement_located(std::string_view text) {
 }
 
 LogLine* xplogl(int32_t) { return &state().line; }
-void xpselec(int32_t, int32_t) {}
 Status xpopset(int32_t, int32_t, int32_t) { return 0; }
 
 Status vxpsf(const char* format, int32_t length, va_list args) {

@@ -40,6 +40,9 @@ struct LogLine {
   int32_t length;
 };
 LogLine* xplogl(int32_t which);
+// Where the print services (xpsout, the output line of host/print_line.h)
+// write: `how` 0 the procedure output (as at the start), 1 or -1 the log, 2
+// the procedure output.
 void xpselec(int32_t which, int32_t how);
 // Formats onto the current log line (printf directives, plus %b for a counted
 // text given as length then pointer).

@@ -56,7 +56,10 @@ constexpr Message kMessages[] = {
     {226, 118, Severity::note, "Created"},
     {226, 120, Severity::note, "Last modified"},
     {226, 124, Severity::note, "Label"},
+    // Labels the factoid case reads from two message tables of the host.
+    {243, 12, Severity::note, "Label from the statistics messages"},
     {243, 15, Severity::note, "A message of the host's catalog, kept as a string."},
+    {246, 313, Severity::note, "Label from the plot messages"},
     {249, 121, Severity::note, "The colour %1 is not a gray; gray level %2 is used."},
     {280, 27, Severity::error, "The graph entry %1 cannot be opened."},
     {580, 8, Severity::error, "The tagset %1 cannot be used by the MARKUP destination."},

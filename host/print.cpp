@@ -24,6 +24,7 @@ struct PrintState {
   int32_t override_size = 0;
   int32_t suppress = 0;
   bool page_pending = false;
+  int32_t lines_on_page = 0;
   int64_t next_id = 1;
   std::vector<Capture> captures;  // the last attached sees the lines
   PrintSink sink = nullptr;
@@ -73,6 +74,19 @@ Status xpopset(int32_t option, int32_t value) {
 
 int32_t xpopget(int32_t option) { return option == printopt::suppress ? state().suppress : 0; }
 
+int32_t host_print_lines_left() {
+  constexpr int64_t kDefaultPageSize = 60;
+  int64_t size = kDefaultPageSize;
+  std::string value;
+  if (!failed(xoptcgt("PAGESIZE", &value))) {
+    auto r = std::from_chars(value.data(), value.data() + value.size(), size);
+    if (r.ec != std::errc() || size <= 0) size = kDefaultPageSize;
+  }
+  const PrintState& s = state();
+  if (s.page_pending) return static_cast<int32_t>(size);
+  return static_cast<int32_t>(std::max<int64_t>(size - s.lines_on_page, 0));
+}
+
 Status xppage() {
   state().page_pending = true;
   return 0;
@@ -83,6 +97,7 @@ Status xpline(const char* text, int32_t length, int32_t carriage) {
   if (!text || length < 0) length = 0;
   if (s.page_pending) carriage = kPageCarriage;
   s.page_pending = false;
+  s.lines_on_page = carriage == kPageCarriage ? 1 : s.lines_on_page + 1;
   if (!s.captures.empty()) {
     const Capture c = s.captures.back();
     const int32_t n = c.line_size > 0 ? std::min(length, c.line_size) : length;

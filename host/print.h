@@ -29,6 +29,9 @@ Status xpopset(int32_t option, int32_t value);
 int32_t xpopget(int32_t option);
 // The next printed line starts a new page.
 Status xppage();
+// Lines left on the page of the procedure output (PAGESIZE, 60 when not set),
+// counting the lines printed since the last page began.
+int32_t host_print_lines_left();
 // The task prints one line.
 Status xpline(const char* text, int32_t length, int32_t carriage = ' ');
 

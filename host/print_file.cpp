@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/log.h"
+#include "host/print_line.h"
 
 namespace {
 std::FILE* g_stream = nullptr;  // null: standard output
@@ -30,21 +31,46 @@ void host_print_file_line(std::string_view text, int32_t carriage) {
 void host_print_set_stream(std::FILE* stream) { g_stream = stream; }
 void host_print_capture(std::string* sink) { g_sink = sink; }
 
-Status xpsout(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+namespace {
+// One printf-formatted line; false when the format cannot be expanded.
+bool expand(std::vector<char>* text, const char* format, va_list args) {
   va_list again;
   va_copy(again, args);
   const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
   if (n < 0) {
     va_end(again);
-    return st::bad_item;
+    return false;
   }
-  std::vector<char> text(static_cast<size_t>(n) + 1);
-  std::vsnprintf(text.data(), text.size(), format, again);
+  text->assign(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(text->data(), text->size(), format, again);
   va_end(again);
-  return xpline(text.data(), n);
+  text->pop_back();
+  return true;
+}
+}  // namespace
+
+Status xpsout(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vector<char> text;
+  const bool ok = expand(&text, format, args);
+  va_end(args);
+  if (!ok) return st::bad_item;
+  if (host_print_to_log()) {
+    host_log_write(std::string_view(text.data(), text.size()));
+    return 0;
+  }
+  return xpline(text.data(), static_cast<int32_t>(text.size()));
+}
+
+Status xpsprn(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vector<char> text;
+  const bool ok = expand(&text, format, args);
+  va_end(args);
+  if (!ok) return st::bad_item;
+  return xpline(text.data(), static_cast<int32_t>(text.size()));
 }
 
 Status xpoflsh(const char* line, int32_t length) {

@@ -14,8 +14,11 @@
 void host_print_set_stream(std::FILE* stream);
 void host_print_capture(std::string* sink);
 // Writes one formatted line (printf directives) through `xpline`, so that a
-// capture attached to the task sees it too.
+// capture attached to the task sees it too; to the log instead while the
+// print services are pointed at it (xpselec).
 Status xpsout(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same, always to the procedure output.
+Status xpsprn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes one line whose first byte is its carriage control ('1' starts a new
 // page, anything else a plain line); the text follows that byte.
 Status xpoflsh(const char* line, int32_t length);

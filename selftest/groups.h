@@ -35,5 +35,6 @@ constexpr size_t kCaseNameBuffer = 72;
 Status yoltodo(const CaseCall& call);  // yoldata
 Status yolttdo(const CaseCall& call);  // yolttdo
 Status yoltods(const CaseCall& call);  // yol
+Status yoltdux(const CaseCall& call);  // dux
 // A group whose cases are not part of this build: one note, result 0.
 Status group_not_built(const CaseCall& call);

@@ -76,20 +76,25 @@ Status YolFrame::make(Object* on, std::string_view package, std::string_view cls
   return s;
 }
 
-void YolFrame::drop(Object* object) {
+Status YolFrame::drop(Object* object) {
   auto at = std::find_if(made_.begin(), made_.end(), [&](const auto& ref) { return ref->object == object; });
   YOL_ASSERT(at != made_.end());
   obj_ref_unlink(at->get());
   made_.erase(at);
-  host_delete(object);
+  return host_delete(object);
 }
 
-YolFrame::~YolFrame() {
+void YolFrame::release() {
   for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
     Object* object = (*it)->object;
     if (!object) continue;
     obj_ref_unlink(it->get());
     host_delete(object);
   }
+  made_.clear();
+}
+
+YolFrame::~YolFrame() {
+  release();
   if (manager) host_delete(manager);
 }

@@ -23,8 +23,10 @@ class YolFrame {
   // deletes it first.
   Status make(Object* on, std::string_view package, std::string_view cls, Object** out,
               std::vector<AttributeItem> extra = {});
-  // Deletes one object made by `make` now.
-  void drop(Object* object);
+  // Deletes one object made by `make` now; the delete's status.
+  Status drop(Object* object);
+  // Deletes the objects made by `make` that are still alive, newest first.
+  void release();
   // The objects the case made go first, the manager last.
   ~YolFrame();
 

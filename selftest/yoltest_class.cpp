@@ -13,7 +13,7 @@ const TestGroup kTestGroups[5] = {
     {"yoldata", yoltodo},
     {"yolttdo", yolttdo},
     {"yol", yoltods},
-    {"dux", group_not_built},
+    {"dux", yoltdux},
 };
 
 namespace {

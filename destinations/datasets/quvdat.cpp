@@ -13,13 +13,13 @@ namespace {
 constexpr ClassEntry kClasses[] = {
     {nullptr, "oda", datodal},
     {nullptr, "table_view", dattbll},
-    {nullptr, "tree_view", nullptr},
-    {nullptr, "by_view", nullptr},
-    {nullptr, "batch_view", nullptr},
-    {nullptr, "grseg_view", nullptr},
+    {nullptr, "tree_view", dattrev},
+    {nullptr, "by_view", datbyvd},
+    {nullptr, "batch_view", datbchv},
+    {nullptr, "grseg_view", datgsgv},
     {nullptr, "bitable_view", nullptr},
-    {nullptr, "graph_view", nullptr},
-    {nullptr, "StatGraphView", nullptr},
+    {nullptr, "graph_view", datgrhv},
+    {nullptr, "StatGraphView", datsgrv},
 };
 static_assert(std::size(kClasses) == 9);
 }  // namespace

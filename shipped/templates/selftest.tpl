@@ -72,3 +72,19 @@ define table yol.test.table4;
     header = _label_;
   end;
 end;
+
+/* The equation case's own template: the coefficients in a format of their
+   own. */
+define table yol.test.eqf;
+  column LeftHandSide Coefficient Term;
+  define column LeftHandSide;
+    header = _label_;
+  end;
+  define column Coefficient;
+    header = _label_;
+    format = 10.4;
+  end;
+  define column Term;
+    header = _label_;
+  end;
+end;

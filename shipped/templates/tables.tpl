@@ -199,3 +199,19 @@ define table Common.StackedMatrix;
     header = _label_;
   end;
 end;
+
+/* Equations: per line of an equation its left-hand side, then each term's
+   coefficient and variable name (the intercept stands as a term without a
+   name). */
+define table Common.Equation;
+  column LeftHandSide Coefficient Term;
+  define column LeftHandSide;
+    header = _label_;
+  end;
+  define column Coefficient;
+    header = _label_;
+  end;
+  define column Term;
+    header = _label_;
+  end;
+end;

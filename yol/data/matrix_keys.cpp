@@ -99,7 +99,7 @@ bool one_integer_format(const char* text) {
     if (*c != 'd' && *c != 'i') return false;
     ++conversions;
   }
-  return conversions == 1;
+  return conversions <= 1;
 }
 
 Status make_skey(Object* matrix, int32_t count, SliceKeySpec* k, bool row_keys, const StringHandle* defaults,

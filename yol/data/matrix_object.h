@@ -103,7 +103,8 @@ Status make_skey(Object* matrix, int32_t count, SliceKeySpec* spec, bool row_key
 double getcell(void* slice, int32_t row, int32_t column);
 // The value of cell (row, column) of any numeric slice.
 double slice_cell(const MatrixSlice* slice, int32_t row, int32_t column);
-// True when a text is a format with exactly one integer conversion ("%%" aside),
+// True when a text is a format with at most one integer conversion ("%%" aside;
+// a pattern without one names every key alike),
 // so that it can be given an integer safely.
 bool one_integer_format(const char* text);
 

@@ -18,7 +18,8 @@ namespace {
 constexpr size_t kViewNameMax = 32;
 
 // The views this destination writes data sets with.
-constexpr std::string_view kWrittenViews[] = {"TABLE_VIEW"};
+constexpr std::string_view kWrittenViews[] = {"TABLE_VIEW", "TREE_VIEW", "BATCH_VIEW", "GRSEG_VIEW",
+                                             "GRAPH_VIEW", "STATGRAPHVIEW"};
 
 struct PoolSize {
   std::string_view view;
@@ -74,6 +75,27 @@ Status make_view(Object* adapter, std::string_view name, Object** view) {
   return 0;
 }
 
+// The procedure's by-group view: made once, bound with no request; it
+// defines the BY variables of every data set the procedure writes.
+Status bind_by_view(Object* adapter, OutputInterface* out) {
+  DsOdaData* d = ds_oda(adapter);
+  Object* view = nullptr;
+  Status s = make_view(adapter, "BY_VIEW", &view);
+  if (failed(s)) return s;
+  s = send(view, sel::model, item_obj(attr::adapter_object, adapter), item_ptr(attr::output_interface, out),
+           item_list(attr::reader_items, nullptr, 0));
+  AttributeItem count = item_of(attr::by_count, ty::i32);
+  if (!failed(s)) s = send(view, sel::get_attrs, count);
+  if (failed(s)) {
+    host_delete(view);
+    return s;
+  }
+  if (d->by_view && d->by_view != view) host_delete(d->by_view);
+  d->by_view = view;
+  d->by_variables = std::max(item_int(count), 0);
+  return 0;
+}
+
 Status bind_view(Object* adapter, DataSetRequest* r, OutputInterface* out, std::string_view name) {
   Object* view = nullptr;
   Status s = make_view(adapter, name, &view);
@@ -99,12 +121,14 @@ Status ds_add_output(Object* self, ClassRecord* context, int32_t selector, int32
   DsOdaData* d = ds_oda(self);
   if (count < 1 || items[0].type != ty::pointer || !items[0].v.ptr) return 0;
   auto* out = static_cast<OutputInterface*>(items[0].v.ptr);
+  const std::string name = view_name(out);
+  if (name == "BY_VIEW") {
+    if (Status s = bind_by_view(self, out); failed(s)) xprrlog(0, s);
+    return 0;
+  }
   SelectionEntry* entry = d->selection ? d->selection->last_matched : nullptr;
   auto* r = entry ? static_cast<DataSetRequest*>(entry->data) : nullptr;
-  // Output objects that match no request would only make by-group views.
-  if (!r) return 0;
-  const std::string name = view_name(out);
-  if (name.empty()) return 0;
+  if (!r || name.empty()) return 0;
   if (std::find(std::begin(kWrittenViews), std::end(kWrittenViews), name) == std::end(kWrittenViews)) {
     host_log_note("The OUTPUT destination writes no data set for this output: its view " + name +
                   " is not one it writes.");
@@ -116,6 +140,14 @@ Status ds_add_output(Object* self, ClassRecord* context, int32_t selector, int32
     host_log_note("The OUTPUT destination is writing this request's data set already; the nested output is not added.");
     return 0;
   }
-  if (Status s = bind_view(self, r, out, name); failed(s)) ds_report_failure(r, s);
+  if (Status s = bind_view(self, r, out, name); failed(s)) {
+    ds_report_failure(r, s);
+    return 0;
+  }
+  // Table and graph views announce from their setup; the others' data sets
+  // are announced once bound.
+  if (name != "TABLE_VIEW" && r->handle)
+    if (Status s = ds_announce(self, r, static_cast<const OutputPathNode*>(out->path_node), false); failed(s))
+      xprrlog(0, s);
   return 0;
 }

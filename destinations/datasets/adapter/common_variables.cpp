@@ -176,6 +176,15 @@ Status define_run_variables(DsOdaData* d, DataSetRequest* r, DsVarList* list) {
   return s;
 }
 
+// The BY variables, by the procedure's by-group view.
+Status define_by_variables(DsOdaData* d, DataSetRequest* r, DsVarList** list) {
+  if (d->by_variables <= 0 || !d->by_view) return 0;
+  AttributeItem items[] = {item_ptr(0, reinterpret_cast<void*>(static_cast<uintptr_t>(r->handle))), item_ptr(0, *list)};
+  Status s = send(d->by_view, sel::dataset, std::span<AttributeItem>(items));
+  *list = static_cast<DsVarList*>(items[1].v.ptr);
+  return s;
+}
+
 std::string blank_padded(std::string_view text, size_t width) {
   std::string out(text.substr(0, width));
   out.resize(width, ' ');
@@ -216,10 +225,11 @@ Status ds_common_variables(Object* adapter, DataSetRequest* r, int32_t own, DsVa
   }
   const int32_t mode = e ? e->persist : persist::none;
   const int32_t run_variables = mode == persist::proc ? 2 : mode == persist::run ? 1 : 0;
-  Status s = xvxpcnt(r->handle, own + run_variables + d->levels + d->by_variables * d->by_levels,
-                     dsface::kDescriptorListFlags, list);
+  const int32_t by_variables = d->by_view ? d->by_variables * std::max(d->by_levels, 1) : 0;
+  Status s = xvxpcnt(r->handle, own + run_variables + d->levels + by_variables, dsface::kDescriptorListFlags, list);
   if (failed(s)) return s;
   if (failed(s = define_run_variables(d, r, *list))) return s;
+  if (!d->by_position && failed(s = define_by_variables(d, r, list))) return s;
   if (!r->previous && d->open_chain != r) {
     r->next = d->open_chain;
     if (d->open_chain) d->open_chain->previous = r;
@@ -229,6 +239,7 @@ Status ds_common_variables(Object* adapter, DataSetRequest* r, int32_t own, DsVa
     PathRecord* c = nullptr;
     if (failed(s = copy_for(adapter, r, level, &c))) return s;
     if (failed(s = define_level(r, *list, c))) return s;
+    if (level == d->by_position && failed(s = define_by_variables(d, r, list))) return s;
   }
   return 0;
 }

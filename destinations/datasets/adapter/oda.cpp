@@ -11,6 +11,7 @@
 #include "destinations/datasets/adapter/ds_oda.h"
 #include "destinations/datasets/classes.h"
 #include "destinations/datasets/naming.h"
+#include "destinations/oda/include/view.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/pools.h"
@@ -285,6 +286,9 @@ Status ds_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, 
     ds_close_data_set(self, q);
   }
   ds_empty_levels(self);
+  // A by-group view that outlives the destination no longer reaches it.
+  if (d->by_view) data_of<ViewData>(d->by_view, d->by_view->cls)->adapter = nullptr;
+  d->by_view = nullptr;
   trace.exit();  // the object is gone after the root delete
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }

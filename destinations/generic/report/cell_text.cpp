@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "destinations/generic/report/pvalue.h"
+#include "host/pvalue.h"
 #include "host/format_missing.h"
 #include "host/format_names.h"
 #include "host/format_values.h"

@@ -8,6 +8,7 @@
 
 #include "destinations/measured/document/environment.h"
 #include "destinations/measured/document/measured_tables.h"
+#include "destinations/measured/tables/table_render.h"
 #include "host/methods.h"
 
 namespace {
@@ -244,7 +245,7 @@ class InlineWriter {
                                  item_i32(attr::font_weight, item_int(record[envslot::font_weight])),
                                  item_i32(attr::font_size, meas_twips(record[envslot::font_size], 0) / 5)};
     if (!failed(s)) s = send(doc_, sel::set_measured, std::span(measured));
-    if (!failed(s)) s = meas_fire(doc_, "cell_style", Fire::plain);
+    if (!failed(s)) s = meas_fire_measured(doc_, "cell_style", Fire::plain);
     const Status ended = send(doc_, sel::env_end);
     if (d_ && d_->state) d_->state->mode = d_->state->font_index = 0;
     return failed(s) ? s : ended;

@@ -356,7 +356,9 @@ TEST(MatrixFormat, OneIntegerConversionOnly) {
     const char* text;
     bool ok;
   } cases[] = {{"Col%d", true}, {"%05i%%", true}, {"%d%d", false}, {"%s", false},
-               {"%n", false},   {"abc", false},   {"%1234d", false}, {"%-3d", true}};
+               {"%n", false},   {"%1234d", false}, {"%-3d", true},
+               // A pattern without a number names every key alike.
+               {"abc", true}};
   for (const Case& c : cases) EXPECT_EQ(one_integer_format(c.text), c.ok) << c.text;
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "destinations/generic/report/pvalue.h"
+#include "host/pvalue.h"
 #include "host/format_values.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // P-value text: see pvalue.h.
-#include "destinations/generic/report/pvalue.h"
+#include "host/pvalue.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,0 +1,351 @@
+// MEASURED.TABLE: the generic table collects every row of the table; at its
+// end the columns are measured and the rows rendered, panel by panel (or,
+// for row-wise panels, each row in every panel), each row told its section,
+// the column work array, the table's position and its kind. Tables narrow
+// enough to stand side by side are bracketed by "table_head" and
+// "table_end" with the count in the state record.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/tables/table_data.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/include/tables/trow_data.h"
+#include "destinations/measured/classes.h"
+#include "destinations/measured/document/document.h"
+#include "destinations/measured/document/environment.h"
+#include "destinations/measured/tables/table_render.h"
+
+namespace {
+constexpr int32_t kOnePanel = -4;         // the adapter's data-panel setting that never splits a table
+constexpr int32_t kPanelGap = 720;        // twips between tables side by side
+constexpr int32_t kRowWise = 0x80;        // layout flag: each row in every panel
+constexpr int32_t kPlaceAgain = 0x4;      // layout flag: the position again for panels
+constexpr int32_t kFirstPanelOnly = 0x1;  // head and foot row flags (2275)
+constexpr int32_t kLastPanelOnly = 0x2;
+constexpr int32_t kRulesOrdinary = 8;
+constexpr int32_t kEdgesAll = 12;
+constexpr int32_t kManyBodyRows = 10;
+constexpr int32_t kNarrowest = 720;      // twips of a column the engine did not measure
+constexpr int32_t kCharacterTwips = 110;  // an average character of a 10-point face
+constexpr int32_t kCellGap = 288;         // the space inside a cell beside its text
+
+struct TableEnd {
+  Object* self;
+  GenTableData* t;
+  Object* doc;
+  MeasuredDocData* d;
+  Object* adapter;
+  int32_t keep = 0;         // the adapter's 836
+  int32_t presentation = 0;
+  int32_t x = 0;
+  MeasColumns* columns = nullptr;
+  int32_t leading_left = 0;
+  int32_t leading_value = 0;  // item 4 as the last row had it
+};
+
+int32_t adapter_int(Object* adapter, int16_t id) {
+  AttributeItem it = item_i32(id, 0);
+  return adapter && !failed(send(adapter, sel::get_attrs, it)) && it.status == 0 ? item_int(it) : 0;
+}
+
+const AttributeItem* measured_record(Object* environment) { return meas_environment_record(environment); }
+
+std::string record_text(Object* environment, int32_t slot) {
+  const AttributeItem* r = measured_record(environment);
+  return r && r[slot].type == ty::text ? std::string(r[slot].text_view()) : std::string();
+}
+
+// The style's text before or after the table, as a paragraph of its own.
+Status style_text(TableEnd& e, int32_t slot, bool paragraph) {
+  const std::string text = record_text(e.t->environment, slot);
+  if (text.empty() || !e.adapter) return 0;
+  Status s = send(e.adapter, sel::put_style_item, item_text(0, text), item_obj(0, e.t->environment));
+  if (!failed(s) && paragraph) s = meas_fire(e.doc, "paragraph", Fire::start);
+  return s;
+}
+
+Status announce_side_by_side(TableEnd& e, int32_t n, std::string_view event, Fire how) {
+  if (e.d && e.d->state) {
+    e.d->state->mode = measmode::side_by_side;
+    e.d->state->side_by_side = n;
+  }
+  const Status s = meas_fire(e.doc, event, how);
+  if (e.d && e.d->state) e.d->state->mode = e.d->state->side_by_side = 0;
+  return s;
+}
+
+Status render_row(TableEnd& e, Object* row, int32_t section, int32_t kind) {
+  AttributeItem items[rowitem::count] = {
+      item_i32(0, section),         item_ptr(0, nullptr), item_obj(0, e.t->environment), item_ptr(0, e.columns),
+      item_i32(0, e.leading_value), item_i32(0, e.x),     item_obj(0, e.self),           item_i32(0, kind)};
+  return send(row, sel::render, std::span(items));
+}
+
+// Item 4 of a body row: the adapter's 836, or 1 while the leading rows last.
+void next_leading(TableEnd& e) {
+  if (e.keep != 0) {
+    e.leading_value = e.keep;
+    return;
+  }
+  e.leading_value = e.leading_left > 0 ? 1 : 0;
+  if (e.leading_left > 0) --e.leading_left;
+}
+
+int32_t panel_flags(Object* row) {
+  AttributeItem it = item_i32(attr::panel_edges, 0);
+  return failed(send(row, sel::get_attrs, it)) || it.status != 0 ? 0 : item_int(it);
+}
+
+bool left_out(int32_t flags, int32_t panel, int32_t last) {
+  return ((flags & kFirstPanelOnly) && panel > 0) || ((flags & kLastPanelOnly) && panel < last);
+}
+
+// Makes one panel's columns the visible ones (the identifier columns show
+// in every panel); -1 shows every column again.
+void select_panel(TableEnd& e, int32_t panel) {
+  e.t->widths.m.current_panel = panel;
+  for (ColumnSpec* c = e.t->widths.m.columns; c; c = c->next_in_list)
+    c->hidden = panel < 0 || c->panel < 0 || c->panel == panel ? 0 : 1;
+}
+
+// The edges that frame a row's piece in one panel; their failures end the
+// decorations of the piece only.
+void decorate(Object* row, int32_t panel, int32_t panels) {
+  auto edges = [row](int32_t code, std::initializer_list<AttributeItem> more) {
+    std::vector<AttributeItem> items = {item_i32(0, code)};
+    items.insert(items.end(), more.begin(), more.end());
+    return send(row, sel::set_edges, std::span(items));
+  };
+  const int32_t last = panels - 1;
+  if (failed(edges(0x1F000000, {item_i32(attr::edge_value, 1)}))) return;
+  if (panel > 0) {
+    AttributeItem ask[] = {item_i32(0, 0x4000000), item_i32(attr::identifier_cells, 1),
+                           item_i32(attr::all_received, 0)};
+    if (failed(send(row, sel::set_edges, std::span(ask)))) return;
+    if (item_int(ask[2]) == 0 && failed(edges(1028, {item_i32(attr::edge_value, 1)}))) return;
+  }
+  if (panel != last) {
+    if (failed(edges(0x8000000, {}))) return;
+    if (failed(send(row, sel::set_attrs, item_i32(attr::keep_with, 30)))) return;
+  }
+  if (failed(edges(0x10000000, {item_i32(attr::identifier_cells, 1)}))) return;
+  if (panel == 0 && failed(edges(0x10000000, {item_i32(attr::identifier_cells, 'T'), item_i32(attr::edge_value, 1)})))
+    return;
+  if (panel == panels / 2) {
+    if (failed(edges(0x10000000, {item_i32(attr::identifier_cells, 'C'), item_i32(attr::edge_value, 1)}))) return;
+    if (failed(edges(0x4, {item_i32(attr::identifier_cells, 'C'), item_i32(attr::edge_value, 0)}))) return;
+  }
+  if (panel == last) edges(0x10000000, {item_i32(attr::identifier_cells, 'B'), item_i32(attr::edge_value, 1)});
+}
+
+// A call the generic row may not answer: a row without rules of its own
+// has nothing to set.
+Status answered(Status s) { return status_is(s, st::no_method) ? 0 : s; }
+
+Status set_rules(Object* row, int32_t rules) {
+  return answered(send(row, sel::set_rules, item_i32(attr::rule_factor, rules)));
+}
+
+Status prepare(Object* row, int32_t rules) {
+  Status s = set_rules(row, rules);
+  return failed(s) ? s : answered(send(row, sel::set_edges, item_i32(0, kEdgesAll)));
+}
+
+// Each row in every panel, the panels of one row after each other.
+Status row_wise(TableEnd& e, int32_t panels) {
+  int32_t reached = 0;  // the panel the previous row reached
+  for (int32_t section = section::head; section <= section::foot; ++section) {
+    const RowList& list = e.t->lists[section];
+    for (int32_t k = 0; k < list.count; ++k) {
+      Object* row = list.rows[k];
+      if (section == section::body && k > 0) {
+        if (Status s = meas_fire(e.doc, "paragraph", Fire::start); failed(s)) return s;
+      }
+      if (section != section::body && left_out(panel_flags(row), reached, panels - 1))
+        continue;
+      if (section == section::body) next_leading(e);
+      for (int32_t p = 0; p < panels; ++p) {
+        select_panel(e, p);
+        reached = p;
+        Status s = 0;
+        if (section != section::head) {
+          decorate(row, p, panels);
+          s = prepare(row, 0);
+          if (!failed(s)) s = render_row(e, row, section, 0);
+        } else if (p == 0 || k == list.count - 1) {
+          s = prepare(row, 0);
+          if (!failed(s)) s = render_row(e, row, section, 0);
+          decorate(row, p, panels);
+        }
+        if (failed(s)) return s;
+      }
+    }
+  }
+  return 0;
+}
+
+// Panel after panel, each with every section; body rows counted for the
+// page breaks the presentation value asks for.
+Status ordinary(TableEnd& e, int32_t panels) {
+  const bool paneled = panels > 1;
+  int32_t since_break = 0;
+  const int32_t passes = paneled ? panels : 1;
+  const RowList& head = e.t->lists[section::head];
+  const RowList& body = e.t->lists[section::body];
+  for (int32_t p = 0; p < passes; ++p) {
+    if (paneled) select_panel(e, p);
+    if (p > 0) {
+      if (Status s = meas_fire(e.doc, "paragraph", Fire::start); failed(s)) return s;
+    }
+    for (int32_t section = section::head; section <= section::foot; ++section) {
+      const RowList& list = e.t->lists[section];
+      for (int32_t k = 0; k < list.count; ++k) {
+        Object* row = list.rows[k];
+        if (section != section::body && paneled && left_out(panel_flags(row), p, panels - 1)) continue;
+        if (section == section::body) next_leading(e);
+        Status s = set_rules(row, kRulesOrdinary);
+        if (!failed(s) && section == section::body && e.presentation != 0) {
+          if (since_break == e.presentation) {
+            s = meas_fire(e.doc, "pagebreak", Fire::start);
+            since_break = 0;
+          } else {
+            ++since_break;
+          }
+        }
+        int32_t kind = 0;
+        if (section == section::body && k == 0 && head.count == 0) kind = body.count > kManyBodyRows ? 3 : 2;
+        if (!failed(s)) s = render_row(e, row, section, kind);
+        if (failed(s)) return s;
+      }
+    }
+  }
+  return 0;
+}
+
+// Columns the formatting engine could not measure (the fonts a word
+// processor uses have no metrics here) take the width their widest cell's
+// text reckons, at most the body's; a placed table is centred again.
+void reckon_widths(TableEnd& e, int32_t body) {
+  int32_t total = 0, columns = 0;
+  for (ColumnSpec* c = e.t->widths.m.columns; c; c = c->next_in_list) total += c->width, ++columns;
+  if (columns == 0 || total >= kNarrowest * columns) return;
+  std::vector<int32_t> widest(static_cast<size_t>(columns), 0);
+  for (const RowList& list : e.t->lists) {
+    for (int32_t k = 0; k < list.count; ++k) {
+      const GenRowData* r = genrow_data(list.rows[k]);
+      for (int32_t i = 0; i < r->cell_count; ++i) {
+        const GenCellData* c = gencell_data(r->cells[i]);
+        if (!c->first_column || c->span > 1 || c->first_column->number < 1 || c->first_column->number > columns)
+          continue;
+        int32_t& w = widest[static_cast<size_t>(c->first_column->number - 1)];
+        w = std::max(w, c->text.length);
+      }
+    }
+  }
+  total = 0;
+  size_t k = 0;
+  for (ColumnSpec* c = e.t->widths.m.columns; c; c = c->next_in_list, ++k) {
+    const int64_t reckoned = int64_t(widest[k]) * kCharacterTwips + kCellGap;
+    c->width = static_cast<int32_t>(std::clamp<int64_t>(reckoned, kNarrowest, std::max(kNarrowest, body)));
+    total += c->width;
+  }
+  e.t->widths.table_width = total;
+  if (e.x > 0) e.x = std::max(0, (body - total) / 2);
+}
+
+Status place(TableEnd& e) {
+  if (!e.t->globals) return 0;
+  const Status s = answered(send(e.self, sel::set_x));
+  e.x = failed(s) ? 0 : std::max(0, e.t->x_offset);
+  return s;
+}
+
+Status render_all(TableEnd& e) {
+  const int32_t panels = std::max(1, e.t->widths.m.panel_count);
+  if ((e.t->widths.flags & kRowWise) && panels > 1) return row_wise(e, panels);
+  if ((e.t->widths.flags & kPlaceAgain) && panels > 1) {
+    if (Status s = place(e); failed(s)) return s;
+  }
+  return ordinary(e, panels);
+}
+
+Status run_end(TableEnd& e, ClassRecord* context) {
+  if (e.adapter) {
+    const int32_t panel = adapter_int(e.adapter, attr::datapanel);
+    e.keep = adapter_int(e.adapter, attr::keep_with);
+    send(e.adapter, sel::get_local);
+    e.presentation = e.d && e.d->state ? e.d->state->presentation : 0;
+    if (panel == kOnePanel) {
+      // Never split: the table keeps its width whatever the page's.
+      if (auto* r = const_cast<AttributeItem*>(measured_record(e.t->environment)))
+        r[envslot::width] = item_i32(r[envslot::width].id, 0);
+    }
+  }
+  Status s = style_text(e, 1, true);
+  if (!failed(s) && e.t->globals) s = answered(send(e.self, sel::calculate_colwidths));
+  if (failed(s)) return s;
+  s = send_to(e.self, context->parent, sel::table_end, item_i32(attr::rows_stay, 1));
+  if (failed(s) || failed(s = place(e))) return s;
+  const int32_t body = meas_page(e.t->globals).width;
+  reckon_widths(e, body);
+  MeasColumns columns(static_cast<size_t>(std::max(0, e.t->widths.column_count)));
+  e.columns = &columns;
+  const int32_t n = meas_side_by_side(e.t->widths.page_columns, e.t->widths.table_width, body);
+  if (n > 1 && failed(s = announce_side_by_side(e, n, "table_head", Fire::plain))) return s;
+  s = render_all(e);
+  select_panel(e, -1);
+  e.columns = nullptr;  // the records are freed with the array, whatever the path
+  if (!failed(s) && n > 1) s = announce_side_by_side(e, n, "table_end", Fire::finish);
+  if (!failed(s)) s = style_text(e, 2, false);
+  return s;
+}
+
+Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s) || count < 1 || !items || items[0].type != ty::object || !items[0].v.obj) return s;
+  GenTableData* t = gentable_data(items[0].v.obj);
+  t->section_flags = secflag::inside;
+  s = meas_fire(t->document, "table_start", Fire::start);
+  const AttributeItem* blank = gen_find_item(count - 1, items + 1, attr::ts);
+  MeasuredDocData* d = meas_doc(t->document);
+  if (failed(s) || !d || !d->adapter || !blank || item_int(*blank) <= 0) return s;
+  const Status spaced = send(d->adapter, sel::vspace, item_i32(0, item_int(*blank)));
+  return status_is(spaced, st::no_method) ? 0 : spaced;
+}
+
+Status table_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  TraceGuard trace(self, context, selector);
+  const Status s = send_to(self, context->parent, sel::table_start, meas_items(count, items));
+  return status_is(s, st::no_method) ? 0 : s;
+}
+
+Status table_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenTableData* t = gentable_data(self);
+  MeasuredDocData* d = meas_doc(t->document);
+  TableEnd e{self, t, t->document, d, d ? d->adapter : nullptr};
+  const Status s = run_end(e, context);
+  // The rows are released whatever the rendering answered.
+  const Status ended = send_to(self, context->parent, sel::table_end, meas_items(count, items));
+  return failed(s) ? s : ended;
+}
+
+constexpr Method kMethods[] = {
+    {sel::new_, table_new, Bind::class_method},
+    {sel::table_start, table_start, Bind::instance},
+    {sel::table_end, table_end, Bind::instance},
+};
+}  // namespace
+
+int32_t meas_side_by_side(int32_t asked, int32_t width, int32_t body) {
+  if (asked <= 1 || width <= 0) return 1;
+  int32_t n = std::min(body / width, asked);
+  while (n > 1 && int64_t(n) * width + int64_t(n - 1) * kPanelGap > body) --n;
+  return std::max(n, 1);
+}
+
+Status meastbl(ClassRequest* request) { return meas_over(request, "genio", "TABLE", kMethods); }
