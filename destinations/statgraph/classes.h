@@ -26,6 +26,7 @@ Status stgaxis(ClassRequest* request);  // TEMPLATE.STGAXIS
 Status stglgnd(ClassRequest* request);  // TEMPLATE.STGLEGEND
 Status stgntry(ClassRequest* request);  // TEMPLATE.STGENTRY
 Status stgscmx(ClassRequest* request);  // TEMPLATE.STGSCATTERMATRIX
+Status mrkstgv(ClassRequest* request);  // GENDOC.STGGRAPHVIEW, the generic graph view
 // The plots.
 Status stgband(ClassRequest* request);
 Status stgbarc(ClassRequest* request);

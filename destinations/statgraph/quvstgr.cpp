@@ -56,12 +56,12 @@ static_assert(std::size(kTemplateClasses) == 24);
 
 // The graph view of each family that draws graphs.
 constexpr ClassEntry kViews[] = {
-    {"GENDOC", kViewClass, nullptr}, {"MARKUP", kViewClass, nullptr},  {"HTML", kViewClass, nullptr},
+    {"GENDOC", kViewClass, mrkstgv}, {"MARKUP", kViewClass, nullptr},  {"HTML", kViewClass, nullptr},
     {"RTF", kViewClass, nullptr},    {"PRINTER", kViewClass, nullptr}, {"MONOSPACE", kViewClass, nullptr},
 };
 
 // The generic view's own registered name, which a request may use too.
-constexpr ClassEntry kGenericView[] = {{"GENDOC", "StgGraphView", nullptr}};
+constexpr ClassEntry kGenericView[] = {{"GENDOC", "StgGraphView", mrkstgv}};
 
 constexpr ClassEntry kImage[] = {{nullptr, kImageClass, nullptr}};
 

@@ -173,6 +173,8 @@ DictionaryEntry stg_lookup(Object* dictionary, Object* strings, StringHandle nam
   return e;
 }
 
+bool stg_dynamic_value(Object* table, StringHandle name, AttributeItem* out) { return dynamic_value(table, name, out); }
+
 bool stg_is_column(Object* dictionary, StringHandle name) { return stg_lookup(dictionary, nullptr, name).column; }
 
 Status stg_dynamic_name(const AttributeItem& tables, Object*, StringHandle name, StringHandle* out) {

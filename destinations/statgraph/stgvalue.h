@@ -35,6 +35,10 @@ DictionaryEntry stg_lookup(Object* dictionary, Object* strings, StringHandle nam
 // True when the dictionary holds the name as a matched data column.
 bool stg_is_column(Object* dictionary, StringHandle name);
 
+// The value a dynamic-variable table (or a table it falls back to through its
+// parent links) holds under the name; false when none holds it.
+bool stg_dynamic_value(Object* table, StringHandle name, AttributeItem* out);
+
 // The text a dynamic-variable table gives the name (the tables in order, each
 // following its parent links); the name's own text when none holds it. A
 // value that is not text fails with internal_error.

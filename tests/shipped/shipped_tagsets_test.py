@@ -14,7 +14,7 @@ EXPECTED = {  # tagset: output type (None: inherited)
     "tagsets.docbook": "xml", "tagsets.html4": "html", "tagsets.phtml": None, "tagsets.htmlcss": None,
     "tagsets.chtml": None, "tagsets.imode": None, "tagsets.msoffice2k": None, "tagsets.wml": "wml",
     "tagsets.wmlolist": None, "tagsets.troff": "troff", "tagsets.quvreport11": None,
-    "tagsets.quvreport10": None, "tagsets.rtf": "rtf",
+    "tagsets.quvreport10": None, "tagsets.rtf": "rtf", "tagsets.statgraph": "xml",
 }
 CUBE_MODE = {"tagsets.quvreport11"}
 

@@ -49,8 +49,8 @@ TEST_F(GraphModule, AnswersItsClassesByPackageAndName) {
       {"template", "stgvectorplot", "TEMPLATE.STGVECTORPLOT"},
       {"template", "StgScatterMatrix", "TEMPLATE.STGSCATTERMATRIX"},
       {"markup", "StatGraphView", nullptr},  // not built yet
-      {"gendoc", "statgraphview", nullptr},
-      {"gendoc", "StgGraphView", nullptr},  // the generic view under its registered name
+      {"gendoc", "statgraphview", "GENDOC.STGGRAPHVIEW"},
+      {"gendoc", "StgGraphView", "GENDOC.STGGRAPHVIEW"},  // the generic view under its registered name
       {"any", "StatGraphImage", nullptr},
   };
   for (const Case& c : cases) {
@@ -81,11 +81,12 @@ TEST_F(GraphModule, AnUnknownClassNamesItselfAndTheModule) {
 }
 
 TEST_F(GraphModule, TheCatalogRoutesTheGraphClassesHere) {
-  // Both names of the generic view reach this module (it does not build it yet).
+  // Both names of the generic view reach this module and its one class.
   for (const char* name : {"StatGraphView", "StgGraphView"}) {
     ClassRecord* view = nullptr;
-    EXPECT_EQ(host_find_class("gendoc", name, &view), st::class_not_found) << name;
-    EXPECT_NE(host_status_text(st::class_not_found).find("QUVSTGR"), std::string::npos) << name;
+    ASSERT_EQ(host_find_class("gendoc", name, &view), 0) << name;
+    EXPECT_EQ(view->layout->name, "GENDOC.STGGRAPHVIEW") << name;
+    EXPECT_EQ(view->parent->layout->name, "YOL.VIEW") << name;
   }
   ClassRecord* found = nullptr;
   ASSERT_EQ(host_find_class("template", "StatGraph", &found), 0);
