@@ -214,6 +214,7 @@ Status make_one(const Maker& m, const std::string& word, const std::string& arg)
   if (word == "GRAPH") return m.graph(arg);
   if (word == "BYGRAPHS") return m.by_graphs(arg);
   if (word == "LISTING") return m.listing(std::stoi(arg));
+  if (word == "ENDRUN") return send(m.manager, sel::end_run);  // a run group ends, as an interactive procedure's RUN
   return st::bad_item;
 }
 
@@ -319,6 +320,34 @@ TEST_F(DataSetViews, AnEquationGivesItsLeadingValueThenOneObservationPerTerm) {
   // A second equation of the step joins the data set kept open.
   ASSERT_EQ(run("YOL OUTPUT Fit = quvuser.eq2;\nproc dsmake; equation Fit; equation Fit; run;\n"), 0) << log_;
   EXPECT_EQ(read("eq2").rows.size(), 6u);
+}
+
+// The persist modes across a run-group end and a procedure end: without
+// PERSIST a request ends with its run group, PERSIST=RUN with the procedure,
+// PERSIST=PROC goes on into the next one; _Run_ counts the run groups of a
+// procedure, again from 1 in the next.
+TEST_F(DataSetViews, RequestsEndAtRunGroupEndsByTheirPersistMode) {
+  ASSERT_EQ(run("YOL OUTPUT Fit = quvuser.none;\nYOL OUTPUT Fit(PERSIST=RUN) = quvuser.run;\n"
+                "YOL OUTPUT Fit(PERSIST=PROC) = quvuser.proc;\n"
+                "proc dsmake; equation Fit; endrun x; equation Fit; run;\nproc dsmake; equation Fit; run;\n"
+                "YOL OUTPUT CLOSE;\n"),
+            0)
+      << log_;
+  const auto none = read("none");
+  EXPECT_EQ(none.names, (std::vector<std::string>{"LeftHandSide", "Coefficient", "Term"}));
+  EXPECT_EQ(none.rows.size(), 3u);  // the first run group's equation only
+  const auto run_only = read("run");
+  ASSERT_EQ(run_only.names.front(), "_Run_");
+  std::vector<std::string> runs;
+  for (const auto& row : run_only.rows) runs.push_back(row[0]);
+  EXPECT_EQ(runs, (std::vector<std::string>{"1", "1", "1", "2", "2", "2"}));
+  const auto proc = read("proc");
+  ASSERT_EQ(proc.names.size(), 5u);
+  EXPECT_EQ(proc.names[0], "_Proc_");
+  runs.clear();
+  for (const auto& row : proc.rows) runs.push_back(row[1]);
+  EXPECT_EQ(runs, (std::vector<std::string>{"1", "1", "1", "2", "2", "2", "1", "1", "1"}));
+  EXPECT_EQ(upper_case(proc.rows.front()[0]), "DSMAKE  ");
 }
 
 // A function tree three levels deep below its root: Level 2, 3, 4 in
