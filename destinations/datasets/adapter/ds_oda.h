@@ -151,9 +151,9 @@ void ds_free_request(Object* adapter, DataSetRequest* r);
 // common_variables.cpp
 // Opens the request's data set in a sub-context of the view's task.
 Status ds_open_data_set(Object* adapter, Object* view, DataSetRequest* r);
-// Announces the data set for the output's path levels; from a view's setup
-// when `from_view`.
-Status ds_announce(Object* adapter, DataSetRequest* r, const OutputPathNode* path, bool from_view);
+// Announces the data set for the output's path levels, by the name it was
+// written to.
+Status ds_announce(Object* adapter, DataSetRequest* r, const OutputPathNode* path);
 // The common variables: a descriptor list for `own` more variables with
 // _Proc_, _Run_ and the path-level variables defined.
 Status ds_common_variables(Object* adapter, DataSetRequest* r, int32_t own, DsVarList** list);

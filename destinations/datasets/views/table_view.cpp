@@ -180,7 +180,7 @@ Status bind_data_set(Object* self, DsTableViewData* v) {
   v->keep_open = (!path || !(path->flags & pathflag::counted)) && !r->match_all ? 1 : 0;
   Status s = define_columns(self, v);
   if (failed(s)) return s;
-  s = ds_announce(adapter, r, static_cast<const OutputPathNode*>(out.path_node), true);
+  s = ds_announce(adapter, r, static_cast<const OutputPathNode*>(out.path_node));
   if (r->external != 0) r->external = -1;
   return s;
 }

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,9 +25,12 @@
 #include "host/methods.h"
 #include "host/pools.h"
 #include "host/print.h"
+#include "host/results.h"
 #include "host/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
+#include "yol/output/results/results_records.h"
+#include "yol/output/server/server_data.h"
 #include "support/data_set_reader.h"
 
 namespace {
@@ -215,6 +219,12 @@ Status make_one(const Maker& m, const std::string& word, const std::string& arg)
   if (word == "BYGRAPHS") return m.by_graphs(arg);
   if (word == "LISTING") return m.listing(std::stoi(arg));
   if (word == "ENDRUN") return send(m.manager, sel::end_run);  // a run group ends, as an interactive procedure's RUN
+  if (word == "TRACKING") {  // the results window follows the output from here on
+    SessionControlBlock* b = yolv::yolggcb(host_current_context());
+    if (!b) return st::bad_item;
+    b->options |= servopt::results_tracking;
+    return 0;
+  }
   return st::bad_item;
 }
 
@@ -348,6 +358,41 @@ TEST_F(DataSetViews, RequestsEndAtRunGroupEndsByTheirPersistMode) {
   for (const auto& row : proc.rows) runs.push_back(row[1]);
   EXPECT_EQ(runs, (std::vector<std::string>{"1", "1", "1", "2", "2", "2", "1", "1", "1"}));
   EXPECT_EQ(upper_case(proc.rows.front()[0]), "DSMAKE  ");
+}
+
+// The data sets a run announced to the results window through the server,
+// in order: lib.member, or the file of a quoted name.
+std::vector<std::string> announced() {
+  std::vector<std::string> named;
+  for (const ResultsNotice& n : host_results_take()) {
+    if (n.cls != resnote::message_class || n.kind != resnote::output || n.arg != resnote::reported) continue;
+    const auto* r = reinterpret_cast<const char*>(n.record.data());
+    if (n.record.size() == static_cast<size_t>(resnote::ds::two_level_size)) {
+      int16_t length = 0;
+      std::memcpy(&length, r + resnote::ds::member_length, sizeof length);
+      named.push_back(std::string(r, 8) + "." + std::string(r + resnote::ds::member, static_cast<size_t>(length)));
+    } else {
+      int32_t length = 0;
+      std::memcpy(&length, r + resnote::ds::name_length, sizeof length);
+      named.push_back(std::string(r + resnote::ds::name, static_cast<size_t>(length)));
+    }
+  }
+  return named;
+}
+
+// Each data set is announced once per output level listed in the contents
+// (the tree's own level, then the procedure's, once), by the name it was
+// written to: a MATCH_ALL request's own member each time, the file of a
+// quoted name.
+TEST_F(DataSetViews, EachDataSetIsAnnouncedByTheNameItWasWrittenTo) {
+  host_results_take();
+  ASSERT_EQ(run("YOL OUTPUT Terms(MATCH_ALL) = quvuser.ann;\nproc dsmake; tracking on; tree Terms; tree Terms; run;\n"),
+            0)
+      << log_;
+  EXPECT_EQ(announced(), (std::vector<std::string>{"quvuser .ann", "quvuser .ann", "quvuser .ann1"})) << log_;
+  ASSERT_EQ(run("YOL OUTPUT Terms = \"t.ydat\";\nproc dsmake; tracking on; tree Terms; run;\n"), 0) << log_;
+  EXPECT_EQ(announced(), (std::vector<std::string>{"t.ydat", "t.ydat"})) << log_;
+  EXPECT_TRUE(fs::exists(dir_ / "t.ydat"));
 }
 
 // A function tree three levels deep below its root: Level 2, 3, 4 in
