@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
@@ -18,6 +19,7 @@
 #include "cli/step.h"
 #include "host/classes.h"
 #include "host/by_variables.h"
+#include "host/dataset_face.h"
 #include "host/faults.h"
 #include "host/graph_library.h"
 #include "host/letter_case.h"
@@ -210,6 +212,22 @@ struct Maker {
   }
 };
 
+// OWN path: the procedure opens QUVUSER.OWN itself and asks for the output
+// of `path` to be written to it (the handle travels with the request);
+// CLOSEOWN closes it.
+DsHandle g_own = 0;
+Status own_data_set(std::string_view path) {
+  DataSetNameBlock block;
+  host_nameblock_init(&block);
+  host_nameblock_set_library(&block, "QUVUSER");
+  host_nameblock_set_member(&block, "own");
+  Status s = xoxopn(&g_own, &block, nullptr);
+  SessionControlBlock* b = yolv::yolggcb(host_current_context());
+  if (failed(s) || !b || !b->server.object) return failed(s) ? s : st::bad_item;
+  return send(b->server.object, sel::dataset, item_text(attr::name, path),
+              item_i64(attr::dataset_handle, static_cast<int64_t>(g_own)));
+}
+
 // The output of one DSMAKE statement word.
 Status make_one(const Maker& m, const std::string& word, const std::string& arg) {
   if (word == "EQUATION") return m.equation(arg);
@@ -219,6 +237,8 @@ Status make_one(const Maker& m, const std::string& word, const std::string& arg)
   if (word == "BYGRAPHS") return m.by_graphs(arg);
   if (word == "LISTING") return m.listing(std::stoi(arg));
   if (word == "ENDRUN") return send(m.manager, sel::end_run);  // a run group ends, as an interactive procedure's RUN
+  if (word == "OWN") return own_data_set(arg);
+  if (word == "CLOSEOWN") return xoxclos(std::exchange(g_own, 0), dsface::kCloseFlags);
   if (word == "TRACKING") {  // the results window follows the output from here on
     SessionControlBlock* b = yolv::yolggcb(host_current_context());
     if (!b) return st::bad_item;
@@ -393,6 +413,19 @@ TEST_F(DataSetViews, EachDataSetIsAnnouncedByTheNameItWasWrittenTo) {
   ASSERT_EQ(run("YOL OUTPUT Terms = \"t.ydat\";\nproc dsmake; tracking on; tree Terms; run;\n"), 0) << log_;
   EXPECT_EQ(announced(), (std::vector<std::string>{"t.ydat", "t.ydat"})) << log_;
   EXPECT_TRUE(fs::exists(dir_ / "t.ydat"));
+}
+
+// A data set the procedure opened itself: the output is written to the
+// handle that came with the request, which the destination neither reopens
+// nor closes; the procedure's close keeps every observation.
+TEST_F(DataSetViews, AnOutputGoesToTheDataSetTheCallerOpened) {
+  ASSERT_EQ(run("YOL OUTPUT CLOSE;\nYOL OUTPUT;\nproc dsmake; own Terms; tree Terms; closeown x; run;\n"), 0) << log_;
+  EXPECT_EQ(count("ERROR"), 0u) << log_;
+  const auto own = read("own");
+  EXPECT_EQ(own.rows.size(), 5u) << log_;
+  std::vector<std::string> written;  // no data set of a name of its own beside it
+  for (const auto& f : fs::directory_iterator(dir_ / "user")) written.push_back(f.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"own.ydat"});
 }
 
 // A function tree three levels deep below its root: Level 2, 3, 4 in
