@@ -14,7 +14,10 @@
 #include "cli/statement_table.h"
 #include "destinations/generic/quvmrk.h"
 #include "destinations/markup/quvxml.h"
+#include "destinations/measured/quvmeas.h"
+#include "destinations/oda/quvoda.h"
 #include "fuzz/entries/file_inputs.h"
+#include "fuzz/entries/measured_inputs.h"
 #include "fuzz/entries/node_inputs.h"
 #include "fuzz/entries/statement_inputs.h"
 #include "fuzz/entries/stream_inputs.h"
@@ -145,6 +148,24 @@ TEST_F(StreamCorpus, TemplateSourcesAreCompiledToTheirEnd) {
     Status s = compile_template_source_input(manager_, seed.bytes.data(), seed.bytes.size(), &state);
     EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
     expect_by_name(seed.name, failed(s) || state == parse_state::failed);
+  }
+}
+
+// Cell texts written by a measured document: every escape of every input
+// walked within the text (the sanitizers watch the reads), the seeds whole.
+TEST_F(StreamCorpus, MeasuredCellTextsAreWalkedWithinTheirText) {
+  host_register_module("quvxml", quvxml);
+  host_register_module("quvyolm", quvyolm);
+  host_register_module("quvmrk", quvmrk);
+  host_register_module("quvoda", quvoda);
+  host_register_module("quvmeas", quvmeas);
+  host_catalog_route("measured", "", "quvmeas");
+  std::vector<Seed> seeds = corpus("measured_cell_texts");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    const Status s = write_measured_cell_input(manager_, seed.bytes.data(), seed.bytes.size());
+    EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s << "\n" << log_;
+    expect_by_name(seed.name, failed(s));
   }
 }
 

@@ -22,6 +22,7 @@ struct PageRequest {
   int32_t force_footnotes = 0;      // 494
   int32_t force_system_titles = 0;  // 951
   int32_t no_titles = 0;            // 2355
+  int32_t no_byline = 0;            // the caller writes the by-line after the page
 };
 
 PageRequest read_request(int32_t count, AttributeItem* items) {
@@ -37,6 +38,7 @@ PageRequest read_request(int32_t count, AttributeItem* items) {
       case attr::closing_page: r.force_footnotes = v; break;
       case attr::first_page: r.force_system_titles = v; break;
       case attr::release_nested: r.no_titles = v; break;
+      case attr::no_byline: r.no_byline = v; break;
       default: break;
     }
   });
@@ -102,7 +104,7 @@ class PageBreak {
                  : meas_fire(doc_, "paragraph", Fire::start);
     }
     if (!failed(s) && genoda_data(self_)->title_slot_count != 0) s = send(self_, sel::new_title);
-    if (!failed(s)) s = send(self_, sel::byline, item_i32(attr::entire_page, 1));
+    if (!failed(s) && !r_.no_byline) s = send(self_, sel::byline, item_i32(attr::entire_page, 1));
     return s;
   }
 

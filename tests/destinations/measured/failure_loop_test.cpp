@@ -3,6 +3,7 @@
 // colour, a font and an image (the environment manager's numbering), and
 // deleted, with its Nth pool allocation failing until it gets through (see
 // support/failure_loop.h).
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -16,7 +17,9 @@
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"
+#include "tests/destinations/markup/server_double.h"
 #include "tests/destinations/markup/tagset_builder.h"
+#include "yol/include/output_paths.h"
 #include "yolm/quvyolm.h"
 
 using namespace testing_support;
@@ -52,7 +55,9 @@ struct Env : SessionEnv {
     });
     // The classes are built before the loop: the loop is about the objects.
     ClassRecord* built = nullptr;
-    for (const char* cls : {"document", "env_mgr", "environment", "font", "color", "table", "trow", "tcell"})
+    for (const char* cls : {"document", "oda", "env_mgr", "environment", "font", "color", "table", "trow", "tcell",
+                            "table_view", "tree_view", "grseg_view", "batch_view", "by_view", "null_view",
+                            "rep_view", "print_view", "report_view", "freq_view"})
       EXPECT_EQ(host_find_class("measured", cls, &built), 0) << cls;
     EXPECT_EQ(host_find_class("yol", "stream_memory", &built), 0);
     const std::string base = std::filesystem::temp_directory_path() / ("yol_measloop_" + std::to_string(::getpid()));
@@ -125,11 +130,95 @@ Status table_life(Env& e) {
                      });
 }
 
+// The adapter presented on a file with the tagset, then a page with its
+// titles and footnotes, a by-line, a directory level and the state's
+// presentation value: a failure anywhere leaves nothing of the adapter's.
+struct AdapterEnv : Env {
+  ServerDouble server;
+};
+
+Status adapter_life(AdapterEnv& e) {
+  return object_life("measured", "oda", {}, [&e](Object* oda) {
+    std::vector<AttributeItem> items = {item_ptr(0, nullptr), item_text(attr::file_path, e.file),
+                                        item_text(attr::tagset, "T")};
+    Status s = send(oda, sel::presentation, std::span(items));
+    alignas(OutputPathNode) char level[sizeof(OutputPathNode) + 8] = {};
+    auto* node = reinterpret_cast<OutputPathNode*>(level);
+    node->name_length = 4;
+    node->depth = 1;
+    std::memcpy(output_path_name(node), "Proc", 4);
+    if (!failed(s)) s = send(oda, sel::new_page, item_i32(attr::page_begin, 1));
+    if (!failed(s)) s = send(oda, sel::byline, item_text(0, "Region=North"));
+    if (!failed(s)) s = send(oda, sel::make_dir, item_ptr(0, node));
+    if (!failed(s)) s = send(oda, sel::get_local);
+    return failed(s) ? s : send(oda, sel::close_files);
+  });
+}
+
+// Each view made in a pool of its own and deleted: a view over the output
+// object's view drops its pool as it goes, the report view leaves its own.
+Status views_life(Env&) {
+  const struct {
+    const char* name;
+    bool drops_pool;
+  } kViews[] = {{"table_view", true}, {"tree_view", true},  {"grseg_view", true},   {"batch_view", true},
+                {"by_view", true},    {"null_view", true},  {"rep_view", true},     {"print_view", true},
+                {"report_view", false}, {"freq_view", true}};
+  for (const auto& view : kViews) {
+    Pool* pool = wmrpc(0, 1024, 0, nullptr);
+    if (!pool) return st::out_of_memory;
+    Object* made = nullptr;
+    const AttributeItem own_pool = item_ptr(attr::pool, pool);
+    Status s = host_new_inst("measured", view.name, &made, &own_pool);
+    if (!failed(s) && !made) s = st::out_of_memory;
+    if (failed(s)) {
+      xmpoold(pool);
+      return s;
+    }
+    s = host_delete(made);
+    if (!view.drops_pool) xmpoold(pool);
+    if (failed(s)) return s;
+  }
+  return 0;
+}
+
+const FailureCase<AdapterEnv> kAdapterCases[] = {
+    {"MEASURED.ODA", adapter_life, nullptr, nullptr, false, true},
+};
+YOL_FAILURE_LOOP(MeasuredAdapterLoop, AdapterEnv, kAdapterCases);
+
+// Environments opened by style names around a table cell and a text: the
+// environment manager makes each (MEASURED.ENVIRONMENT resolving it into
+// the measured form, numbering its colours and fonts) and drops it at the end.
+Status environment_life(Env& e) {
+  return object_life("measured", "document", {item_text(attr::tagset, "T"), item_text(attr::file_path, e.file)},
+                     [](Object* doc) {
+                       Status s = send(doc, sel::doc_start);
+                       if (!failed(s)) s = send(doc, sel::env_start, item_text(attr::style, "Body"));
+                       if (!failed(s)) s = send(doc, sel::env_start, item_text(attr::style, "SystemTitle"));
+                       if (!failed(s)) s = send(doc, sel::put_string, item_text(0, "t{i}tle"));
+                       if (!failed(s)) s = send(doc, sel::env_end);
+                       if (!failed(s)) s = send(doc, sel::table_start);
+                       if (!failed(s)) s = send(doc, sel::body_start);
+                       if (!failed(s)) s = send(doc, sel::row_start);
+                       if (!failed(s)) s = send(doc, sel::cell_start, item_text(attr::cell_text, "c"), item_text(attr::style, "Data"));
+                       if (!failed(s)) s = send(doc, sel::cell_end);
+                       if (!failed(s)) s = send(doc, sel::row_end);
+                       if (!failed(s)) s = send(doc, sel::body_end);
+                       const Status ended = send(doc, sel::table_end);
+                       if (!failed(s)) s = ended;
+                       if (!failed(s)) s = send(doc, sel::env_end);
+                       return failed(s) ? s : send(doc, sel::doc_end);
+                     });
+}
+
 // The document's events answer nothing to its callers (a tagset that cannot
 // run an event leaves it out), so a failure inside one is absorbed.
 const FailureCase<Env> kCases[] = {
     {"MEASURED.DOC", document_life, nullptr, nullptr, true, true},
     {"MEASURED.TABLE", table_life, nullptr, nullptr, true, true},
+    {"MEASURED.ENV_MGR and ENVIRONMENT", environment_life, nullptr, nullptr, true, true},
+    {"MEASURED views", views_life},
 };
 YOL_FAILURE_LOOP(MeasuredLoop, Env, kCases);
 
