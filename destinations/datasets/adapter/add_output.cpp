@@ -147,7 +147,7 @@ Status ds_add_output(Object* self, ClassRecord* context, int32_t selector, int32
   // Table and graph views announce from their setup; the others' data sets
   // are announced once bound.
   if (name != "TABLE_VIEW" && r->handle)
-    if (Status s = ds_announce(self, r, static_cast<const OutputPathNode*>(out->path_node), false); failed(s))
+    if (Status s = ds_announce(self, r, static_cast<const OutputPathNode*>(out->path_node)); failed(s))
       xprrlog(0, s);
   return 0;
 }

@@ -271,25 +271,26 @@ void ds_empty_levels(Object* adapter) {
   d->by_position = nullptr;
 }
 
-Status ds_announce(Object* adapter, DataSetRequest* r, const OutputPathNode* path, bool from_view) {
+Status ds_announce(Object* adapter, DataSetRequest* r, const OutputPathNode* path) {
   Object* server = ds_server(ds_oda(adapter));
   std::string library(r->library, sizeof r->library);
   if (library.find_first_not_of(' ') == std::string::npos) {
     char fallback[8];
     if (!failed(xhldflb(fallback))) library.assign(fallback, sizeof fallback);
   }
+  // The name the data set was written to: its file, or the member the host
+  // opened (a MATCH_ALL request's current one), else the requested one.
   const std::string_view quoted(r->quoted ? r->quoted : "", static_cast<size_t>(r->quoted_length));
   const std::string_view block_member = host_nameblock_member(&r->block);
-  std::string member = std::string(block_member.empty() || (!from_view && quoted.empty())
-                                       ? std::string_view(r->member, static_cast<size_t>(r->member_length))
-                                       : block_member);
+  std::string member = std::string(block_member.empty() ? std::string_view(r->member, static_cast<size_t>(r->member_length))
+                                                        : block_member);
   if (!block_member.empty()) library = blank_padded(host_nameblock_library(&r->block), 8);
   for (const OutputPathNode* level = path; level; level = level->parent) {
     auto* node = const_cast<OutputPathNode*>(level);
     if (node->flags & dspath::announced) continue;
     if ((node->flags & dspath::announced_mask) != dspath::announced_level) break;
     if (server) {
-      Status s = from_view && !quoted.empty()
+      Status s = !quoted.empty()
                      ? send(server, sel::event, item_i32(0, kEventDataSet), item_ptr(0, node), item_text(0, quoted))
                      : send(server, sel::event, item_i32(0, kEventDataSet), item_ptr(0, node), item_text(0, library),
                             item_text(0, member));

@@ -132,6 +132,13 @@ Status ds_sel_method(Object* self, ClassRecord* context, int32_t selector, int32
 Status ds_release_or_rename(Object* adapter, SelectionEntry* entry, bool force, bool remove);
 // Logs, once per request, that its data set cannot be written and why.
 void ds_report_failure(DataSetRequest* r, Status s);
+// The data set's name as the log gives it: lib.member or "path".
+std::string ds_data_set_name(const DataSetRequest* r);
+// An output joining a data set kept open whose columns are not the data
+// set's variables (a new one after observations, or one of another type) is
+// left out of it, with an ERROR: the data set stays open for the next
+// output. Answers whether `s` is such a refusal, logged.
+bool ds_refuse_join(const DataSetRequest* r, Status s);
 // Closes a request's data set when it is open and not the caller's own.
 void ds_close_data_set(Object* adapter, DataSetRequest* r);
 // Sets the request's macro variable (list or summary form).
@@ -144,9 +151,9 @@ void ds_free_request(Object* adapter, DataSetRequest* r);
 // common_variables.cpp
 // Opens the request's data set in a sub-context of the view's task.
 Status ds_open_data_set(Object* adapter, Object* view, DataSetRequest* r);
-// Announces the data set for the output's path levels; from a view's setup
-// when `from_view`.
-Status ds_announce(Object* adapter, DataSetRequest* r, const OutputPathNode* path, bool from_view);
+// Announces the data set for the output's path levels, by the name it was
+// written to.
+Status ds_announce(Object* adapter, DataSetRequest* r, const OutputPathNode* path);
 // The common variables: a descriptor list for `own` more variables with
 // _Proc_, _Run_ and the path-level variables defined.
 Status ds_common_variables(Object* adapter, DataSetRequest* r, int32_t own, DsVarList** list);

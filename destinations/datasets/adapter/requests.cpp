@@ -100,13 +100,25 @@ void ds_close_data_set(Object* adapter, DataSetRequest* r) {
   if (--d->open_data_sets <= 0 && context && xytrhdl(context)) xytrdel(context);
 }
 
+std::string ds_data_set_name(const DataSetRequest* r) {
+  const std::string library(rstrip(std::string_view(r->library, sizeof r->library)));
+  return r->quoted_length > 0 ? "\"" + std::string(r->quoted, static_cast<size_t>(r->quoted_length)) + "\""
+                              : (library.empty() ? "" : library + ".") + std::string(host_nameblock_member(&r->block));
+}
+
+bool ds_refuse_join(const DataSetRequest* r, Status s) {
+  if (s != dsface::late_variable && s != ds_st::bad_variable) return false;
+  host_log_error("The OUTPUT destination cannot append an output to the data set " + ds_data_set_name(r) +
+                 ": its columns are not the data set's variables. The data set keeps what was written, and an "
+                 "output with its variables is still appended.");
+  return true;
+}
+
 void ds_report_failure(DataSetRequest* r, Status s) {
   if (r->reported) return;
   r->reported = 1;
   const std::string library(rstrip(std::string_view(r->library, sizeof r->library)));
-  const std::string name = r->quoted_length > 0 ? "\"" + std::string(r->quoted, static_cast<size_t>(r->quoted_length)) + "\""
-                                                : (library.empty() ? "" : library + ".") +
-                                                      std::string(host_nameblock_member(&r->block));
+  const std::string name = ds_data_set_name(r);
   std::string why;
   if (s == lib_st::no_library) why = "the library " + library + " is not assigned";
   else if (s == lib_st::not_writable) why = "the library " + library + " cannot be written";

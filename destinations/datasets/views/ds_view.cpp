@@ -27,6 +27,7 @@ Status ds_view_open(Object* view, Object* adapter, DsViewState* st, std::string_
   DataSetRequest* r = st->request;
   if (!adapter || !r) return st::bad_item;
   st->defined = 1;
+  st->joined = r->handle && r->external != 1 ? 1 : 0;
   if (!r->handle) {
     if (host_nameblock_label(&r->block).empty() && !label.empty())
       host_nameblock_set_label(&r->block, label.substr(0, nameblock::label_max));
@@ -71,6 +72,10 @@ void ds_view_used_handle(DsViewState* st) {
 }
 
 void ds_view_refuse(DsViewState* st, Status s) {
+  if (st->request && st->joined && ds_refuse_join(st->request, s)) {
+    st->stopped = 1;  // nothing of this output is written; the data set stays open
+    return;
+  }
   if (st->request) ds_report_failure(st->request, s);
   st->keep_open = 0;
   st->failed_bind = 1;

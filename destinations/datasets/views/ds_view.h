@@ -19,6 +19,7 @@ struct DsViewState {
   int16_t defined;      // the view reached its data set
   int16_t failed_bind;  // the data set could not be opened or described
   int16_t stopped;      // an observation failed: no more are written
+  int16_t joined;       // the data set was open already (kept by an earlier output)
 };
 
 // The request add_output hands a view in the first element of item 129, or
@@ -55,7 +56,8 @@ Status ds_view_write(DsViewState* st, const void* buffer);
 void ds_view_used_handle(DsViewState* st);
 
 // A failure to reach or describe the data set: reported once; the view then
-// writes nothing and its end abandons what it began.
+// writes nothing and its end abandons what it began. A joined data set whose
+// variables are not the output's stays open for the next output.
 void ds_view_refuse(DsViewState* st, Status s);
 
 // A failed observation: reported once; the view writes no more and its data

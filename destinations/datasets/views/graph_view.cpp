@@ -122,7 +122,7 @@ Status bind_data_set(Object* self, DsGraphViewData* v) {
   for (int32_t i = 0; i < v->columns.count && !failed(s); ++i) s = define_slot(v, v->columns.slots[i]);
   if (failed(s)) return s;
   ds_view_used_handle(&v->ds);
-  return ds_announce(v->view.adapter, v->ds.request, static_cast<const OutputPathNode*>(out.path_node), true);
+  return ds_announce(v->view.adapter, v->ds.request, static_cast<const OutputPathNode*>(out.path_node));
 }
 
 Status ds_graph_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

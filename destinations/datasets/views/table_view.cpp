@@ -36,6 +36,7 @@ struct DsTableViewData : TableViewData {
   int16_t keep_open;
   int16_t defined;
   int16_t failed_bind;  // the data set could not be opened or described
+  int16_t left_out;     // it joined a kept data set that has other variables
   uint8_t* row;
   ColumnVariable* variables;
   int32_t variable_count;
@@ -179,7 +180,7 @@ Status bind_data_set(Object* self, DsTableViewData* v) {
   v->keep_open = (!path || !(path->flags & pathflag::counted)) && !r->match_all ? 1 : 0;
   Status s = define_columns(self, v);
   if (failed(s)) return s;
-  s = ds_announce(adapter, r, static_cast<const OutputPathNode*>(out.path_node), true);
+  s = ds_announce(adapter, r, static_cast<const OutputPathNode*>(out.path_node));
   if (r->external != 0) r->external = -1;
   return s;
 }
@@ -198,9 +199,15 @@ Status ds_tv_setup(Object* self, ClassRecord* context, int32_t selector, int32_t
   Status s = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(std::max(count, 0))));
   if (failed(s) || v->table.setup_state != 1 || v->defined) return s;
   if (!v->table.columns_first) return 0;
+  const bool joining = v->request->handle && v->request->external != 1;
   // A data set that cannot be written is reported once and this output is
   // left out of it: the data goes on to the other destinations.
   if (s = bind_data_set(self, v); failed(s)) {
+    if (joining && ds_refuse_join(v->request, s)) {
+      v->left_out = 1;
+      v->refused = 1;
+      return 0;
+    }
     ds_report_failure(v->request, s);
     v->keep_open = 0;  // the view's end abandons what it began
     v->failed_bind = 1;
@@ -227,7 +234,7 @@ Status ds_tv_format_row(Object* self, ClassRecord* context, int32_t selector, in
   DsTableViewData* v = view_data(self);
   if (v->row_status < 0) return v->row_status;
   DataSetRequest* r = v->request;
-  if (!r || !r->handle || !v->list) return 0;
+  if (!r || !r->handle || !v->list || v->left_out) return 0;
   for (int32_t i = 0; i < v->variable_count; ++i) put_value(v->variables[i], v->row);
   Status s = xvxput(r->handle, v->list, v->row);
   if (!failed(s)) s = xoxadd(r->handle, nullptr);

@@ -16,6 +16,7 @@
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
+#include "host/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/yol_services.h"
@@ -45,7 +46,11 @@ const AttributeItem* find_name(int32_t count, const AttributeItem* items, int32_
 Status connect(Object* o, ClassRecord* context, int32_t selector, const AttributeItem* name) {
   TraceGuard trace(o, context, selector);
   OdaData* d = data(o, context);
-  d->task_block = yolv::yolilcb(o->pool ? o->pool->owner : nullptr, 1);
+  TaskContext* task = o->pool && o->pool->owner ? o->pool->owner : host_current_context();
+  d->task_block = yolv::yolilcb(task, 1);
+  // In a task the block is always made: without it the destination would
+  // not be the task's principal object, and nothing would say so.
+  if (task && !d->task_block) return st::out_of_memory;
   AttributeItem set = item_text(attr::context_name, name ? name->text_view() : std::string_view());
   Status s = send(o, sel::set_attrs, std::span(&set, 1));
   if (failed(s)) return s;

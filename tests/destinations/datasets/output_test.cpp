@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -172,5 +173,33 @@ TEST_F(OutputDataSets, ALibraryThatCannotBeWrittenFailsOnce) {
     EXPECT_EQ(log_.find("=nosuch.kept"), std::string::npos) << log_;  // the request was let go
     EXPECT_NE(read_file(dir_ / "beside.html").find("_DBL_"), std::string::npos);
   }
+}
+}  // namespace
+
+namespace {
+// A data set kept open is joined by the next output of its request. An output
+// whose columns are not the data set's variables is left out of it with one
+// ERROR; the data set keeps what was written and still takes the outputs
+// that have its variables; the other destinations get every table.
+TEST_F(OutputDataSets, AJoiningOutputWithOtherColumnsIsLeftOutAndTheDataSetStaysOpen) {
+  ASSERT_NE(run("YOL OUTPUT Test1 = quvuser.kept;\nYOL CSV FILE='beside.csv';\n"
+                "proc yoltest; case yoltable3; case yoltable2; case yoltable3; run;\nYOL CSV CLOSE;\n"),
+            0);
+  EXPECT_EQ(count("ERROR"), 1u) << log_;
+  EXPECT_EQ(count("cannot append an output to the data set quvuser.kept: its columns are not the data set's variables"),
+            1u)
+      << log_;
+  const DataSetRead kept = read("kept");
+  EXPECT_EQ(kept.names, std::vector<std::string>{"_DBL_"});
+  ASSERT_EQ(kept.rows.size(), 14u);  // both yoltable3 tables, in order
+  const DataSetRead one = [this] {
+    EXPECT_EQ(run("YOL OUTPUT Test1 = quvuser.one;\nproc yoltest; case yoltable3; run;\n"), 0) << log_;
+    return read("one");
+  }();
+  for (size_t i = 0; i < 14; ++i) EXPECT_EQ(kept.rows[i], one.rows[i % 7]) << i;
+  const std::string csv = read_file(dir_ / "beside.csv");
+  size_t tables = 0;  // every table reached the CSV destination
+  for (size_t at = csv.find("\"_DBL_\""); at != std::string::npos; at = csv.find("\"_DBL_\"", at + 1)) ++tables;
+  EXPECT_EQ(tables, 3u) << csv;
 }
 }  // namespace

@@ -41,14 +41,32 @@ Status life(Env&) {
   return s;
 }
 
-constexpr char kTree[] = "tree_view", kBy[] = "by_view",
+// The adapter is made as the server makes a destination: in its own pool.
+template <class E>
+Status oda_life(E&) {
+  return object_life("ds", "oda");
+}
+
+// A task that made a destination before: its control block and the server's
+// destination records are made by the first one, and kept for the next.
+struct WarmEnv : Env {
+  WarmEnv() { EXPECT_EQ(object_life("ds", "oda"), 0); }
+};
+
+constexpr char kTable[] = "table_view", kTree[] = "tree_view", kBy[] = "by_view",
                kBatch[] = "batch_view", kGrseg[] = "grseg_view", kGraph[] = "graph_view",
                kStatGraph[] = "StatGraphView";
 
 const FailureCase<Env> kCases[] = {
-    {"DS.TREE_VIEW", life<kTree>},
+    // The task's first destination: what the task keeps for the next ones
+    // stays when a later step fails, but the failure is always answered.
+    {"DS.ODA as the task's first destination", oda_life<Env>, nullptr, nullptr, true},
+    {"DS.TABLE_VIEW", life<kTable>}, {"DS.TREE_VIEW", life<kTree>},
     {"DS.BY_VIEW", life<kBy>},       {"DS.BATCH_VIEW", life<kBatch>}, {"DS.GRSEG_VIEW", life<kGrseg>},
     {"DS.GRAPH_VIEW", life<kGraph>}, {"DS.GRAPH_VIEW as StatGraphView", life<kStatGraph>},
 };
 YOL_FAILURE_LOOP(DataSetClassesLoop, Env, kCases);
+
+const FailureCase<WarmEnv> kAdapterCases[] = {{"DS.ODA", oda_life<WarmEnv>}};
+YOL_FAILURE_LOOP(DataSetAdapterLoop, WarmEnv, kAdapterCases);
 }  // namespace

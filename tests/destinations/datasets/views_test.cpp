@@ -7,8 +7,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
@@ -17,6 +19,7 @@
 #include "cli/step.h"
 #include "host/classes.h"
 #include "host/by_variables.h"
+#include "host/dataset_face.h"
 #include "host/faults.h"
 #include "host/graph_library.h"
 #include "host/letter_case.h"
@@ -24,9 +27,12 @@
 #include "host/methods.h"
 #include "host/pools.h"
 #include "host/print.h"
+#include "host/results.h"
 #include "host/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
+#include "yol/output/results/results_records.h"
+#include "yol/output/server/server_data.h"
 #include "support/data_set_reader.h"
 
 namespace {
@@ -206,6 +212,22 @@ struct Maker {
   }
 };
 
+// OWN path: the procedure opens QUVUSER.OWN itself and asks for the output
+// of `path` to be written to it (the handle travels with the request);
+// CLOSEOWN closes it.
+DsHandle g_own = 0;
+Status own_data_set(std::string_view path) {
+  DataSetNameBlock block;
+  host_nameblock_init(&block);
+  host_nameblock_set_library(&block, "QUVUSER");
+  host_nameblock_set_member(&block, "own");
+  Status s = xoxopn(&g_own, &block, nullptr);
+  SessionControlBlock* b = yolv::yolggcb(host_current_context());
+  if (failed(s) || !b || !b->server.object) return failed(s) ? s : st::bad_item;
+  return send(b->server.object, sel::dataset, item_text(attr::name, path),
+              item_i64(attr::dataset_handle, static_cast<int64_t>(g_own)));
+}
+
 // The output of one DSMAKE statement word.
 Status make_one(const Maker& m, const std::string& word, const std::string& arg) {
   if (word == "EQUATION") return m.equation(arg);
@@ -214,6 +236,15 @@ Status make_one(const Maker& m, const std::string& word, const std::string& arg)
   if (word == "GRAPH") return m.graph(arg);
   if (word == "BYGRAPHS") return m.by_graphs(arg);
   if (word == "LISTING") return m.listing(std::stoi(arg));
+  if (word == "ENDRUN") return send(m.manager, sel::end_run);  // a run group ends, as an interactive procedure's RUN
+  if (word == "OWN") return own_data_set(arg);
+  if (word == "CLOSEOWN") return xoxclos(std::exchange(g_own, 0), dsface::kCloseFlags);
+  if (word == "TRACKING") {  // the results window follows the output from here on
+    SessionControlBlock* b = yolv::yolggcb(host_current_context());
+    if (!b) return st::bad_item;
+    b->options |= servopt::results_tracking;
+    return 0;
+  }
   return st::bad_item;
 }
 
@@ -319,6 +350,82 @@ TEST_F(DataSetViews, AnEquationGivesItsLeadingValueThenOneObservationPerTerm) {
   // A second equation of the step joins the data set kept open.
   ASSERT_EQ(run("YOL OUTPUT Fit = quvuser.eq2;\nproc dsmake; equation Fit; equation Fit; run;\n"), 0) << log_;
   EXPECT_EQ(read("eq2").rows.size(), 6u);
+}
+
+// The persist modes across a run-group end and a procedure end: without
+// PERSIST a request ends with its run group, PERSIST=RUN with the procedure,
+// PERSIST=PROC goes on into the next one; _Run_ counts the run groups of a
+// procedure, again from 1 in the next.
+TEST_F(DataSetViews, RequestsEndAtRunGroupEndsByTheirPersistMode) {
+  ASSERT_EQ(run("YOL OUTPUT Fit = quvuser.none;\nYOL OUTPUT Fit(PERSIST=RUN) = quvuser.run;\n"
+                "YOL OUTPUT Fit(PERSIST=PROC) = quvuser.proc;\n"
+                "proc dsmake; equation Fit; endrun x; equation Fit; run;\nproc dsmake; equation Fit; run;\n"
+                "YOL OUTPUT CLOSE;\n"),
+            0)
+      << log_;
+  const auto none = read("none");
+  EXPECT_EQ(none.names, (std::vector<std::string>{"LeftHandSide", "Coefficient", "Term"}));
+  EXPECT_EQ(none.rows.size(), 3u);  // the first run group's equation only
+  const auto run_only = read("run");
+  ASSERT_EQ(run_only.names.front(), "_Run_");
+  std::vector<std::string> runs;
+  for (const auto& row : run_only.rows) runs.push_back(row[0]);
+  EXPECT_EQ(runs, (std::vector<std::string>{"1", "1", "1", "2", "2", "2"}));
+  const auto proc = read("proc");
+  ASSERT_EQ(proc.names.size(), 5u);
+  EXPECT_EQ(proc.names[0], "_Proc_");
+  runs.clear();
+  for (const auto& row : proc.rows) runs.push_back(row[1]);
+  EXPECT_EQ(runs, (std::vector<std::string>{"1", "1", "1", "2", "2", "2", "1", "1", "1"}));
+  EXPECT_EQ(upper_case(proc.rows.front()[0]), "DSMAKE  ");
+}
+
+// The data sets a run announced to the results window through the server,
+// in order: lib.member, or the file of a quoted name.
+std::vector<std::string> announced() {
+  std::vector<std::string> named;
+  for (const ResultsNotice& n : host_results_take()) {
+    if (n.cls != resnote::message_class || n.kind != resnote::output || n.arg != resnote::reported) continue;
+    const auto* r = reinterpret_cast<const char*>(n.record.data());
+    if (n.record.size() == static_cast<size_t>(resnote::ds::two_level_size)) {
+      int16_t length = 0;
+      std::memcpy(&length, r + resnote::ds::member_length, sizeof length);
+      named.push_back(std::string(r, 8) + "." + std::string(r + resnote::ds::member, static_cast<size_t>(length)));
+    } else {
+      int32_t length = 0;
+      std::memcpy(&length, r + resnote::ds::name_length, sizeof length);
+      named.push_back(std::string(r + resnote::ds::name, static_cast<size_t>(length)));
+    }
+  }
+  return named;
+}
+
+// Each data set is announced once per output level listed in the contents
+// (the tree's own level, then the procedure's, once), by the name it was
+// written to: a MATCH_ALL request's own member each time, the file of a
+// quoted name.
+TEST_F(DataSetViews, EachDataSetIsAnnouncedByTheNameItWasWrittenTo) {
+  host_results_take();
+  ASSERT_EQ(run("YOL OUTPUT Terms(MATCH_ALL) = quvuser.ann;\nproc dsmake; tracking on; tree Terms; tree Terms; run;\n"),
+            0)
+      << log_;
+  EXPECT_EQ(announced(), (std::vector<std::string>{"quvuser .ann", "quvuser .ann", "quvuser .ann1"})) << log_;
+  ASSERT_EQ(run("YOL OUTPUT Terms = \"t.ydat\";\nproc dsmake; tracking on; tree Terms; run;\n"), 0) << log_;
+  EXPECT_EQ(announced(), (std::vector<std::string>{"t.ydat", "t.ydat"})) << log_;
+  EXPECT_TRUE(fs::exists(dir_ / "t.ydat"));
+}
+
+// A data set the procedure opened itself: the output is written to the
+// handle that came with the request, which the destination neither reopens
+// nor closes; the procedure's close keeps every observation.
+TEST_F(DataSetViews, AnOutputGoesToTheDataSetTheCallerOpened) {
+  ASSERT_EQ(run("YOL OUTPUT CLOSE;\nYOL OUTPUT;\nproc dsmake; own Terms; tree Terms; closeown x; run;\n"), 0) << log_;
+  EXPECT_EQ(count("ERROR"), 0u) << log_;
+  const auto own = read("own");
+  EXPECT_EQ(own.rows.size(), 5u) << log_;
+  std::vector<std::string> written;  // no data set of a name of its own beside it
+  for (const auto& f : fs::directory_iterator(dir_ / "user")) written.push_back(f.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"own.ydat"});
 }
 
 // A function tree three levels deep below its root: Level 2, 3, 4 in
