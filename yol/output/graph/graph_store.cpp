@@ -9,6 +9,7 @@
 #include "yol/include/output_interface.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/string_services.h"
+#include "yol/include/string_tables.h"
 #include "yol/output/objects/graph_template.h"
 
 namespace {
