@@ -49,28 +49,34 @@ bool expand(std::vector<char>* text, const char* format, va_list args) {
 }
 }  // namespace
 
-Status xpsout(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+namespace {
+// Expands the format into one print line; `follow_selection` sends it to the
+// log while the print selection says so.
+Status print_expanded(bool follow_selection, const char* format, va_list args) {
   std::vector<char> text;
-  const bool ok = expand(&text, format, args);
-  va_end(args);
-  if (!ok) return st::bad_item;
-  if (host_print_to_log()) {
+  if (!expand(&text, format, args)) return st::bad_item;
+  if (follow_selection && host_print_to_log()) {
     host_log_write(std::string_view(text.data(), text.size()));
     return 0;
   }
   return xpline(text.data(), static_cast<int32_t>(text.size()));
 }
+}  // namespace
+
+Status xpsout(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const Status s = print_expanded(true, format, args);
+  va_end(args);
+  return s;
+}
 
 Status xpsprn(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vector<char> text;
-  const bool ok = expand(&text, format, args);
+  const Status s = print_expanded(false, format, args);
   va_end(args);
-  if (!ok) return st::bad_item;
-  return xpline(text.data(), static_cast<int32_t>(text.size()));
+  return s;
 }
 
 Status xpoflsh(const char* line, int32_t length) {

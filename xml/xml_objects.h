@@ -26,10 +26,13 @@ constexpr int32_t element_start = 1, element_end = 2, characters = 3, start_docu
 }
 inline constexpr int32_t kXmlEventCount = 13;
 
-// A text the object owns: a copy from its pool (null when empty).
+// A text the object holds: a copy from its pool (null when empty), or, for a
+// long text given by pointer, the caller's own bytes, which the caller keeps
+// for the object's life (a document of many megabytes is not copied again).
 struct OwnedText {
   int64_t length;
-  char* bytes;
+  const char* bytes;
+  bool borrowed;
   std::string_view view() const { return {bytes ? bytes : "", bytes ? static_cast<size_t>(length) : 0u}; }
 };
 
@@ -92,7 +95,10 @@ XmlReaderData* xml_reader_data(Object* self);
 // A copy of a text into the object's pool (an empty text frees the slot).
 Status xml_own_text(Object* self, OwnedText* slot, std::string_view text);
 void xml_free_text(Object* self, OwnedText* slot);
+// Holds the caller's long text in the slot without copying it (see OwnedText).
+void xml_borrow_text(Object* self, OwnedText* slot, std::string_view text);
 // The text of a text item, or of a long text given by pointer (XmlLongText).
+// The object holding such a text reads the caller's bytes until it is deleted.
 struct XmlLongText {
   const char* bytes;
   int64_t length;

@@ -34,6 +34,10 @@ Status one_attribute(Object* self, int32_t selector, AttributeItem& it) {
     it.p.text = t.data();
     return 0;
   }
+  if (it.type == ty::pointer) {
+    xml_borrow_text(self, slot, xml_item_text(it));
+    return 0;
+  }
   return xml_own_text(self, slot, xml_item_text(it));
 }
 
@@ -119,10 +123,19 @@ Status xml_own_text(Object* self, OwnedText* slot, std::string_view text) {
   return 0;
 }
 
+void xml_borrow_text(Object* self, OwnedText* slot, std::string_view text) {
+  xml_free_text(self, slot);
+  if (text.empty()) return;
+  slot->bytes = text.data();
+  slot->length = static_cast<int64_t>(text.size());
+  slot->borrowed = true;
+}
+
 void xml_free_text(Object* self, OwnedText* slot) {
-  if (slot->bytes) pool_free(self->pool, slot->bytes);
+  if (slot->bytes && !slot->borrowed) pool_free(self->pool, const_cast<char*>(slot->bytes));
   slot->bytes = nullptr;
   slot->length = 0;
+  slot->borrowed = false;
 }
 
 std::string_view xml_item_text(const AttributeItem& item) {

@@ -251,6 +251,21 @@ TEST_F(XmlReader, DeleteMidDocument) {
   EXPECT_EQ(count_in_log("ERROR"), 0) << log_;
 }
 
+// A long document given by pointer is read where the caller keeps it: the
+// object answers the caller's own bytes for 772, not a copy; a counted text is
+// copied.
+TEST_F(XmlReader, ALongDocumentIsReadInPlaceAndAShortOneCopied) {
+  std::string big = "<r>" + std::string(0x10000, ' ') + "</r>";
+  for (const std::string& document : {big, std::string("<r/>")}) {
+    Object* o = sax(document);
+    AttributeItem text = item_of(attr::document_text, ty::text);
+    ASSERT_EQ(send(o, sel::get_attrs, text), 0);
+    EXPECT_EQ(text.p.text == document.data(), document.size() > 0xFFFF) << document.size();
+    EXPECT_EQ(names(o).back(), "=1");
+    drop(o);
+  }
+}
+
 // Hostile and broken documents: each ends with one ERROR naming the line and
 // the reason, then ENDDOCUMENT; the canary file is never read.
 TEST_F(XmlReader, HostileDocumentsAreRefused) {
