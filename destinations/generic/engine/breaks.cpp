@@ -179,122 +179,120 @@ struct Breaker {
 };
 }  // namespace
 
-int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limit, AttributeItem* record,
-                  int32_t* position, int32_t* leading_skip, LineBox* box, int32_t* caller_flags) {
-  int32_t f = caller_flags ? *caller_flags : 0;
-  int32_t start = *position;
-  if (!(f & lineflag::no_skip)) {
-    while (start < length && (text[start] == ' ' || hard_space_at(text, start, length)))
-      start += text[start] == ' ' ? 1 : 2;
-  }
-  const int32_t lead = start - *position;
-  if (leading_skip) *leading_skip = lead;
-  const int32_t fit = limit == 0 ? kMaxUnits : limit;
-  Breaker b{g, text + start, length - start, record, g->measure_indent};
-  const int32_t n = b.n;
-  // Whether the text is plain is asked of its first bytes only, so that the
-  // lines of a long paragraph do not each look through the rest of it; a
-  // walk that comes near the end of the bytes looked at starts again on the
-  // general path, which gives plain text the same breaks.
-  const int32_t looked = n < kPlainLook ? n : kPlainLook;
-  bool plain = plain_text(b.t, looked);
-  b.all_plain = plain;  // what is measured lies in the bytes looked at, or the walk starts again
-  if (plain) b.plain_end = looked;  // known already: measuring need not look again
-  int32_t best = kWeak, chosen = -1, chosen_skip = 0, chosen_score = 0, chosen_flags = f;
-  // The extent and flags measured at the chosen break: the line's own.
-  LineExtent chosen_extent{0, 0, 0};
-  int32_t chosen_measured = f;
+namespace {
+// The break chosen for a line and what was measured there: the line's own
+// extent and flags when `measured`.
+struct Choice {
+  int32_t at = -1, skip = 0, score = 0, flags = 0;
+  LineExtent extent{0, 0, 0};
+  int32_t measured_flags = 0;
   bool measured = false;
-  int32_t min_width = 0, last = 0;
-  for (bool again = true; again;) {
-    again = false;
-    best = kWeak, chosen = -1, chosen_skip = 0, chosen_score = 0, chosen_flags = f;
-    chosen_extent = {0, 0, 0}, chosen_measured = f, measured = false;
-    min_width = 0, last = 0;
-    b.failed_once = false;
-    // Plain text that fits whole ends the line at its end: the widths of plain
-    // text never shrink as it grows (sums of advances, rounded), so every
-    // break would fit and the text's end, the strongest, is chosen. Only the
-    // stretches between blank breaks are measured then (the line's narrowest
-    // width), as the scoring walk would; no position is scored for a break.
-    // A long text is tried whole only where the room has no bound: measuring
-    // the rest of a long paragraph again for each of its lines would cost more
-    // than the walk over one line's candidates.
-    const bool try_whole = plain && looked == n && (limit == 0 || n <= kWholeTried);
-    const int32_t whole_f = f & ~lineflag::line_broken;
-    int32_t whole_flags = whole_f;
-    const LineExtent whole = try_whole ? b.measure(0, n, &whole_flags) : LineExtent{0, 0, 0};
-    const bool fits_whole = try_whole && !b.failed_once && whole.width <= fit;
-    b.failed_once = false;  // a failure is the walk's to find, where it measures that far
-    for (int32_t i = 0; fits_whole && i <= n; ++i) {
-      if (i < n && ((f & lineflag::no_skip) || !breaking_blank(b.t, i, n))) continue;
+  int32_t min_width = 0;  // the widest stretch between two blank breaks
+};
+
+// Where the line starts: past its leading blanks and hard spaces.
+int32_t skip_leading(const char* text, int32_t length, int32_t start, int32_t f) {
+  if (f & lineflag::no_skip) return start;
+  while (start < length && (text[start] == ' ' || hard_space_at(text, start, length)))
+    start += text[start] == ' ' ? 1 : 2;
+  return start;
+}
+
+// Plain text that fits whole ends the line at its end: the widths of plain
+// text never shrink as it grows (sums of advances, rounded), so every break
+// would fit and the text's end, the strongest, is chosen. Only the stretches
+// between blank breaks are measured then (the line's narrowest width), as the
+// scoring walk would; no position is scored for a break. A long text is tried
+// whole only where the room has no bound: measuring the rest of a long
+// paragraph again for each of its lines would cost more than the walk over
+// one line's candidates.
+bool fits_whole(Breaker& b, int32_t f, int32_t limit, int32_t fit, bool plain, int32_t looked, Choice* c) {
+  const int32_t n = b.n;
+  if (!plain || looked != n || (limit != 0 && n > kWholeTried)) return false;
+  const int32_t whole_f = f & ~lineflag::line_broken;
+  int32_t whole_flags = whole_f;
+  const LineExtent whole = b.measure(0, n, &whole_flags);
+  const bool fits = !b.failed_once && whole.width <= fit;
+  b.failed_once = false;  // a failure is the walk's to find, where it measures that far
+  if (!fits) return false;
+  for (int32_t i = 0, last = 0; i <= n; ++i) {
+    if (i < n && ((f & lineflag::no_skip) || !breaking_blank(b.t, i, n))) continue;
+    int32_t ignored = 0;
+    const LineExtent stretch = b.measure(last < i ? last : i, i, &ignored);
+    if (stretch.width > c->min_width) c->min_width = stretch.width;
+    last = i + (i < n ? skip_blanks(b.t, i, n) - i : 0);
+  }
+  *c = Choice{n, 0, kLineEnd, whole_f, whole, whole_flags, true, c->min_width};
+  return true;
+}
+
+// The scoring walk: every position is scored as a break, and the strongest
+// that fits is kept; the walk ends at the line's end or at the first blank
+// break that does not fit. False when the walk came near the end of the bytes
+// looked at for commands: the line is walked again on the general path.
+bool score_walk(PageGlobals* g, Breaker& b, int32_t f, int32_t fit, bool plain, int32_t looked, Choice* c) {
+  const int32_t n = b.n;
+  int32_t best = kWeak;
+  for (int32_t i = 0, last = 0; i <= n; ++i) {
+    if (plain && looked < n && i + 2 >= looked) return false;
+    int32_t flags = plain ? f & ~lineflag::line_broken : f, skip = 0;
+    const int32_t score = plain ? plain_score(b.t, i, n, flags, &skip) : ok_break(g, b.t, i, n, &skip, &flags);
+    if (flags & lineflag::line_broken) b.indent = 0;
+    if (score > 4) {
       int32_t ignored = 0;
       const LineExtent stretch = b.measure(last < i ? last : i, i, &ignored);
-      if (stretch.width > min_width) min_width = stretch.width;
-      last = i + (i < n ? skip_blanks(b.t, i, n) - i : 0);
+      if (stretch.width > c->min_width) c->min_width = stretch.width;
+      last = i + skip;
     }
-    if (fits_whole) {
-      chosen = n, chosen_score = kLineEnd, chosen_flags = whole_f;
-      chosen_extent = whole, chosen_measured = whole_flags, measured = true;
-    }
-    for (int32_t i = 0; !fits_whole && i <= n; ++i) {
-      if (plain && looked < n && i + 2 >= looked) {
-        plain = b.all_plain = false, again = true;  // beyond what was looked at
-        break;
-      }
-      int32_t flags = plain ? f & ~lineflag::line_broken : f, skip = 0;
-      const int32_t score = plain ? plain_score(b.t, i, n, flags, &skip) : ok_break(g, b.t, i, n, &skip, &flags);
-      if (flags & lineflag::line_broken) b.indent = 0;
-      if (score > 4) {
-        int32_t ignored = 0;
-        const LineExtent stretch = b.measure(last < i ? last : i, i, &ignored);
-        if (stretch.width > min_width) min_width = stretch.width;
-        last = i + skip;
-      }
-      if (score < kWeak || score < best || (i == 0 && score < kLineEnd)) continue;
-      int32_t measured_flags = flags;
-      const LineExtent e = b.measure(0, i, &measured_flags);
-      if (e.width <= fit) {
-        chosen = i, best = score, chosen_skip = skip, chosen_score = score, chosen_flags = flags;
-        chosen_extent = e, chosen_measured = measured_flags, measured = true;
-        if (score >= kLineEnd) break;
-      } else if (score > 4) {
-        break;
-      }
+    if (score < kWeak || score < best || (i == 0 && score < kLineEnd)) continue;
+    int32_t measured_flags = flags;
+    const LineExtent e = b.measure(0, i, &measured_flags);
+    if (e.width <= fit) {
+      best = score;
+      *c = Choice{i, skip, score, flags, e, measured_flags, true, c->min_width};
+      if (score >= kLineEnd) break;
+    } else if (score > 4) {
+      break;
     }
   }
-  if (chosen < 0 && n > 0) {
-    // No break fits: cut after the last character that does, never inside a
-    // command or a character.
-    int32_t k = 1;
-    for (; k <= n; ++k) {
-      int32_t flags = f;
-      if (k < n && ok_break(g, b.t, k, n, nullptr, &flags) == kForbidden) continue;
-      int32_t ignored = 0;
-      if (b.measure(0, k, &ignored).width > fit) break;
-    }
-    if (k > n) {
-      chosen = n;
-    } else {
-      int32_t j = k - 1;
-      while (j > 0) {
-        int32_t flags = f;
-        if (ok_break(g, b.t, j, n, nullptr, &flags) != kForbidden) break;
-        --j;
-      }
-      chosen = j > 0 ? j : k;
-    }
-    chosen_score = 0;
-    chosen_skip = 0;
-    measured = false;
+  return true;
+}
+
+// The break of the line: the whole text when it fits, else the walk's.
+Choice choose_break(PageGlobals* g, Breaker& b, int32_t f, int32_t limit, bool plain, int32_t looked) {
+  const int32_t fit = limit == 0 ? kMaxUnits : limit;
+  for (;;) {
+    Choice c{};
+    c.flags = c.measured_flags = f;
+    b.failed_once = false;
+    if (fits_whole(b, f, limit, fit, plain, looked, &c) || score_walk(g, b, f, fit, plain, looked, &c)) return c;
+    plain = b.all_plain = false;  // beyond what was looked at
   }
-  if (chosen < 0) chosen = 0;
-  // Plain text leaves nothing behind in the page globals, so the extent found
-  // at the break is the line's; text with commands is measured once more, so
-  // that what its commands set is that of the line.
-  if (b.plain_end < b.reach) measured = false;
-  int32_t final_flags = measured ? chosen_measured : chosen_flags;
-  const LineExtent e = measured ? chosen_extent : b.measure(0, chosen, &final_flags);
+}
+
+// No break fits: the line is cut after the last character that does, never
+// inside a command or a character.
+int32_t forced_cut(PageGlobals* g, Breaker& b, int32_t f, int32_t fit) {
+  const int32_t n = b.n;
+  int32_t k = 1;
+  for (; k <= n; ++k) {
+    int32_t flags = f;
+    if (k < n && ok_break(g, b.t, k, n, nullptr, &flags) == kForbidden) continue;
+    int32_t ignored = 0;
+    if (b.measure(0, k, &ignored).width > fit) break;
+  }
+  if (k > n) return n;
+  int32_t j = k - 1;
+  while (j > 0) {
+    int32_t flags = f;
+    if (ok_break(g, b.t, j, n, nullptr, &flags) != kForbidden) break;
+    --j;
+  }
+  return j > 0 ? j : k;
+}
+
+// The line's box: its extent, at least the style's font high and deep.
+void fill_box(PageGlobals* g, AttributeItem* record, const LineExtent& e, int32_t min_width, LineBox* box) {
   FontData* font = nullptr;
   set_style_(g, record, &font, nullptr, nullptr);
   std::memset(box, 0, sizeof *box);
@@ -303,11 +301,39 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
   box->w[lbox::ascent] = font && font->ascent > e.ascent ? font->ascent : e.ascent;
   box->w[lbox::depth] = font && font->descent > e.depth ? font->descent : e.depth;
   box->w[lbox::first_baseline] = box->w[lbox::last_baseline] = box->w[lbox::ascent];
-  *position += lead + chosen + chosen_skip;
+}
+}  // namespace
+
+int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limit, AttributeItem* record,
+                  int32_t* position, int32_t* leading_skip, LineBox* box, int32_t* caller_flags) {
+  const int32_t f = caller_flags ? *caller_flags : 0;
+  const int32_t lead = skip_leading(text, length, *position, f) - *position;
+  if (leading_skip) *leading_skip = lead;
+  Breaker b{g, text + *position + lead, length - *position - lead, record, g->measure_indent};
+  // Whether the text is plain is asked of its first bytes only, so that the
+  // lines of a long paragraph do not each look through the rest of it; a
+  // walk that comes near the end of the bytes looked at starts again on the
+  // general path, which gives plain text the same breaks.
+  const int32_t looked = b.n < kPlainLook ? b.n : kPlainLook;
+  const bool plain = plain_text(b.t, looked);
+  b.all_plain = plain;  // what is measured lies in the bytes looked at, or the walk starts again
+  if (plain) b.plain_end = looked;  // known already: measuring need not look again
+  Choice c = choose_break(g, b, f, limit, plain, looked);
+  if (c.at < 0 && b.n > 0)
+    c = Choice{forced_cut(g, b, f, limit == 0 ? kMaxUnits : limit), 0, 0, c.flags, {0, 0, 0}, f, false, c.min_width};
+  if (c.at < 0) c.at = 0;
+  // Plain text leaves nothing behind in the page globals, so the extent found
+  // at the break is the line's; text with commands is measured once more, so
+  // that what its commands set is that of the line.
+  if (b.plain_end < b.reach) c.measured = false;
+  int32_t final_flags = c.measured ? c.measured_flags : c.flags;
+  const LineExtent e = c.measured ? c.extent : b.measure(0, c.at, &final_flags);
+  fill_box(g, record, e, c.min_width, box);
+  *position += lead + c.at + c.skip;
   if (caller_flags) *caller_flags = final_flags;
-  const bool weak = (f & lineflag::negate_weak) && chosen_score <= 4;
-  if (weak || b.failed_once) return chosen == 0 ? -kMaxUnits : -chosen;
-  return chosen;
+  const bool weak = (f & lineflag::negate_weak) && c.score <= 4;
+  if (weak || b.failed_once) return c.at == 0 ? -kMaxUnits : -c.at;
+  return c.at;
 }
 
 int32_t get_leading(const FontData* font, const LineBox* a, const LineBox* b) {
