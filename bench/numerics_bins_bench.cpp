@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -113,19 +114,22 @@ BinRequest bin(Source* s) {
 struct Grouped {
   const std::vector<double>* values;
   int64_t next = 0;
-  double key = 0;
 };
 
+// Copies the rows a run of one key at a time, as a reader over stored columns
+// would; numpy's side reads nothing, so the reader is kept cheap.
 int32_t read_grouped(BoxRequest* r, double* keys, char*, double* values, double*, char*, int64_t* count) {
   auto* g = static_cast<Grouped*>(r->context);
   const int64_t size = int64_t(g->values->size());
   if (g->next >= size) return box_end;
-  int64_t n = 0;
   const int64_t group_size = size / 10;  // ten groups of consecutive values
-  for (; n < *count && g->next < size; ++n, ++g->next) {
-    keys[n] = g->key;
-    values[n] = (*g->values)[size_t(g->next)];
-    if ((g->next + 1) % group_size == 0) g->key += 1;
+  int64_t n = 0;
+  while (n < *count && g->next < size) {
+    const int64_t group_end = std::min(size, (g->next / group_size + 1) * group_size);
+    const int64_t run = std::min(*count - n, group_end - g->next);
+    std::fill(keys + n, keys + n + run, double(g->next / group_size));
+    std::memcpy(values + n, g->values->data() + g->next, size_t(run) * sizeof(double));
+    n += run, g->next += run;
   }
   *count = n;
   return 0;

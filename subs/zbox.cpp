@@ -50,28 +50,11 @@ QuantilePoint quantile_point(double p, int64_t n, int32_t definition) {
   return {clamp(j), clamp(k), w};
 }
 
-// Order statistics x(i) (from 1) of values in any order, by nested selection:
-// each request narrows the range the next one searches, so the three quartiles
-// cost about three passes over the values (the order is changed).
-class Selection {
- public:
-  explicit Selection(std::vector<double>& work) : w_(work) {}
-  // x(i) and x(i + 1), for ascending i within [first, last) of the values.
-  std::pair<double, double> pair(int64_t i, int64_t first, int64_t last) {
-    const auto begin = w_.begin();
-    std::nth_element(begin + first, begin + (i - 1), begin + last);
-    const double xi = w_[size_t(i - 1)];
-    const double next = i < last ? *std::min_element(begin + i, begin + last) : xi;
-    return {xi, next};
-  }
-
- private:
-  std::vector<double>& w_;
-};
-
-// Q1, median and Q3 under the definition. From 16 values on, Q1's order
-// statistics lie below the median's position and Q3's above it, so each
-// quartile searches only its side; fewer values are simply sorted.
+// Q1, median and Q3 under the definition, by nested selection (the order of
+// the values is changed). From 16 values on, Q1's order statistics lie below
+// the median's position and Q3's above it, so each quartile searches only its
+// side, and the next value above each statistic is the least of the quarter
+// that selection left above it; fewer values are simply sorted.
 void quartiles(std::vector<double>& work, int32_t definition, double out[3]) {
   const int64_t n = static_cast<int64_t>(work.size());
   const QuantilePoint q1 = quantile_point(0.25, n, definition);
@@ -84,13 +67,24 @@ void quartiles(std::vector<double>& work, int32_t definition, double out[3]) {
     out[2] = percentile(0.75, work.data(), n, definition);
     return;
   }
-  Selection select(work);
-  auto value = [](const QuantilePoint& q, std::pair<double, double> x) {
-    return (1 - q.w) * x.first + q.w * (q.k == q.j ? x.first : x.second);
+  const auto at = [&work](int64_t i) { return work.begin() + i; };
+  // x(i), after which [i, last) holds the values above it.
+  const auto select = [&](int64_t i, int64_t first, int64_t last) {
+    std::nth_element(at(first), at(i - 1), at(last));
+    return work[size_t(i - 1)];
   };
-  out[1] = value(median, select.pair(median.j, 0, n));
-  out[0] = value(q1, select.pair(q1.j, 0, median.j));
-  out[2] = value(q3, select.pair(q3.j, median.j, n));
+  const auto least = [&](int64_t first, int64_t last, double fallback) {
+    return first < last ? *std::min_element(at(first), at(last)) : fallback;
+  };
+  const auto value = [](const QuantilePoint& q, double x, double next) {
+    return (1 - q.w) * x + q.w * (q.k == q.j ? x : next);
+  };
+  const double xm = select(median.j, 0, n);
+  const double x1 = select(q1.j, 0, median.j);
+  const double x3 = select(q3.j, median.j, n);
+  out[0] = value(q1, x1, least(q1.j, median.j, x1));
+  out[1] = value(median, xm, least(median.j, q3.j, xm));
+  out[2] = value(q3, x3, least(q3.j, n, x3));
 }
 
 struct Group {
@@ -203,37 +197,44 @@ void put_row(BoxRequest* r, const Group& g, int32_t code, double value, int64_t 
   }
 }
 
-int32_t finish(BoxRequest* r, Group* g, int64_t* capacity) {
-  const std::vector<double>& x = g->values;
+// Mean, standard deviation, whiskers and outliers from the quartiles, in one
+// pass over the values. The whiskers end at the outermost values within the
+// fences (the extremes with `extreme`); the values beyond are the outliers.
+void spread(const BoxRequest& r, const std::vector<double>& x, double sum, double stats[8], std::vector<Outlier>* low,
+            std::vector<Outlier>* high) {
   const int64_t n = static_cast<int64_t>(x.size());
+  const double q1 = stats[1], q3 = stats[3];
+  const double mean = sum / double(n);
+  const double iqr = q3 - q1;
+  const double low_fence = r.extreme ? -HUGE_VAL : q1 - 1.5 * iqr;
+  const double high_fence = r.extreme ? HUGE_VAL : q3 + 1.5 * iqr;
+  double lowest = HUGE_VAL, highest = -HUGE_VAL, squares = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    const double v = x[size_t(i)];
+    squares += (v - mean) * (v - mean);
+    if (v < low_fence) low->push_back({v, i});
+    else lowest = std::min(lowest, v);
+    if (v > high_fence) high->push_back({v, i});
+    else highest = std::max(highest, v);
+  }
+  stats[0] = lowest, stats[4] = highest, stats[5] = mean;
+  if (n >= 2) stats[6] = std::sqrt(squares / double(n - 1));
+}
+
+int32_t finish(BoxRequest* r, Group* g, int64_t* capacity) {
+  const int64_t n = static_cast<int64_t>(g->values.size());
   const double miss = numeric_missing();
   double stats[8] = {miss, miss, miss, miss, miss, miss, miss, static_cast<double>(n)};
   std::vector<Outlier> low, high;
   if (n > 0) {
-    std::vector<double> work = x;
+    // Selection reorders the values. Only labels need their arrival order;
+    // without them equal values are alike, and the group's own values are
+    // selected in place.
+    std::vector<double> copy;
+    if (r->label_present) copy = g->values;
+    std::vector<double>& work = r->label_present ? copy : g->values;
     quartiles(work, r->definition, stats + 1);
-    const double q1 = stats[1], q3 = stats[3];
-    const double mean = g->sum / double(n);
-    stats[5] = mean;
-    if (n >= 2) {
-      double squares = 0;
-      for (double v : x) squares += (v - mean) * (v - mean);
-      stats[6] = std::sqrt(squares / double(n - 1));
-    }
-    // The whiskers end at the outermost values within the fences (the
-    // extremes with `extreme`); the values beyond are the outliers.
-    const double iqr = q3 - q1;
-    const double low_fence = r->extreme ? -HUGE_VAL : q1 - 1.5 * iqr;
-    const double high_fence = r->extreme ? HUGE_VAL : q3 + 1.5 * iqr;
-    double lowest = HUGE_VAL, highest = -HUGE_VAL;
-    for (int64_t i = 0; i < n; ++i) {
-      const double v = x[size_t(i)];
-      if (v < low_fence) low.push_back({v, i});
-      else lowest = std::min(lowest, v);
-      if (v > high_fence) high.push_back({v, i});
-      else highest = std::max(highest, v);
-    }
-    stats[0] = lowest, stats[4] = highest;
+    spread(*r, g->values, g->sum, stats, &low, &high);
   }
   std::sort(low.begin(), low.end());
   std::sort(high.begin(), high.end());
