@@ -2,6 +2,7 @@
 // one special character) with the commands that attach to it, or one command
 // that stands alone.
 #include <cstring>
+#include <optional>
 
 #include "destinations/generic/engine/escape_reader.h"
 #include "destinations/generic/engine/line_engine.h"
@@ -68,64 +69,54 @@ uint64_t reference_at(const EscapeCommand& c, const char* end) {
 
 enum class Step { next, end_before, end_after };
 
-// One command at p. `at` is where the piece goes on after it.
-Step command(PageGlobals* g, const char* p, const char* end, Out& o, const char** at) {
-  const EscapeCommand c = read_escape(p, end);
-  // A number that cannot be read or a command past the end ends the piece
-  // there; a piece that has nothing yet takes the rest, so a caller moves on.
-  if (!c.ok) {
-    if (!o.content) *at = end;
-    return o.content ? Step::end_before : Step::end_after;
+// An image or environment reference at the start of a piece; none when the
+// command holds no reference.
+std::optional<Step> reference_command(PageGlobals* g, const EscapeCommand& c, const char* end, Out& o,
+                                      const char** at) {
+  const uint64_t handle = reference_at(c, end);
+  if (!handle && !(end - c.after >= 1 + esc::kDigits && *c.after == esc::reference_colon)) return std::nullopt;
+  *at = c.after + 1 + esc::kDigits;
+  o.content = true;
+  if (c.command == esc::image) {
+    *o.image = static_cast<ImageRecord*>(gen_ref_image(handle));
+    return Step::next;
   }
-  const bool start = !o.content;
-  *at = c.after;
+  // A handle that finds nothing is skipped, never followed.
+  AttributeItem* record = gen_ref_record(handle);
+  if (record) {
+    g->last_record = record;
+    *o.flags |= piece::environment;
+  }
+  return Step::end_after;
+}
+
+// The commands without a number that stand for a character or a reference
+// when they start a piece.
+std::optional<Step> literal_command(PageGlobals* g, const char* p, const char* end, const EscapeCommand& c, Out& o,
+                                    const char** at) {
   const char k = c.command;
-  if (!c.has_number && start) {
-    if (k == escape_char(g)) return o.set_text(p + 1, 1), Step::end_after;
-    if (k == esc::introducer) return o.set_text(escape_or_percent(g), 1), Step::end_after;
-    if (k == esc::percent) return o.set_text(p + 1, 1), Step::end_after;
-    if (k == '<') {
-      if (end - p < 3) return *at = end, Step::end_after;
-      *at = p + 3;
-      return o.set_text(p, 3), Step::end_after;
-    }
-    if (k == '>' || k == '@') return o.set_text(p, 2), Step::end_after;
-    if (k == esc::image || k == esc::environment) {
-      const uint64_t handle = reference_at(c, end);
-      if (handle || (end - c.after >= 1 + esc::kDigits && *c.after == esc::reference_colon)) {
-        *at = c.after + 1 + esc::kDigits;
-        o.content = true;
-        if (k == esc::image) {
-          *o.image = static_cast<ImageRecord*>(gen_ref_image(handle));
-          return Step::next;
-        }
-        // A handle that finds nothing is skipped, never followed.
-        AttributeItem* record = gen_ref_record(handle);
-        if (record) {
-          g->last_record = record;
-          *o.flags |= piece::environment;
-        }
-        return Step::end_after;
-      }
-    }
+  if (k == escape_char(g)) return o.set_text(p + 1, 1), Step::end_after;
+  if (k == esc::introducer) return o.set_text(escape_or_percent(g), 1), Step::end_after;
+  if (k == esc::percent) return o.set_text(p + 1, 1), Step::end_after;
+  if (k == '<') {
+    if (end - p < 3) return *at = end, Step::end_after;
+    *at = p + 3;
+    return o.set_text(p, 3), Step::end_after;
   }
-  switch (k) {
+  if (k == '>' || k == '@') return o.set_text(p, 2), Step::end_after;
+  if (k == esc::image || k == esc::environment) return reference_command(g, c, end, o, at);
+  return std::nullopt;
+}
+
+// The commands that mark the piece (its flags, hard spaces, a line break).
+std::optional<Step> marking_command(PageGlobals* g, const EscapeCommand& c, Out& o) {
+  switch (c.command) {
     case 'P':
       if (c.has_number && c.number >= 1 && c.number <= 8) *o.flags |= kPFlags[c.number];
       o.content = true;
       return Step::end_after;
-    case 'R':
-      if (!start) return Step::end_before;
-      if (c.has_number && c.number >= 0 && end - c.after >= c.number) {
-        *o.flags |= piece::raw;
-        *at = c.after + c.number;
-        o.set_text(c.after, c.number);
-        return Step::end_after;
-      }
-      *at = end;  // raw text that runs past the end ends the text
-      return Step::end_after;
     case esc::hard_space:
-      if (c.has_number) break;
+      if (c.has_number) return std::nullopt;
       ++*o.hard;
       o.content = true;
       return Step::next;
@@ -144,19 +135,51 @@ Step command(PageGlobals* g, const char* p, const char* end, Out& o, const char*
       }
       o.content = true;
       return Step::end_after;
-    case 'x':
-    case 'y':
-      if (!start) return Step::end_before;
-      (k == 'x' ? g->pending_x : g->pending_y) += c.number;
-      o.content = true;
-      return Step::end_after;
-    case 'z':
-      if (!start) return Step::end_before;
-      *o.flags |= piece::indent_here;
-      o.set_text(kBlankText, 1);
-      return Step::end_after;
-    default: break;
+    default: return std::nullopt;
   }
+}
+
+// The commands that only start a piece: raw text, a move, an indent mark.
+std::optional<Step> starting_command(PageGlobals* g, const EscapeCommand& c, const char* end, bool start, Out& o,
+                                     const char** at) {
+  const char k = c.command;
+  if (k != 'R' && k != 'x' && k != 'y' && k != 'z') return std::nullopt;
+  if (!start) return Step::end_before;
+  if (k == 'R') {
+    if (c.has_number && c.number >= 0 && end - c.after >= c.number) {
+      *o.flags |= piece::raw;
+      *at = c.after + c.number;
+      o.set_text(c.after, c.number);
+      return Step::end_after;
+    }
+    *at = end;  // raw text that runs past the end ends the text
+    return Step::end_after;
+  }
+  if (k == 'z') {
+    *o.flags |= piece::indent_here;
+    o.set_text(kBlankText, 1);
+    return Step::end_after;
+  }
+  (k == 'x' ? g->pending_x : g->pending_y) += c.number;
+  o.content = true;
+  return Step::end_after;
+}
+
+// One command at p. `at` is where the piece goes on after it.
+Step command(PageGlobals* g, const char* p, const char* end, Out& o, const char** at) {
+  const EscapeCommand c = read_escape(p, end);
+  // A number that cannot be read or a command past the end ends the piece
+  // there; a piece that has nothing yet takes the rest, so a caller moves on.
+  if (!c.ok) {
+    if (!o.content) *at = end;
+    return o.content ? Step::end_before : Step::end_after;
+  }
+  const bool start = !o.content;
+  *at = c.after;
+  if (!c.has_number && start)
+    if (const std::optional<Step> s = literal_command(g, p, end, c, o, at)) return *s;
+  if (const std::optional<Step> s = marking_command(g, c, o)) return *s;
+  if (const std::optional<Step> s = starting_command(g, c, end, start, o, at)) return *s;
   if (!start) return Step::end_before;
   // Anything else: the escape character as text, and the rest is text.
   *at = p + 1;
