@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,86 +114,85 @@ void default_charset(Block& b) {
   if (length > 0) b.pass_on.push_back(item_text(attr::charset, keep_text(b, std::string(name, size_t(length)))));
 }
 
+// ID= names this instance of the destination: its name gains the id.
+void name_instance(Block& b, std::string_view id) {
+  if (static_cast<int32_t>(id.size()) > kInstanceIdMax) {
+    xpmlog(580, 541, {"ID", std::string(id)});
+    id = id.substr(0, kInstanceIdMax);
+  }
+  const std::string_view base = b.name.empty() ? b.keyword : b.name;
+  b.name = keep_text(b, std::string(base) + "(" + std::string(id) + ")");
+  pass(b, item_text(attr::dest_name, b.name));
+}
+
+// The items whose text is checked or rewritten before it is passed on; none
+// for another item. An ERROR already written answers st::reported.
+std::optional<Status> read_checked(Block& b, AttributeItem& it, bool seen_keyword) {
+  const std::string_view text = it.type == ty::text ? it.text_view() : std::string_view{};
+  switch (it.id) {
+    case attr::tagset:
+      b.tagset = text;
+      if (text.size() >= 7 && wzsteqn(text.data(), 7, "TAGSETS", 7) == 1) b.tagset = text.substr(std::min<size_t>(8, text.size()));
+      b.tagset_after_keyword = seen_keyword;
+      break;
+    case attr::target:
+      // A fileref, or the special target OBJECTSERVER (the remote client).
+      if (!is_object_server(text) && too_long("output target", text, kTargetMax)) return st::reported;
+      b.target = text;
+      break;
+    case attr::line_end:
+      b.line_end = !text.empty();
+      b.line_end_item = it;
+      if (!b.line_end) return 0;
+      break;
+    case attr::trantab:
+      if (too_long("translation table name", text, kTrantabMax)) return st::reported;
+      if (!text.empty() && !translation_table_known(text)) {
+        xpmlog(580, 682, {std::string(text)});
+        return 0;
+      }
+      b.trantab = true;
+      break;
+    case attr::charset:
+      b.charset = true;
+      pass(b, text.empty() || text == " " ? item_flag(attr::no_charset, 1) : it);
+      return 0;
+    case attr::encoding: {
+      int32_t code = 0;
+      if (failed(wztxcei(text.data(), static_cast<int32_t>(text.size()), &code))) {
+        xpmlog(580, 681, {std::string(text)});
+        return 0;
+      }
+      b.encoding = text;
+      break;
+    }
+    case attr::instance_id: name_instance(b, text); return 0;
+    default: return std::nullopt;
+  }
+  pass(b, it);
+  return 0;
+}
+
 Status read_block(Block& b, Items in) {
   bool seen_keyword = false;
   for (AttributeItem& it : in) {
+    if (const std::optional<Status> s = read_checked(b, it, seen_keyword)) {
+      if (failed(*s)) return *s;
+      continue;
+    }
     const std::string_view text = it.type == ty::text ? it.text_view() : std::string_view{};
     switch (it.id) {
       case attr::act_only: b.act_only = item_int(it) != 0; break;
-      case attr::tagset:
-        b.tagset = text;
-        if (text.size() >= 7 && wzsteqn(text.data(), 7, "TAGSETS", 7) == 1) b.tagset = text.substr(std::min<size_t>(8, text.size()));
-        b.tagset_after_keyword = seen_keyword;
-        pass(b, it);
-        break;
       case attr::name: b.find_name = text; break;
       case attr::result_object: b.out_adapter = &it; break;
-      case attr::keep_open:
-        b.keep = item_int(it) != 0;
-        pass(b, it);
-        break;
+      case attr::keep_open: b.keep = item_int(it) != 0, pass(b, it); break;
       case attr::close_it: b.close = item_int(it) != 0; break;
       case attr::dest_id: b.id = &it; break;
-      case attr::keyword:
-        b.keyword = text;
-        b.name = text;
-        seen_keyword = true;
-        break;
-      case attr::target:
-        // A fileref, or the special target OBJECTSERVER (the remote client).
-        if (!is_object_server(text) && too_long("output target", text, kTargetMax)) return st::reported;
-        b.target = text;
-        pass(b, it);
-        break;
+      case attr::keyword: b.keyword = b.name = text, seen_keyword = true; break;
       case attr::family: b.family = text; break;
-      case attr::line_end:
-        b.line_end = !text.empty();
-        b.line_end_item = it;
-        if (b.line_end) pass(b, it);
-        break;
-      case attr::trantab:
-        if (too_long("translation table name", text, kTrantabMax)) return st::reported;
-        if (!text.empty() && !translation_table_known(text)) {
-          xpmlog(580, 682, {std::string(text)});
-          break;
-        }
-        b.trantab = true;
-        pass(b, it);
-        break;
-      case attr::charset:
-        b.charset = true;
-        pass(b, text.empty() || text == " " ? item_flag(attr::no_charset, 1) : it);
-        break;
-      case attr::encoding: {
-        int32_t code = 0;
-        if (failed(wztxcei(text.data(), static_cast<int32_t>(text.size()), &code))) {
-          xpmlog(580, 681, {std::string(text)});
-          break;
-        }
-        b.encoding = text;
-        pass(b, it);
-        break;
-      }
-      case attr::route:
-        b.internal = item_int(it) != 0;
-        pass(b, it);
-        break;
-      case attr::dest_name:
-        b.name = text;
-        pass(b, it);
-        break;
+      case attr::route: b.internal = item_int(it) != 0, pass(b, it); break;
+      case attr::dest_name: b.name = text, pass(b, it); break;
       case attr::close_all: b.close_all = item_int(it) != 0; break;
-      case attr::instance_id: {
-        std::string_view id = text;
-        if (static_cast<int32_t>(id.size()) > kInstanceIdMax) {
-          xpmlog(580, 541, {"ID", std::string(id)});
-          id = id.substr(0, kInstanceIdMax);
-        }
-        const std::string_view base = b.name.empty() ? b.keyword : b.name;
-        b.name = keep_text(b, std::string(base) + "(" + std::string(id) + ")");
-        pass(b, item_text(attr::dest_name, b.name));
-        break;
-      }
       default: pass(b, it); break;
     }
   }
