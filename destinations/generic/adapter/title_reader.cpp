@@ -302,6 +302,68 @@ struct Reader {
     }
   }
 
+  // A style command of the line (colour, background, font, height,
+  // justification, weight, slant, box, underline): true when it attributes the
+  // segment that follows. Any other command changes nothing.
+  bool style_command(TitleNode* n, LineState& line, const TitleCommand& c) {
+    switch (c.letter()) {
+      case 'C':
+        line.colour = std::string(c.name());
+        ggclrst(c.name(), &n->colour);
+        n->colour_given = 1;
+        return true;
+      case 'O':
+        ggclrst(c.name(), &n->background);
+        n->background_given = 1;
+        return false;
+      case 'F': font(n, line, c.text()); return true;
+      case 'H':
+        line.height = {true, c.height(), 0};
+        break;
+      case 'I': {
+        double value = line.height.value;
+        const int32_t unit = unit_code(c.unit(), use_options, default_unit_letter, &value, line.height.unit);
+        line.height = {true, value, unit};
+        break;
+      }
+      case 'J':
+        n->justification = c.argument();
+        line.justification = c.argument();
+        n->state = titlestate::further;
+        return true;
+      case 'E': n->bold = 1; return true;
+      case 'P': n->italic = 1; return true;
+      case 'B': n->box = static_cast<int16_t>(c.integer()); return false;
+      case 'U': n->underline = static_cast<int16_t>(c.integer()); return false;
+      default: return false;
+    }
+    // A height, in points or in the unit given.
+    n->height = line.height.value;
+    n->height_unit = line.height.unit;
+    n->height_given = 1;
+    return true;
+  }
+
+  // A text piece (T, X): it joins the previous segment when nothing has
+  // attributed the node since; else it completes the node, which is filed,
+  // and a fresh node follows. A piece past its line's text is refused: the
+  // store is damaged.
+  Status text_piece(int32_t number, std::string_view pool_text, const TitleCommand& c, TitleNode** n,
+                    LineState& line, bool* attributed, std::array<std::vector<Entry>, 3>& queues) {
+    const int64_t at = c.offset(), length = c.piece_length();
+    if (at < 0 || length < 0 || at + length > static_cast<int64_t>(pool_text.size())) return st::stream_unreadable;
+    const std::string_view piece = pool_text.substr(static_cast<size_t>(at), static_cast<size_t>(length));
+    if (!*attributed && line.previous) return append(line.previous, piece);
+    const Status s = append(*n, piece);
+    if (failed(s)) return s;
+    complete(*n, line);
+    file(*n, queues);
+    line.previous = *n;
+    *n = fresh(number);
+    *attributed = false;
+    return *n ? 0 : st::out_of_memory;
+  }
+
   Status read_line(int32_t number, std::string_view pool_text, const TitleCommand* commands, int64_t command_bytes) {
     std::array<std::vector<Entry>, 3> queues;
     LineState line;
@@ -312,84 +374,22 @@ struct Reader {
     const int64_t count = command_bytes / kTitleCommandSize;
     for (int64_t i = 0; i < count && !failed(s); ++i) {
       const TitleCommand& c = commands[i];
-      switch (c.letter()) {
-        case 'C':
-          line.colour = std::string(c.name());
-          ggclrst(c.name(), &n->colour);
-          n->colour_given = 1;
-          attributed = true;
-          break;
-        case 'O':
-          ggclrst(c.name(), &n->background);
-          n->background_given = 1;
-          break;
-        case 'F':
-          font(n, line, c.text());
-          attributed = true;
-          break;
-        case 'H':
-          n->height = c.height();
-          n->height_unit = 0;
-          n->height_given = 1;
-          line.height = {true, c.height(), 0};
-          attributed = true;
-          break;
-        case 'I': {
-          double value = line.height.value;
-          const int32_t unit = unit_code(c.unit(), use_options, default_unit_letter, &value, line.height.unit);
-          line.height = {true, value, unit};
-          n->height = value;
-          n->height_unit = unit;
-          n->height_given = 1;
-          attributed = true;
-          break;
-        }
-        case 'J':
-          n->justification = c.argument();
-          line.justification = c.argument();
-          n->state = titlestate::further;
-          attributed = true;
-          break;
-        case 'E': n->bold = 1, attributed = true; break;
-        case 'P': n->italic = 1, attributed = true; break;
-        case 'B': n->box = static_cast<int16_t>(c.integer()); break;
-        case 'U': n->underline = static_cast<int16_t>(c.integer()); break;
-        case 'V':
-          s = link(n, c.text());
-          attributed = true;
-          break;
-        case 'T':
-        case 'X': {
-          // A piece that runs past its line's text is refused: the store is damaged.
-          const int64_t at = c.offset(), length = c.piece_length();
-          if (at < 0 || length < 0 || at + length > static_cast<int64_t>(pool_text.size())) {
-            s = st::stream_unreadable;
-            break;
-          }
-          const std::string_view piece = pool_text.substr(static_cast<size_t>(at), static_cast<size_t>(length));
-          if (!attributed && line.previous) {
-            s = append(line.previous, piece);
-            break;
-          }
-          s = append(n, piece);
-          if (failed(s)) break;
-          complete(n, line);
-          file(n, queues);
-          line.previous = n;
-          n = fresh(number);
-          attributed = false;
-          if (!n) s = st::out_of_memory;
-          break;
-        }
-        case 'D':
-        case 'M': ++i; break;
-        default: break;
+      const char letter = c.letter();
+      if (style_command(n, line, c)) attributed = true;
+      if (letter == 'V') {
+        s = link(n, c.text());
+        attributed = true;
+      } else if (letter == 'T' || letter == 'X') {
+        s = text_piece(number, pool_text, c, &n, line, &attributed, queues);
+      } else if (letter == 'D' || letter == 'M') {
+        ++i;  // the next command belongs to it
       }
     }
     release(n);
     arrange(queues);
     return s;
   }
+
 };
 
 }  // namespace
