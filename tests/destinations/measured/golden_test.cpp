@@ -1,6 +1,7 @@
-// Golden event traces of the measured table's harder layouts: a head cell
-// spanning columns over body cells spanning rows, and a narrow table whose
-// copies stand side by side. The trace writes each event with what the tagset sees:
+// Golden event traces of the measured table's three harder layouts: a head
+// cell spanning columns over body cells spanning rows, a table wider than
+// the page rendered panel by panel, and a narrow table whose copies stand
+// side by side. The trace writes each event with what the tagset sees:
 // the state's mode, the row's section, the cell's right edge in twips,
 // its justification, the span flag and the side-by-side count.
 // YOL_UPDATE_GOLDEN=1 writes the traces anew (review the diff).
@@ -57,6 +58,12 @@ class MeasuredGolden : public MeasuredFileTest {
     for (const std::string& t : texts) cells.push_back({t, {}});
     row(cells);
   }
+  // The rows an event started (its lines other than its finish).
+  static size_t starts_of_plain(const std::string& text, const std::string& event) {
+    size_t n = 0;
+    for (const std::string& line : lines_of(text, event)) n += line != event + " end";
+    return n;
+  }
   static void expect_golden(const std::string& made, const std::string& name) {
     const auto path = std::filesystem::path(YOL_SOURCE_DIR) / "tests" / "destinations" / "measured" / "golden" / name;
     if (std::getenv("YOL_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << made;
@@ -87,6 +94,32 @@ TEST_F(MeasuredGolden, SpanningCells) {
   ASSERT_EQ(call(sel::body_end), 0) << log_;
   ASSERT_EQ(call(sel::table_end), 0) << log_;
   expect_golden(close(), "spanning.txt");
+}
+
+// Twelve columns of texts wider than the letter page's body: the columns
+// past its width go to further panels, each with the head row and the
+// identifier column again.
+TEST_F(MeasuredGolden, PanelsOfAWideTable) {
+  start();
+  ASSERT_EQ(call(sel::table_start), 0) << log_;
+  constexpr int kColumns = 12;
+  columns(kColumns, 0);
+  auto texts = [](const std::string& stem) {
+    std::vector<std::pair<std::string, std::vector<AttributeItem>>> cells;
+    for (int i = 1; i <= kColumns; ++i) cells.push_back({stem + std::to_string(i) + " wide text", {}});
+    return cells;
+  };
+  ASSERT_EQ(call(sel::head_start), 0) << log_;
+  row(texts("Head "));
+  ASSERT_EQ(call(sel::head_end), 0) << log_;
+  ASSERT_EQ(call(sel::body_start), 0) << log_;
+  row(texts("a"));
+  row(texts("b"));
+  ASSERT_EQ(call(sel::body_end), 0) << log_;
+  ASSERT_EQ(call(sel::table_end), 0) << log_;
+  const std::string text = close();
+  EXPECT_GT(starts_of_plain(text, "trow"), 3u) << "the rows again in a further panel\n" << text;
+  expect_golden(text, "panels.txt");
 }
 
 // Three copies asked of a table of two 1,000-twip columns: the body holds
