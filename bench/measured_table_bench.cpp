@@ -58,7 +58,7 @@ bool holds_every_row(const std::filesystem::path& file, int64_t rows) {
          text.find(last) != std::string::npos;
 }
 
-void BM_MeasuredTableBesideRtf(benchmark::State& state) {
+void BM_MeasuredTableEndToEnd(benchmark::State& state) {
   if (quick_check()) {
     const std::filesystem::path file = word_file();
     const int64_t rows = measured_rows();
@@ -81,6 +81,6 @@ void BM_MeasuredTableBesideRtf(benchmark::State& state) {
   if (rtf_large > 0 && word_large != state.counters.end())
     state.counters["word_over_rtf_1m"] = word_large->second.value / double(rtf_large);
 }
-BENCHMARK(BM_MeasuredTableBesideRtf)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasuredTableEndToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace measured_table_bench

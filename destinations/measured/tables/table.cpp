@@ -43,6 +43,7 @@ struct TableEnd {
   MeasColumns* columns = nullptr;
   int32_t leading_left = 0;
   int32_t leading_value = 0;  // item 4 as the last row had it
+  bool reckoned = false;      // columns were given the widths their texts reckon
 };
 
 int32_t adapter_int(Object* adapter, int16_t id) {
@@ -284,7 +285,15 @@ void seed_widths(TableEnd& e, int32_t body) {
     if (c->fixed != 0 && !texts[k].width_given) c->fixed = 0;
     if (c->natural != 0 || c->minimum != 0 || c->fixed != 0) continue;
     c->natural = c->minimum = reckoned_width(texts[k].widest, body);
+    e.reckoned = true;
   }
+}
+
+// A table of reckoned widths is placed in the measured body (the page less
+// its margins, where a word processor's cell edges count from): centred
+// when the engine placed it, at the left edge when it is wider.
+void centre(TableEnd& e, int32_t body) {
+  if (e.x > 0) e.x = std::max(0, (body - e.t->widths.table_width) / 2);
 }
 
 // Columns left without a width (a table the engine did not lay out) take
@@ -301,7 +310,7 @@ void reckon_widths(TableEnd& e, int32_t body) {
     total += c->width;
   }
   e.t->widths.table_width = total;
-  if (e.x > 0) e.x = std::max(0, (body - total) / 2);
+  e.reckoned = true;
 }
 
 Status place(TableEnd& e) {
@@ -334,14 +343,16 @@ Status run_end(TableEnd& e, ClassRecord* context) {
   }
   Status s = style_text(e, 1, true);
   if (!failed(s) && e.t->globals) {
-    seed_widths(e, meas_page(e.t->globals).width);
-    s = answered(send(e.self, sel::calculate_colwidths));
+    const int32_t body = meas_page(e.t->globals).width;
+    seed_widths(e, body);
+    s = answered(send(e.self, sel::calculate_colwidths, item_i32(attr::column_width, body)));
   }
   if (failed(s)) return s;
   s = send_to(e.self, context->parent, sel::table_end, item_i32(attr::rows_stay, 1));
   if (failed(s) || failed(s = place(e))) return s;
   const int32_t body = meas_page(e.t->globals).width;
   reckon_widths(e, body);
+  if (e.reckoned) centre(e, body);
   MeasColumns columns(static_cast<size_t>(std::max(0, e.t->widths.column_count)));
   e.columns = &columns;
   const int32_t n = meas_side_by_side(e.t->widths.page_columns, e.t->widths.table_width, body);
