@@ -43,6 +43,7 @@ struct TableEnd {
   MeasColumns* columns = nullptr;
   int32_t leading_left = 0;
   int32_t leading_value = 0;  // item 4 as the last row had it
+  bool reckoned = false;      // columns were given the widths their texts reckon
 };
 
 int32_t adapter_int(Object* adapter, int16_t id) {
@@ -224,35 +225,92 @@ Status ordinary(TableEnd& e, int32_t panels) {
   return 0;
 }
 
-// Columns the formatting engine could not measure (the fonts a word
-// processor uses have no metrics here) take the width their widest cell's
-// text reckons, at most the body's; a placed table is centred again.
-void reckon_widths(TableEnd& e, int32_t body) {
-  int32_t total = 0, columns = 0;
-  for (ColumnSpec* c = e.t->widths.m.columns; c; c = c->next_in_list) total += c->width, ++columns;
-  if (columns == 0 || total >= kNarrowest * columns) return;
-  std::vector<int32_t> widest(static_cast<size_t>(columns), 0);
+// What the cells of each column say of their width: the widest text, in
+// characters, and whether a cell's style gives a width (cells across
+// columns left out).
+struct ColumnTexts {
+  int32_t widest = 0;
+  bool width_given = false;
+};
+
+// A width the style gives: the text level leaves one it does not give as an
+// empty text, which the layout engine takes for a width given.
+bool gives_width(const GenCellData* c) {
+  if (!c->style) return false;
+  const AttributeItem& w = c->style[envslot::width];
+  return w.type != 0 && !(w.type == ty::text && w.text_view().empty());
+}
+
+std::vector<ColumnTexts> column_texts(const TableEnd& e, size_t columns) {
+  std::vector<ColumnTexts> out(columns);
   for (const RowList& list : e.t->lists) {
     for (int32_t k = 0; k < list.count; ++k) {
       const GenRowData* r = genrow_data(list.rows[k]);
       for (int32_t i = 0; i < r->cell_count; ++i) {
         const GenCellData* c = gencell_data(r->cells[i]);
-        if (!c->first_column || c->span > 1 || c->first_column->number < 1 || c->first_column->number > columns)
+        if (!c->first_column || c->span > 1 || c->first_column->number < 1 ||
+            static_cast<size_t>(c->first_column->number) > columns)
           continue;
-        int32_t& w = widest[static_cast<size_t>(c->first_column->number - 1)];
-        w = std::max(w, c->text.length);
+        ColumnTexts& t = out[static_cast<size_t>(c->first_column->number - 1)];
+        t.widest = std::max(t.widest, c->text.length);
+        t.width_given = t.width_given || gives_width(c);
       }
     }
   }
+  return out;
+}
+
+// The width a column's widest text reckons, at most the body's.
+int32_t reckoned_width(int32_t characters, int32_t body) {
+  const int64_t reckoned = int64_t(characters) * kCharacterTwips + kCellGap;
+  return static_cast<int32_t>(std::clamp<int64_t>(reckoned, kNarrowest, std::max(kNarrowest, body)));
+}
+
+size_t column_count(const TableEnd& e) {
+  size_t n = 0;
+  for (ColumnSpec* c = e.t->widths.m.columns; c; c = c->next_in_list) ++n;
+  return n;
+}
+
+// Columns the formatting engine could not measure (the fonts a word
+// processor uses have no metrics here) are given the width their widest
+// text reckons as their natural width before the engine lays them out, so
+// that a table wider than the page is split into panels. A fixed width no
+// cell's style gave (the engine's reading of an empty width) goes first.
+void seed_widths(TableEnd& e, int32_t body) {
+  const std::vector<ColumnTexts> texts = column_texts(e, column_count(e));
+  size_t k = 0;
+  for (ColumnSpec* c = e.t->widths.m.columns; c; c = c->next_in_list, ++k) {
+    if (c->width_text_length > 0) continue;
+    if (c->fixed != 0 && !texts[k].width_given) c->fixed = 0;
+    if (c->natural != 0 || c->minimum != 0 || c->fixed != 0) continue;
+    c->natural = c->minimum = reckoned_width(texts[k].widest, body);
+    e.reckoned = true;
+  }
+}
+
+// A table of reckoned widths is placed in the measured body (the page less
+// its margins, where a word processor's cell edges count from): centred
+// when the engine placed it, at the left edge when it is wider.
+void centre(TableEnd& e, int32_t body) {
+  if (e.x > 0) e.x = std::max(0, (body - e.t->widths.table_width) / 2);
+}
+
+// Columns left without a width (a table the engine did not lay out) take
+// the width their widest cell's text reckons; a placed table is centred again.
+void reckon_widths(TableEnd& e, int32_t body) {
+  int32_t total = 0, columns = 0;
+  for (ColumnSpec* c = e.t->widths.m.columns; c; c = c->next_in_list) total += c->width, ++columns;
+  if (columns == 0 || total >= kNarrowest * columns) return;
+  const std::vector<ColumnTexts> texts = column_texts(e, static_cast<size_t>(columns));
   total = 0;
   size_t k = 0;
   for (ColumnSpec* c = e.t->widths.m.columns; c; c = c->next_in_list, ++k) {
-    const int64_t reckoned = int64_t(widest[k]) * kCharacterTwips + kCellGap;
-    c->width = static_cast<int32_t>(std::clamp<int64_t>(reckoned, kNarrowest, std::max(kNarrowest, body)));
+    c->width = reckoned_width(texts[k].widest, body);
     total += c->width;
   }
   e.t->widths.table_width = total;
-  if (e.x > 0) e.x = std::max(0, (body - total) / 2);
+  e.reckoned = true;
 }
 
 Status place(TableEnd& e) {
@@ -284,12 +342,17 @@ Status run_end(TableEnd& e, ClassRecord* context) {
     }
   }
   Status s = style_text(e, 1, true);
-  if (!failed(s) && e.t->globals) s = answered(send(e.self, sel::calculate_colwidths));
+  if (!failed(s) && e.t->globals) {
+    const int32_t body = meas_page(e.t->globals).width;
+    seed_widths(e, body);
+    s = answered(send(e.self, sel::calculate_colwidths, item_i32(attr::column_width, body)));
+  }
   if (failed(s)) return s;
   s = send_to(e.self, context->parent, sel::table_end, item_i32(attr::rows_stay, 1));
   if (failed(s) || failed(s = place(e))) return s;
   const int32_t body = meas_page(e.t->globals).width;
   reckon_widths(e, body);
+  if (e.reckoned) centre(e, body);
   MeasColumns columns(static_cast<size_t>(std::max(0, e.t->widths.column_count)));
   e.columns = &columns;
   const int32_t n = meas_side_by_side(e.t->widths.page_columns, e.t->widths.table_width, body);
