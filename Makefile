@@ -82,11 +82,16 @@ bench: build
 
 # Every destination's table benchmark at about 1,000 rows, without the peak
 # runs: the program fails when a destination's file does not hold its plain
-# writer's bytes. CI runs it; the figures of so short a run mean nothing.
+# writer's bytes. The figures of so short a run mean nothing. BENCH_BUILD
+# names the build to run it from: CI passes the test build that `make test`
+# has just made (it builds the benchmarks too), so the check compiles nothing
+# of its own; by hand it is the optimised build, configured when missing.
 BENCH_CHECK_ROWS ?= 1000
-bench-check: build
-	cmake --build build -j $(JOBS) --target yol_bench
-	YOL_BENCH_CHECK_ROWS=$(BENCH_CHECK_ROWS) ./build/bench/yol_bench --benchmark_filter='EndToEnd|PageOfPages'
+BENCH_BUILD ?= build
+bench-check: deps
+	test -f $(BENCH_BUILD)/build.ninja || cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target yol_bench
+	YOL_BENCH_CHECK_ROWS=$(BENCH_CHECK_ROWS) ./$(BENCH_BUILD)/bench/yol_bench --benchmark_filter='EndToEnd|PageOfPages'
 
 clean:
 	rm -rf build build-asan build-alone build-fuzz out

@@ -13,6 +13,7 @@
 #include "host/assert.h"
 #include "destinations/generic/include/engine/table_section.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "host/attribute_rows.h"
 #include "destinations/generic/gendoc/length_value.h"
 #include "destinations/generic/include/tables/chain_items.h"
@@ -127,8 +128,9 @@ Status table_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attrib
 Status table_colspec_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                            AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
-  ChainItems in(count, items);
-  if (in.has(attr::repeat_columns)) gentable_data(self)->widths.identifier_columns = in.i32(attr::repeat_columns);
+  const auto in = ev::read<ev::colspec_start>(count, items);
+  if (failed(in.status)) return in.status;
+  if (in.repeat_columns) gentable_data(self)->widths.identifier_columns = in.repeat_columns.i32();
   return 0;
 }
 
@@ -165,18 +167,19 @@ Status table_colspec(Object* self, ClassRecord* context, int32_t selector, int32
   GenTableData* t = gentable_data(self);
   ColumnSpec* c = gentable_add_column(self, t);
   if (!c) return st::out_of_memory;
-  ChainItems in(count, items);
-  if (const AttributeItem* width = in.at(0); width && width->id == attr::positional && !read_width(t, c, *width)) {
+  const auto in = ev::read<ev::colspec>(count, items);
+  if (failed(in.status)) return in.status;
+  if (const AttributeItem* width = in.width.item(); width && !read_width(t, c, *width)) {
     xpmlog(kHostTable, kNoMemoryMessage, {"colspec"});
     return st::out_of_memory;
   }
   // The justification and type after the width are kept for the writers
   // that describe their columns (markup).
-  if (const AttributeItem* just = in.at(1); just && just->id == attr::positional) c->justification = static_cast<char>(item_int(*just));
-  if (const AttributeItem* type = in.at(2); type && type->id == attr::positional) c->data_type = item_int(*type);
-  c->break_level = in.i32(attr::break_level, 0);
+  if (in.justify) c->justification = static_cast<char>(in.justify.i32());
+  if (in.value_type) c->data_type = in.value_type.i32();
+  c->break_level = in.break_level.i32(0);
   if (c->break_level < 0) t->widths.negative_level = 1;
-  if (in.has(attr::default_width)) c->width_given = in.i32(attr::default_width);
+  if (in.fmt_max_length) c->width_given = in.fmt_max_length.i32();
   return 0;
 }
 

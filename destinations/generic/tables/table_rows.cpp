@@ -3,6 +3,7 @@
 // placement of cells over columns with their column and row spans.
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/minipages.h"
@@ -71,12 +72,16 @@ void leave(GenTableData* t, int32_t section, Quiet& q) {
   send_flags(t, q);
 }
 
+// A section's start or end: `body` reads the event's typed view.
+template <class Event, class Body>
 Status section_event(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                     void (*body)(GenTableData*, const ChainItems&, Quiet&)) {
+                     Body body) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
+  const auto in = ev::read<Event>(count, items);
+  if (failed(in.status)) return in.status;
   Quiet q;
-  body(t, ChainItems(count, items), q);
+  body(t, in, q);
   t->row_number = 0;
   return q.done();
 }
@@ -178,15 +183,15 @@ Status cell_without_column(GenTableData* t, Object* self, CellRecord& rec, int32
 
 // ---- sections ----
 GENTABLE_EVENT(gentable_head_start) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems& in, Quiet& q) {
-    if (in.i32(attr::head_rows, 0) != 0) t->section_rows[section::head] = in.i32(attr::head_rows);
+  return section_event<ev::head_start>(self, context, selector, count, items, [](GenTableData* t, const auto& in, Quiet& q) {
+    if (in.head_rows.i32(0) != 0) t->section_rows[section::head] = in.head_rows.i32();
     t->section = section::head;
     enter(t, section::head, q);
   });
 }
 
 GENTABLE_EVENT(gentable_head_end) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems&, Quiet& q) {
+  return section_event<ev::head_end>(self, context, selector, count, items, [](GenTableData* t, const auto&, Quiet& q) {
     t->section = section::body;
     if (t->previous_row && t->section_rows[section::head] > 0) {
       q(set_edges(t->previous_row, edge::last_row));
@@ -198,14 +203,14 @@ GENTABLE_EVENT(gentable_head_end) {
 }
 
 GENTABLE_EVENT(gentable_body_start) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems&, Quiet& q) {
+  return section_event<ev::body_start>(self, context, selector, count, items, [](GenTableData* t, const auto&, Quiet& q) {
     t->section = section::body;
     enter(t, section::body, q);
   });
 }
 
 GENTABLE_EVENT(gentable_body_end) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems&, Quiet& q) {
+  return section_event<ev::body_end>(self, context, selector, count, items, [](GenTableData* t, const auto&, Quiet& q) {
     t->section = section::foot;
     if (t->previous_row && t->section_rows[section::body] > 0) {
       q(set_edges(t->previous_row, edge::last_row));
@@ -216,8 +221,8 @@ GENTABLE_EVENT(gentable_body_end) {
 }
 
 GENTABLE_EVENT(gentable_foot_start) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems& in, Quiet& q) {
-    t->foot_value = in.i32(attr::at_end, 1);
+  return section_event<ev::foot_start>(self, context, selector, count, items, [](GenTableData* t, const auto& in, Quiet& q) {
+    t->foot_value = in.at_end.i32(1);
     t->section = section::foot;
     if (t->previous_row) q(set_edges(t->previous_row, edge::bottom, true));
     t->body_empty_at_foot = t->section_rows[section::body] == 0;
@@ -226,7 +231,7 @@ GENTABLE_EVENT(gentable_foot_start) {
 }
 
 GENTABLE_EVENT(gentable_foot_end) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems&, Quiet& q) {
+  return section_event<ev::foot_end>(self, context, selector, count, items, [](GenTableData* t, const auto&, Quiet& q) {
     t->section = section::body;
     if (t->previous_row && t->section_rows[section::foot] > 0)
       q(set_edges(t->previous_row, edge::last_row | edge::bottom));
@@ -238,7 +243,8 @@ GENTABLE_EVENT(gentable_foot_end) {
 GENTABLE_EVENT(gentable_row_start) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
-  ChainItems in(count, items);
+  const auto in = ev::read<ev::row_start>(count, items);
+  if (failed(in.status)) return in.status;
   int32_t code = 0;
   if (t->section_rows[t->section] == 0) {
     const bool top = t->section == section::head ||
@@ -273,13 +279,13 @@ GENTABLE_EVENT(gentable_row_start) {
   s = write_int(t->row, attr::keep_with, keep);
   if (!failed(s)) s = write_int(t->row, attr::layout_x, t->x_offset);
   if (failed(s)) return s;
-  const std::string_view rule = in.text(attr::space_code);
+  const std::string_view rule = in.control_column.text();
   if (rule.size() == 1 && rule[0] >= '1' && rule[0] <= '9') {
     s = set_edges(t->row, edge::rule_row | edge::top);
     if (!failed(s)) s = set_edges(t->previous_row, edge::rule_row | edge::bottom);
     if (failed(s)) return s;
   }
-  for (AttributeItem& it : in)
+  for (AttributeItem& it : std::span(items, items ? size_t(count) : 0))  // answered in the caller's own array
     if (it.id == attr::result_object) answer_obj(it, t->row);
   return 0;
 }

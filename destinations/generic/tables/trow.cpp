@@ -132,32 +132,29 @@ Status row_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
-constexpr auto kRowStartIds =
-    chain_ids(attr::row_number, attr::space_code, attr::table, attr::keep_with, attr::row_edges, attr::table_section,
-              attr::panel_edges, attr::no_measure, attr::fixed_height, attr::cell_environment);
-
 Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
   release_object(&r->environment, nullptr);
-  const ChainSlots in(count, items, kRowStartIds);
-  r->row_number = in.i32(attr::row_number, 0);
-  const std::string_view rule = in.text(attr::space_code);
+  const auto in = ev::read<ev::row_start>(count, items);
+  if (failed(in.status)) return in.status;
+  r->row_number = in.row_number.i32(0);
+  const std::string_view rule = in.control_column.text();
   r->rule_char = rule.empty() ? 0 : rule[0];
-  set_table(r, in.obj(attr::table));
-  r->keep = in.i32(attr::keep_with, 0);
-  r->bits = in.i32(attr::row_edges, 0);
-  r->section = in.i32(attr::table_section, section::body);
-  r->row_kind = in.i32(attr::panel_edges, 0);
-  r->no_measure = in.i32(attr::no_measure, 0);
-  r->fixed_height = in.i32(attr::fixed_height, 0);
+  set_table(r, in.table.obj());
+  r->keep = in.keep_with.i32(0);
+  r->bits = in.row_edges.i32(0);
+  r->section = in.table_section.i32(section::body);
+  r->row_kind = in.row_kind.i32(0);
+  r->no_measure = in.no_measure.i32(0);
+  r->fixed_height = in.fixed_height.i32(0);
   r->largest_span = r->single = r->largest_value = r->overfull = 0;
   r->measured = {};
   r->split_cached = 0;
   r->positioned = 0;
   r->style = nullptr;
-  if (Object* env = in.obj(attr::cell_environment)) {
+  if (Object* env = in.cell_environment.obj()) {
     AttributeItem record = item_of(attr::resolved, 0);
     const Status s = send(env, sel::get_attrs, record);
     if (failed(s)) return s;

@@ -7,7 +7,6 @@
 // description there too.
 #include <span>
 
-#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/markup/classes.h"
@@ -98,9 +97,10 @@ MARKUP_TABLE_METHOD(table_start) {
   TraceGuard trace(self, context, selector);
   GenioTableData* t = markup_table_level(self);
   t->rows_started = t->data_rows_started = 0;
-  ChainItems in(count, items);
-  const bool no_insert = in.i32(attr::no_insert_position, 0) != 0;
-  const int32_t kind = in.i32(attr::table_kind, 0);
+  const auto in = ev::read<ev::table_start>(count, items);
+  if (failed(in.status)) return in.status;
+  const bool no_insert = in.no_insert_position.i32(0) != 0;
+  const int32_t kind = in.table_kind.i32(0);
   // No generic table starts anything of its own: an answer of "no such
   // method" is the inherited start doing nothing.
   Status s = send_to(self, context->parent, sel::table_start, markup_items(count, items));

@@ -3,7 +3,7 @@
 // generic end, with the row's section.
 #include <span>
 
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/markup/classes.h"
 #include "destinations/markup/document/event_send.h"
@@ -21,7 +21,9 @@ Status row_event(Object* row, EventMode mode) {
 
 Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
-  markup_row_level(self)->row_event = ChainItems(count, items).i32(attr::element_event, cellevent::row);
+  const auto in = ev::read<ev::row_start>(count, items);
+  if (failed(in.status)) return in.status;
+  markup_row_level(self)->row_event = in.element_event.i32(cellevent::row);
   Status s = send_to(self, context->parent, sel::row_start, markup_items(count, items));
   return failed(s) ? s : row_event(self, EventMode::start);
 }

@@ -191,4 +191,41 @@ TEST(CellRecord, ARecordServesOnlyItsOwnList) {
   EXPECT_EQ(CellRecord::of(3, moved.data()), nullptr);
 }
 
+// A row's start is read through its typed view in one walk, as the table
+// and the row read it: the first item of an id wins, a continuation is
+// followed at its list's end and nothing after it is read, a list continued
+// into itself is walked a bounded number of times, and an item of the wrong
+// type answers a status naming the event and the item.
+TEST(RowStartView, EachItemIsWhatTheWalkFinds) {
+  std::vector<AttributeItem> tail = {item_i32(attr::keep_with, 3), item_i32(attr::row_number, 4),
+                                     item_i32(attr::fixed_height, 8)};
+  std::vector<AttributeItem> head = {item_i32(attr::table_section, 1), item_i32(attr::row_number, 2),
+                                     item_i32(attr::table_section, 6), item_i32(500, 9)};
+  head.push_back(gen_continue(static_cast<int32_t>(tail.size()), tail.data()));
+  head.push_back(item_i32(attr::no_measure, 7));
+  const auto in = ev::read<ev::row_start>(static_cast<int32_t>(head.size()), head.data());
+  EXPECT_EQ(in.status, 0);
+  EXPECT_EQ(in.table_section.i32(), 1) << "the first of an id stays";
+  EXPECT_EQ(in.row_number.i32(), 2);
+  EXPECT_EQ(in.keep_with.i32(), 3) << "behind the continuation";
+  EXPECT_EQ(in.fixed_height.i32(), 8);
+  EXPECT_FALSE(in.no_measure) << "after a continuation nothing is read";
+  EXPECT_EQ(in.row_edges.i32(-1), -1);
+}
+
+TEST(RowStartView, LoopingChainsAndFaultyItems) {
+  const auto none = ev::read<ev::row_start>(0, nullptr);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_FALSE(none.row_number);
+  AttributeItem loop[2] = {item_i32(attr::row_number, 4), {}};
+  loop[1] = gen_continue(2, loop);
+  const auto looped = ev::read<ev::row_start>(2, loop);
+  EXPECT_EQ(looped.row_number.i32(), 4);
+  EXPECT_FALSE(looped.keep_with);
+  AttributeItem wrong[] = {item_i32(attr::row_number, 1), item_text(attr::table, "not a table")};
+  const auto bad = ev::read<ev::row_start>(2, wrong);
+  EXPECT_TRUE(status_is(bad.status, ev::item_type));
+  EXPECT_EQ(host_status_text(bad.status), "The table item of the row_start event is not of its type.");
+}
+
 }  // namespace
