@@ -15,6 +15,7 @@
 #include "subs/include/ztscd.h"
 #include "subs/include/ztsmov.h"
 #include "subs/include/ztsscov.h"
+#include "host/faults.h"
 #include "host/pools.h"
 #include "tests/destinations/document/expression_op_fixture.h"
 #include "tests/subs/series/series_rows.h"
@@ -397,5 +398,48 @@ TEST_F(ExpressionOperator, WhereKeepsEveryRow) {
   ASSERT_EQ(level(0), 0) << log_;
   EXPECT_EQ(table(), (Rows{{"N", "x"}, {"1", "1"}, {"2", "2"}, {"3", "3"}})) << log_;
   EXPECT_EQ(log_.find("computing W "), std::string::npos) << log_;
+}
+}  // namespace
+
+namespace {
+// Every operator of the level under failed allocations spread over the whole
+// level: the level answers or goes on without the term, and nothing it made
+// is lost or freed twice (AddressSanitizer watches); with none failing, every
+// column is there.
+TEST_F(ExpressionOperator, TheOperatorsSurviveFailedAllocations) {
+  const Fixture f = digits();
+  const std::vector<TermSpec> terms = {{"B", opcode::bin, {"x"}},
+                                       {"N", opcode::first_fit + 7, {"x"}},
+                                       {"K", opcode::first_fit + 5, {"x"}},
+                                       {"E", opcode::ellipse, {"x", "y"}},
+                                       {"A", opcode::first_acf, {"x", "NLags=3"}},
+                                       {"C", opcode::first_ccf, {"x", "y", "NLags=2"}},
+                                       {"D", opcode::first_decomposition + 1, {"y", "Seasonality=4"}},
+                                       {"X", opcode::box, {"x"}}};
+  const auto attempt = [&](int64_t n, int64_t* events) {
+    source("L" + std::to_string(n), f.columns, f.rows);
+    for (const TermSpec& t : terms) add_term(t.name, 0, t.code, t.arguments);
+    faults::fail_nth(faults::Site::pool_allocation, n);
+    const Status s = level(0);
+    const bool fired = faults::fired(faults::Site::pool_allocation);
+    *events = faults::count(faults::Site::pool_allocation);
+    faults::reset();
+    send(terms_, sel::remove_all);
+    if (failed(s)) close();
+    return fired;
+  };
+  int64_t total = 0;
+  ASSERT_FALSE(attempt(int64_t{1} << 40, &total));
+  for (const char* column : {"B__Y", "N__Y", "K__Y", "A", "C", "D", "X__Y"})
+    EXPECT_FALSE(numbers(column).empty()) << column << "\n" << log_;
+  close();
+  // Later levels store into a fuller document, so the count only guides the spread.
+  const int64_t stride = std::max<int64_t>(1, total / 60);
+  int64_t fired = 0;
+  for (int64_t n = 1; n <= total; n += stride) {
+    int64_t events = 0;
+    fired += attempt(n, &events) ? 1 : 0;
+  }
+  EXPECT_GT(fired, 30);
 }
 }  // namespace
