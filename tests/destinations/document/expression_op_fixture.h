@@ -40,6 +40,7 @@ class ExpressionOperator : public GraphSession {
               const std::vector<std::vector<Cell>>& rows,
               std::vector<std::pair<AttributeItem, AttributeItem>> data_scalars = {}) {
     const std::string path = stored(levels, columns, rows, {}, std::move(data_scalars));
+    source_path_ = path;
     AttributeItem restore[] = {path_record(nullptr), item_obj_out(0), item_text(attr::stored_table_path, path),
                                item_ptr(attr::template_pool, store_pool_), item_obj(attr::string_manager, strings())};
     ASSERT_EQ(send(document(), sel::locate_document, std::span<AttributeItem>(restore)), 0) << log_;
@@ -208,6 +209,7 @@ class ExpressionOperator : public GraphSession {
   Object* terms_ = nullptr;
   Object* entry_ = nullptr;
   void* dir_ = nullptr;
+  std::string source_path_;  // where the last source was stored
   const double missing_ = expr_missing();
 };
 

@@ -390,7 +390,7 @@ TEST_F(ExpressionOperator, BinMarksItsColumnForTheNextLevel) {
   expect_values(numbers("N__Y"), reference_fit(kDigits, fit_type::normal, counted, 2, fit_scale::count).second, "N__Y");
 }
 
-// WHERE re-imports its source entry and keeps every row.
+// WHERE re-imports its source entry in its place and keeps every row.
 TEST_F(ExpressionOperator, WhereKeepsEveryRow) {
   source("A", {"x"}, {{1.0}, {2.0}, {3.0}});
   add_term("W", 0, opcode::where, {});
@@ -398,6 +398,8 @@ TEST_F(ExpressionOperator, WhereKeepsEveryRow) {
   ASSERT_EQ(level(0), 0) << log_;
   EXPECT_EQ(table(), (Rows{{"N", "x"}, {"1", "1"}, {"2", "2"}, {"3", "3"}})) << log_;
   EXPECT_EQ(log_.find("computing W "), std::string::npos) << log_;
+  EXPECT_EQ(stored_rows(source_path_, {"x"}), (Rows{{"1"}, {"2"}, {"3"}})) << "the source entry, imported again";
+  EXPECT_EQ(tree(), (std::vector<std::string>{"A#2 0", "A#1 0"})) << "the import replaced the source, no entry added";
 }
 }  // namespace
 
