@@ -406,8 +406,8 @@ TEST_F(ExpressionOperator, WhereKeepsEveryRow) {
 namespace {
 // Every operator of the level under failed allocations spread over the whole
 // level: the level answers or goes on without the term, and nothing it made
-// is lost or freed twice (AddressSanitizer watches); with none failing, every
-// column is there.
+// is lost or freed twice (AddressSanitizer watches) and no store is left
+// open; with none failing, every column is there.
 TEST_F(ExpressionOperator, TheOperatorsSurviveFailedAllocations) {
   const Fixture f = digits();
   const std::vector<TermSpec> terms = {{"B", opcode::bin, {"x"}},
@@ -418,20 +418,24 @@ TEST_F(ExpressionOperator, TheOperatorsSurviveFailedAllocations) {
                                        {"C", opcode::first_ccf, {"x", "y", "NLags=2"}},
                                        {"D", opcode::first_decomposition + 1, {"y", "Seasonality=4"}},
                                        {"X", opcode::box, {"x"}}};
-  const auto attempt = [&](int64_t n, int64_t* events) {
+  const auto attempt = [&](int64_t n) {
     source("L" + std::to_string(n), f.columns, f.rows);
     for (const TermSpec& t : terms) add_term(t.name, 0, t.code, t.arguments);
     faults::fail_nth(faults::Site::pool_allocation, n);
-    const Status s = level(0);
+    level(0);
     const bool fired = faults::fired(faults::Site::pool_allocation);
-    *events = faults::count(faults::Site::pool_allocation);
     faults::reset();
     send(terms_, sel::remove_all);
-    if (failed(s)) close();
+    close();
     return fired;
   };
   int64_t total = 0;
-  ASSERT_FALSE(attempt(int64_t{1} << 40, &total));
+  source("L0", f.columns, f.rows);
+  for (const TermSpec& t : terms) add_term(t.name, 0, t.code, t.arguments);
+  faults::fail_nth(faults::Site::pool_allocation, int64_t{1} << 40);
+  ASSERT_EQ(level(0), 0) << log_;
+  total = faults::count(faults::Site::pool_allocation);
+  faults::reset();
   for (const char* column : {"B__Y", "N__Y", "K__Y", "A", "C", "D", "X__Y"})
     EXPECT_FALSE(numbers(column).empty()) << column << "\n" << log_;
   close();
@@ -439,8 +443,10 @@ TEST_F(ExpressionOperator, TheOperatorsSurviveFailedAllocations) {
   const int64_t stride = std::max<int64_t>(1, total / 60);
   int64_t fired = 0;
   for (int64_t n = 1; n <= total; n += stride) {
-    int64_t events = 0;
-    fired += attempt(n, &events) ? 1 : 0;
+    log_.clear();
+    const int32_t before = itemstore_open_handles();
+    fired += attempt(n) ? 1 : 0;
+    EXPECT_EQ(itemstore_open_handles(), before) << "attempt " << n << "\n" << log_;
   }
   EXPECT_GT(fired, 30);
 }
