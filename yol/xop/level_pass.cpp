@@ -206,16 +206,13 @@ void warn_failed(ExpOpData* d, const FuncInfo* f, Status s) {
 Status stage_term(Object* self, ExpOpData* d, Level& l, FuncInfo* f) {
   const XopOperator* op = xop_operator(f->code);
   const int32_t columns = op ? (op->columns < 0 ? f->argument_count + 1 : op->columns)
-                             : (f->code == opcode::exists || (f->code >= opcode::first_summary && f->code <= opcode::last_summary) ||
-                                        f->code == opcode::ellipse
-                                    ? 0
-                                    : 1);
+                             : (f->code == opcode::exists || f->code == opcode::where ? 0 : 1);
   if (Status s = new_stage(d, f, columns); failed(s)) return s;
   const double found = f->code == opcode::exists && f->argument_count > 0 ? exists(d, l, f->arguments[0]) : 0.0;
   std::vector<int32_t> needed;
   for (int32_t i = 0; i < f->argument_count; ++i) resolve(d, l, f->arguments[i], f->stage, &needed);
   if (f->code == opcode::exists)
-    return send(d->result, sel::scalar_set, xop_handle(attr::scalar_name, f->result_name),
+    return send(d->result, sel::scalar_set, graph_handle_item(attr::scalar_name, f->result_name),
                 item_double(attr::scalar_value, found));
   if (d->result_rows == 0) d->result_rows = d->source_rows;
   if (!op) return 0;
@@ -233,12 +230,12 @@ Status stage_term(Object* self, ExpOpData* d, Level& l, FuncInfo* f) {
 Status declare_source_columns(ExpOpData* d) {
   int32_t i = 0;
   for (const ColumnRecord* c = d->source_columns; c && i < d->source_column_count; c = c->next, ++i) {
-    std::vector<AttributeItem> items = {xop_handle(attr::name, c->name),
-                                        xop_handle(attr::label, c->label),
+    std::vector<AttributeItem> items = {graph_handle_item(attr::name, c->name),
+                                        graph_handle_item(attr::label, c->label),
                                         item_i32(attr::value_type, c->given_type ? c->given_type : c->type),
                                         item_i32(attr::length, c->width),
                                         item_ptr(attr::source, c->source)};
-    if (c->format_name) items.push_back(xop_handle(attr::format_name, c->format_name));
+    if (c->format_name) items.push_back(graph_handle_item(attr::format_name, c->format_name));
     if (c->scalars) items.push_back(item_obj(attr::scalar_array, c->scalars));
     if (Status s = send(d->result, sel::new_col, std::span<AttributeItem>(items)); failed(s)) return s;
   }
@@ -267,8 +264,7 @@ Status row_loop(Object* self, ExpOpData* d) {
         if (c->source) graph_empty_value(c, static_cast<uint8_t*>(c->source));
     }
     if (r >= d->result_rows) return 0;
-    AttributeItem row = item_ptr(attr::positional, d->row);
-    if (Status s = wobmth(self, nullptr, sel::put_records, 1, &row); failed(s)) return s;
+    if (Status s = send(self, sel::put_records, item_ptr(attr::positional, d->row)); failed(s)) return s;
   }
 }
 
@@ -345,7 +341,7 @@ Status store_and_reopen(ExpOpData* d, Level& l, const std::function<Status()>& p
 Status new_result(ExpOpData* d, const Level& l) {
   const AttributeItem placement = item_ptr(attr::pool, d->pool);
   if (Status s = host_new_inst("yol", "data", &d->result, &placement); failed(s)) return s;
-  if (Status s = send(d->result, sel::set_attrs, xop_handle(attr::name, l.name)); failed(s)) return s;
+  if (Status s = send(d->result, sel::set_attrs, graph_handle_item(attr::name, l.name)); failed(s)) return s;
   d->next_result_column = 1;
   d->row = nullptr;
   return xobfnd(d->result, sel::put, &d->put_fn, &d->put_context);
@@ -406,19 +402,35 @@ Status run_level(Object* self, ExpOpData* d, Level& l, Object** entry, void** di
   d->first_stage = d->last_stage = nullptr;
   d->result_rows = d->source_rows;
   if (Status s = new_result(d, l); failed(s)) return s;
-  for (FuncInfo* f : l.of_level) {
-    if (f->code >= opcode::arank && f->code <= opcode::last_sort) continue;
+  // BIN stages first: a fit of the same column, wherever its term stands,
+  // then draws on the histogram's bins.
+  std::vector<FuncInfo*> staged;
+  for (FuncInfo* f : l.of_level)
+    if (f->code < opcode::arank || f->code > opcode::last_sort) staged.push_back(f);
+  std::stable_partition(staged.begin(), staged.end(), [](const FuncInfo* f) { return f->code == opcode::bin; });
+  for (FuncInfo* f : staged) {
     if (Status s = stage_term(self, d, l, f); failed(s)) return s;
     if (Status s = remove_term(l, f); failed(s)) return s;
   }
   if (Status s = xop_attach(d); failed(s)) return s;
   if (Status s = declare_source_columns(d); failed(s)) return s;
   if (Status s = send(d->result, sel::odo_init); failed(s)) return s;
-  return store_and_reopen(d, l, [self, d] { return row_loop(self, d); }, entry, dir);
+  if (Status s = store_and_reopen(d, l, [self, d] { return row_loop(self, d); }, entry, dir); failed(s)) return s;
+  // WHERE re-imports the source once its rows are read.
+  send(d->reader, sel::detach);
+  for (FuncInfo* f : staged)
+    if (f->code == opcode::where)
+      if (Status s = xop_where(d); failed(s)) warn_failed(d, f, s);
+  return 0;
 }
 
 // What one level made goes, whatever happened.
 void end_level(ExpOpData* d) {
+  // A stage the row loop did not reach the end of is finished here.
+  for (OperatorStage* stage = d->first_stage; stage; stage = stage->next) {
+    const XopOperator* op = xop_operator(stage->code);
+    if (stage->work && op && op->finish) op->finish(stage);
+  }
   if (d->result) host_delete(d->result);
   if (d->scope) host_delete(d->scope);
   if (d->reader) send(d->reader, sel::detach);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/expressions.h"
+#include "host/messages.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "yol/include/string_services.h"
@@ -20,14 +21,17 @@ constexpr XopOperator kOperators[] = {
     {opcode::clags, opcode::clags, 1, xop_clags, xop_counter_value, nullptr},
     {opcode::dropmissing, opcode::dropmissing, 1, xop_dropmissing, xop_array_value, nullptr},
     {opcode::first_summary, opcode::last_summary, 0, xop_summary, nullptr, nullptr},
+    {opcode::bin, opcode::bin, 2, xop_bin, xop_bin_value, xop_bin_finish},
+    {opcode::first_fit, opcode::last_fit, 2, xop_fit, xop_fit_value, xop_fit_finish},
+    {opcode::ellipse, opcode::ellipse, 0, xop_ellipse, nullptr, nullptr},
+    {opcode::box, opcode::box, 4, xop_box, xop_box_value, xop_box_finish},
+    {opcode::first_acf, opcode::last_acf, 1, xop_correlation, xop_array_value, xop_correlation_finish},
+    {opcode::first_ccf, opcode::last_ccf, 1, xop_crosscorrelation, xop_array_value, nullptr},
+    {opcode::scale, opcode::scale, 1, xop_scale, xop_array_value, nullptr},
+    {opcode::first_decomposition, opcode::last_decomposition, 1, xop_decomposition, xop_array_value,
+     xop_decomposition_finish},
 };
 }  // namespace
-
-AttributeItem xop_handle(int16_t id, StringHandle h) {
-  AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = h;
-  return it;
-}
 
 const XopOperator* xop_operator(int32_t code) {
   for (const XopOperator& o : kOperators)
@@ -56,6 +60,83 @@ bool xop_number_option(ExpOpData* d, const FuncInfo* term, const char* name, dou
   return false;
 }
 
+const TermArgument* xop_option(ExpOpData* d, const FuncInfo* term, const char* name) {
+  const StringHandle wanted = xop_text(d, name);
+  for (int32_t i = 0; i < term->argument_count; ++i)
+    if (term->arguments[i].option_name && term->arguments[i].option_name == wanted) return &term->arguments[i];
+  return nullptr;
+}
+
+int32_t xop_word_option(ExpOpData* d, const FuncInfo* term, const char* name, std::initializer_list<const char*> words,
+                        bool text_kind, bool dynamic_kind) {
+  const TermArgument* a = xop_option(d, term, name);
+  if (!a || !((text_kind && a->kind == termkind::text) || (dynamic_kind && a->kind == termkind::dynamic))) return 0;
+  int32_t position = 0;
+  for (const char* word : words) {
+    ++position;
+    if (a->value.text == xop_text(d, word)) return position;
+  }
+  return 0;
+}
+
+std::vector<const TermArgument*> xop_column_arguments(const FuncInfo* term) {
+  std::vector<const TermArgument*> out;
+  for (int32_t i = 0; i < term->argument_count; ++i)
+    if (term->arguments[i].kind == termkind::column && term->arguments[i].column) out.push_back(&term->arguments[i]);
+  return out;
+}
+
+bool xop_numeric(const ColumnRecord* c) {
+  return c && (c->type == coltype::i16 || c->type == coltype::i32 || c->type == coltype::i64 ||
+               c->type == coltype::number);
+}
+
+bool xop_read_number(const ColumnRecord* c, double* value) {
+  switch (c->type) {
+    case coltype::i16: { int16_t x; std::memcpy(&x, c->source, sizeof x); *value = x; return true; }
+    case coltype::i32: { int32_t x; std::memcpy(&x, c->source, sizeof x); *value = x; return true; }
+    case coltype::i64: { int64_t x; std::memcpy(&x, c->source, sizeof x); *value = double(x); return true; }
+    case coltype::number: std::memcpy(value, c->source, sizeof *value); return true;
+    default: return false;
+  }
+}
+
+int64_t xop_rows_to_read(const ExpOpData* d, const OperatorStage* stage) {
+  return stage->input_count > 0 ? std::min(stage->input_count, d->source_rows) : d->source_rows;
+}
+
+Status xop_rewind(ExpOpData* d) {
+  Status s = send(d->reader, sel::reset);
+  d->delivered = 0;
+  return s;
+}
+
+double* xop_doubles(ExpOpData* d, int64_t count) {
+  return static_cast<double*>(pool_alloc(d->pool, sizeof(double) * size_t(std::max<int64_t>(count, 1))));
+}
+
+Status xop_read_series(ExpOpData* d, const std::vector<const ColumnRecord*>& columns, int64_t rows,
+                       std::vector<std::vector<double>>* series) {
+  std::vector<int32_t> numbers;
+  for (const ColumnRecord* c : columns) {
+    if (!xop_numeric(c)) return kXopNoColumn;
+    if (std::find(numbers.begin(), numbers.end(), c->number) == numbers.end()) numbers.push_back(c->number);
+  }
+  if (Status s = xop_attach(d, &numbers); failed(s)) return s;
+  series->assign(columns.size(), {});
+  for (auto& one : *series) one.reserve(size_t(std::max<int64_t>(rows, 0)));
+  for (int64_t r = 0; r < rows; ++r) {
+    if (Status s = xop_next_row(d); failed(s)) return s;
+    ++d->delivered;
+    for (size_t k = 0; k < columns.size(); ++k) {
+      double v = 0;
+      xop_read_number(columns[k], &v);
+      (*series)[k].push_back(v);
+    }
+  }
+  return 0;
+}
+
 const ColumnRecord* xop_column_argument(const FuncInfo* term) {
   for (int32_t i = 0; i < term->argument_count; ++i)
     if (term->arguments[i].kind == termkind::column && term->arguments[i].column) return term->arguments[i].column;
@@ -76,23 +157,55 @@ Status xop_declare_column(ExpOpData* d, const FuncInfo* term, int32_t slot, Stri
 
 Status xop_declare_typed(ExpOpData* d, const FuncInfo* term, int32_t slot, int32_t type, int32_t width,
                          StringHandle property, double value) {
+  XopColumn column;
+  column.type = type;
+  column.width = width;
+  if (property) column.properties.emplace_back(property, value);
+  return xop_declare(d, term, slot, column);
+}
+
+StringHandle xop_text(ExpOpData* d, std::string_view text) {
+  return yolstxt(d->strings, text.data(), static_cast<int32_t>(text.size()));
+}
+
+StringHandle xop_suffixed(ExpOpData* d, const FuncInfo* term, const char* suffix) {
+  if (!suffix) return term->result_name;
+  return xop_text(d, yolgstr_copy(d->strings, term->result_name) + suffix);
+}
+
+StringHandle xop_message(ExpOpData* d, int32_t table, int32_t number) {
+  const Message* m = host_message(table, number);
+  return m ? xop_text(d, m->text) : nullptr;
+}
+
+Status xop_declare(ExpOpData* d, const FuncInfo* term, int32_t slot, const XopColumn& column) {
   OperatorStage* stage = term->stage;
-  const size_t room = static_cast<size_t>(std::max(width, 8));
+  const size_t room = static_cast<size_t>(std::max(column.width, 8));
   auto* place = static_cast<uint8_t*>(pool_alloc(d->pool, room));
   if (!place) return st::out_of_memory;
   std::memset(place, 0, room);
+  const StringHandle name = xop_suffixed(d, term, column.suffix);
+  if (!name) return st::out_of_memory;
   std::vector<AttributeItem> items = {
-      xop_handle(attr::name, term->result_name),
-      xop_handle(attr::label, term->label),
-      item_i32(attr::value_type, type),
-      item_i32(attr::length, width),
+      graph_handle_item(attr::name, name),
+      graph_handle_item(attr::label, column.label ? column.label : term->label),
+      item_i32(attr::value_type, column.type),
+      item_i32(attr::length, column.width),
       item_ptr(attr::source, place),
-      xop_handle(attr::scalar_name, yolstxt(d->strings, "___NOBS___", 10)),
+      graph_handle_item(attr::scalar_name, xop_text(d, "___NOBS___")),
       item_double(attr::scalar_value, static_cast<double>(stage->rows)),
-      xop_handle(attr::scalar_name, yolstxt(d->strings, "___LEVEL___", 11)),
+      graph_handle_item(attr::scalar_name, xop_text(d, "___LEVEL___")),
       item_i32(attr::scalar_value, term->level)};
-  if (property) {
-    items.push_back(xop_handle(attr::scalar_name, property));
+  StringHandle format = column.format_name;
+  if (!format && column.like) format = column.like->format_name;
+  if (format) items.push_back(graph_handle_item(attr::format_name, format));
+  if (const ColumnRecord* like = column.like) {
+    if (like->declared_width >= 0) items.push_back(item_i32(attr::col_width, like->declared_width));
+    if (like->declared_decimals >= 0) items.push_back(item_i32(attr::decimals, like->declared_decimals));
+    if (like->best_method) items.push_back(item_i32(attr::best_formats, like->best_method));
+  }
+  for (const auto& [property, value] : column.properties) {
+    items.push_back(graph_handle_item(attr::scalar_name, property));
     items.push_back(item_double(attr::scalar_value, value));
   }
   if (Status s = send(d->result, sel::new_col, std::span<AttributeItem>(items)); failed(s)) return s;
@@ -102,7 +215,7 @@ Status xop_declare_typed(ExpOpData* d, const FuncInfo* term, int32_t slot, int32
   stage->slots[slot].column = c;
   if (d->next_result_column == 1) {
     d->row = place;
-    d->first_width = width;
+    d->first_width = column.width;
   }
   ++d->next_result_column;
   return 0;

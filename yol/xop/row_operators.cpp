@@ -73,10 +73,9 @@ void xop_counter_value(OperatorStage* stage, int32_t slot, int64_t row, uint8_t*
 Status xop_dropmissing(Object*, ExpOpData* d, FuncInfo* term) {
   const ColumnRecord* c = xop_column_argument(term);
   if (!c) return kXopNoColumn;
-  const bool integer = c->type == coltype::i16 || c->type == coltype::i32 || c->type == coltype::i64;
-  if (!integer && c->type != coltype::number) return kXopNoColumn;
+  if (!xop_numeric(c)) return kXopNoColumn;
   OperatorStage* stage = term->stage;
-  const int64_t rows = stage->input_count > 0 ? std::min(stage->input_count, d->source_rows) : d->source_rows;
+  const int64_t rows = xop_rows_to_read(d, stage);
   auto* values = static_cast<double*>(pool_alloc(d->pool, sizeof(double) * size_t(std::max<int64_t>(rows, 1))));
   if (!values) return kXopNoColumn;
   double max = -std::numeric_limits<double>::infinity();
@@ -85,12 +84,7 @@ Status xop_dropmissing(Object*, ExpOpData* d, FuncInfo* term) {
     if (Status s = xop_next_row(d); failed(s)) return s;
     ++d->delivered;
     double v = 0;
-    switch (c->type) {
-      case coltype::i16: { int16_t x; std::memcpy(&x, c->source, sizeof x); v = x; break; }
-      case coltype::i32: { int32_t x; std::memcpy(&x, c->source, sizeof x); v = x; break; }
-      case coltype::i64: { int64_t x; std::memcpy(&x, c->source, sizeof x); v = double(x); break; }
-      default: std::memcpy(&v, c->source, sizeof v);
-    }
+    xop_read_number(c, &v);
     if (xop_missing(v)) continue;
     values[kept++] = v;
     max = std::max(max, v);

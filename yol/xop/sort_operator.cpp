@@ -120,8 +120,7 @@ int32_t sort_put(SortRequest* request, const uint8_t* record) {
   } else {
     std::memcpy(place, record + w->key_length + kPosition, size_t(w->data_length));
   }
-  AttributeItem row = item_ptr(attr::positional, place);
-  if (Status s = wobmth(w->self, nullptr, sel::put_records, 1, &row); failed(s)) return w->failure = s;
+  if (Status s = send(w->self, sel::put_records, item_ptr(attr::positional, place)); failed(s)) return w->failure = s;
   ++w->put;
   return 0;
 }

@@ -3,30 +3,21 @@
 // document data engine, set as a scalar of the level's result data object
 // under the term's result name.
 //
-// Each call assigns a library of its own (a unique name), so that two tasks
-// computing at once never replace each other's library.
-#include <atomic>
+// The source is read as a data set through source_dataset.h.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <string>
 
 #include "host/datasets.h"
-#include "host/libraries.h"
-#include "host/library_engine.h"
 #include "host/methods.h"
 #include "host/options.h"
 #include "host/pools.h"
 #include "host/summary_statistics.h"
-#include "yol/include/output_paths.h"
 #include "yol/include/string_services.h"
-#include "yol/paths/document_paths.h"
 #include "yol/xop/operators.h"
+#include "yol/xop/source_dataset.h"
 
 namespace {
-constexpr char kEngine[] = "QUVEDOC ";
-constexpr int32_t kAssignFlags = 0x9000;
 constexpr size_t kVariableLength = 32;
 
 // The summary class's statistic of a code, 0 for none.
@@ -41,44 +32,6 @@ int32_t statistic_of(int32_t code) {
   static_assert(std::size(kStatistics) == opcode::last_summary - opcode::first_summary + 1);
   if (code < opcode::first_summary || code > opcode::last_summary) return 0;
   return kStatistics[code - opcode::first_summary];
-}
-
-// A library name no other call uses.
-std::string unique_library() {
-  static std::atomic<uint32_t> counter{0};
-  char name[9];
-  std::snprintf(name, sizeof name, "__X%05X", counter.fetch_add(1) & 0xFFFFF);
-  return name;
-}
-
-// The source entry as the engine names it: the physical name of the
-// directory above it, its member name and copy number.
-struct EntryName {
-  std::string physical, member;
-  int32_t copy = 0;
-};
-
-Status entry_name(ExpOpData* d, EntryName* out) {
-  auto* node = static_cast<const OutputPathNode*>(d->source_dir);
-  if (!node) return st::bad_item;
-  AttributeItem name = item_of(attr::name, ty::text);
-  if (Status s = send(d->document, sel::get_attrs, name); failed(s)) return s;
-  char* text = nullptr;
-  int32_t length = 0;
-  if (Status s = docforp(d->pool, node, '\\', nullptr, 0, &text, &length); failed(s)) return s;
-  std::string path(text, size_t(std::max(length, 0)));
-  pool_free(d->pool, text);
-  if (path.empty() || path[0] != '\\') path.insert(0, "\\");
-  const size_t last = path.rfind('\\');
-  std::string member = path.substr(last + 1);
-  const size_t hash = member.find('#');
-  if (hash != std::string::npos) {
-    out->copy = std::atoi(member.c_str() + hash + 1);
-    member.resize(hash);
-  }
-  out->member = member;
-  out->physical = "\\" + std::string(name.text_view()) + (last == 0 ? "\\" : path.substr(0, last));
-  return 0;
 }
 
 int64_t option_number(std::string_view name, int64_t otherwise) {
@@ -117,25 +70,16 @@ Status compute(DsHandle ds, int32_t number, int32_t statistic, double* value) {
 Status xop_summary(Object*, ExpOpData* d, FuncInfo* term) {
   const ColumnRecord* c = xop_column_argument(term);
   if (!c) return kXopNoColumn;
-  EntryName entry;
-  if (Status s = entry_name(d, &entry); failed(s)) return s;
-  const std::string library = unique_library();
-  Status s = xhlasn2(library, kEngine, entry.physical, kAssignFlags);
-  if (failed(s)) return s;
-  MemberDescriptor name{};
-  DsHandle ds = 0;
+  XopDataSet set;
+  Status s = xop_open_source(d, &set);
   double value = xop_missing_value();
-  s = host_member_descriptor(library, entry.member, "DATA", &name);
-  if (!failed(s))
-    s = host_dataset_open_options(&ds, &name, ds_open::input, "DOC_SEQNO=" + std::to_string(entry.copy));
   std::string variable = yolgstr_copy(d->strings, c->name);
   if (variable.size() > kVariableLength) variable.resize(kVariableLength);
   int32_t number = 0;
-  if (!failed(s)) s = xvfind(ds, variable.data(), static_cast<int32_t>(variable.size()), &number);
-  if (!failed(s)) s = compute(ds, number, statistic_of(term->code), &value);
-  if (ds) xoclose(ds, 0);
-  xhldas2(library);
+  if (!failed(s)) s = xvfind(set.ds, variable.data(), static_cast<int32_t>(variable.size()), &number);
+  if (!failed(s)) s = compute(set.ds, number, statistic_of(term->code), &value);
+  xop_close_source(&set);
   if (failed(s)) return s;
-  return send(d->result, sel::scalar_set, xop_handle(attr::scalar_name, term->result_name),
+  return send(d->result, sel::scalar_set, graph_handle_item(attr::scalar_name, term->result_name),
               item_double(attr::scalar_value, value));
 }

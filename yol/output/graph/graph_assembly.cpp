@@ -21,6 +21,7 @@
 #include "yol/include/string_tables.h"
 #include "hostcm/strings.h"
 #include "yol/include/string_services.h"
+#include "yol/output/graph/graph_store.h"
 #include "yol/strings/format_specs.h"
 
 namespace {
@@ -54,12 +55,6 @@ Status graph_drop_term(GraphCall& call, StringHandle name) {
   AttributeItem key = item_of(attr::scalar_name, ty::handle);
   key.v.ptr = name;
   return send(call.terms, sel::remove, key);
-}
-
-AttributeItem graph_handle_item(int16_t id, StringHandle h) {
-  AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = h;
-  return it;
 }
 
 ColumnRecord* graph_column_named(ColumnRecord* first, int32_t count, StringHandle name) {

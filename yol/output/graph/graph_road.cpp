@@ -43,18 +43,6 @@ constexpr char kLevel[] = "___LEVEL___";
 constexpr int32_t kTermAll = 0;
 constexpr size_t kAnswerRecordSize = 16;  // what export_interface writes besides its items
 
-AttributeItem handle_item(int16_t id, StringHandle h) {
-  AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = h;
-  return it;
-}
-
-AttributeItem record_item(void* record) {
-  AttributeItem it = item_of(0, ty::v64);
-  it.v.ptr = record;
-  return it;
-}
-
 // One run of the road.
 struct Road {
   Object* manager = nullptr;
@@ -134,7 +122,7 @@ Status take_scalars(Road& r) {
     if (s = send(src.entry_scalars, sel::copy_into, item_obj(0, r.call.scalar_table)); failed(s)) return s;
   }
   if (yolscvl(r.call.scalar_table, r.call.nobs_key, false).type != 0) return 0;
-  AttributeItem pair[] = {handle_item(0, r.call.nobs_key), item_double(0, static_cast<double>(src.rows))};
+  AttributeItem pair[] = {graph_handle_item(0, r.call.nobs_key), item_double(0, static_cast<double>(src.rows))};
   return send(r.call.scalar_table, sel::add, std::span<AttributeItem>(pair));
 }
 
@@ -177,7 +165,7 @@ Status scalars_from(Road& r, Object* data) {
 
 // The columns the graph's terms name, stored as a table of their own.
 Status store_graph_columns(Road& r) {
-  AttributeItem name = handle_item(attr::name, r.name);
+  AttributeItem name = graph_handle_item(attr::name, r.name);
   Status s = graph_make_data(r.call, name, &r.call.graph_data);
   if (failed(s)) return s;
   obj_ref_link(&r.call.data_alive, r.call.graph_data);
@@ -238,7 +226,7 @@ Status compile_variable(Road& r, StringHandle name, const GraphVariable& v, std:
     s = xoweval(tree, nullptr, &result);
     xowrfret(tree);
     if (failed(s) || result.type != exprres::number) return s;
-    AttributeItem pair[] = {handle_item(0, name), item_double(0, result.number)};
+    AttributeItem pair[] = {graph_handle_item(0, name), item_double(0, result.number)};
     return send(r.call.scalar_table, sel::add, std::span<AttributeItem>(pair));
   }
   columns->push_back({name, v.label, tree});
@@ -262,7 +250,7 @@ void widen(int32_t type, uint8_t* place) {
 Status store_level(Road& r, int32_t level, std::vector<Computed>& computed) {
   GraphSource& src = r.call.sources.front();
   Object* data = nullptr;
-  Status s = graph_make_data(r.call, handle_item(attr::name, r.name), &data);
+  Status s = graph_make_data(r.call, graph_handle_item(attr::name, r.name), &data);
   if (failed(s)) return s;
   ObjectRef alive{};
   obj_ref_link(&alive, data);
@@ -273,22 +261,22 @@ Status store_level(Road& r, int32_t level, std::vector<Computed>& computed) {
     const bool number = c->type == coltype::i16 || c->type == coltype::i32 || c->type == coltype::i64 ||
                         c->type == coltype::number;
     const int32_t type = number ? coltype::number : (c->type == coltype::counted ? coltype::text : c->type);
-    AttributeItem items[] = {handle_item(attr::name, c->name), handle_item(attr::label, c->label),
+    AttributeItem items[] = {graph_handle_item(attr::name, c->name), graph_handle_item(attr::label, c->label),
                              item_i32(attr::value_type, type), item_i32(attr::length, number ? 8 : c->width)};
     s = send(data, sel::new_col, std::span<AttributeItem>(items));
     carried.push_back(c);
   }
   for (const Computed& c : computed) {
     if (failed(s)) break;
-    std::vector<AttributeItem> items = {handle_item(attr::name, c.name), handle_item(attr::label, c.label),
+    std::vector<AttributeItem> items = {graph_handle_item(attr::name, c.name), graph_handle_item(attr::label, c.label),
                                         item_i32(attr::value_type, coltype::number), item_i32(attr::length, 8),
-                                        handle_item(attr::scalar_name, r.call.nobs_key),
+                                        graph_handle_item(attr::scalar_name, r.call.nobs_key),
                                         item_double(attr::scalar_value, static_cast<double>(src.rows)),
-                                        handle_item(attr::scalar_name, r.level_key),
+                                        graph_handle_item(attr::scalar_name, r.level_key),
                                         item_i32(attr::scalar_value, level)};
     if (c.label) {
-      items.push_back(handle_item(attr::scalar_name, c.name));
-      items.push_back(handle_item(attr::scalar_value, c.name));
+      items.push_back(graph_handle_item(attr::scalar_name, c.name));
+      items.push_back(graph_handle_item(attr::scalar_value, c.name));
     }
     s = send(data, sel::new_col, std::span<AttributeItem>(items));
   }
@@ -359,7 +347,7 @@ bool level_has_terms(Object* terms, int32_t level) {
 Status compute_expressions(Road& r, int32_t level) {
   if (!level_has_terms(r.expressions, level)) return 0;
   GraphSource& src = r.call.sources.front();
-  AttributeItem items[] = {item_obj(0, src.entry), record_item(src.dir_handle), item_obj(0, r.expressions),
+  AttributeItem items[] = {item_obj(0, src.entry), graph_record_item(src.dir_handle), item_obj(0, r.expressions),
                            item_i32(0, level), item_double(attr::stored_rows, static_cast<double>(src.rows))};
   if (Status s = send(r.expression_op, sel::start_source, std::span<AttributeItem>(items)); failed(s)) return s;
   Object* entry = items[0].type == ty::object ? items[0].v.obj : nullptr;
@@ -378,7 +366,7 @@ Status compute_levels(Road& r) {
     Status s = 0;
     for (const auto& [name, v] : variables) {
       if (failed(s = compile_variable(r, name, *v, &computed))) break;
-      if (failed(s = send(r.variables, sel::remove, handle_item(attr::scalar_name, name)))) break;
+      if (failed(s = send(r.variables, sel::remove, graph_handle_item(attr::scalar_name, name)))) break;
     }
     if (!failed(s) && !computed.empty()) s = store_level(r, level, computed);
     for (Computed& c : computed) xowrfret(c.tree);
@@ -398,10 +386,10 @@ Status add_graph_through_manager(Road& r, Object** output) {
   *output = nullptr;
   AttributeItem described[] = {item_obj(0, nullptr),
                                item_obj(attr::data_object, src.data),
-                               handle_item(attr::template_name, r.template_name),
+                               graph_handle_item(attr::template_name, r.template_name),
                                item_flag(attr::route, -1),
-                               handle_item(attr::name, r.name),
-                               handle_item(attr::label, r.label)};
+                               graph_handle_item(attr::name, r.name),
+                               graph_handle_item(attr::label, r.label)};
   if (!r.side.stand_in) {
     std::vector<AttributeItem> add(std::begin(described), std::end(described));
     add[0] = item_obj_out(0);
@@ -437,7 +425,7 @@ Status add_graph_output(Road& r, int32_t count, AttributeItem* items) {
     if (items[i].id != attr::document_path_out) continue;
     AttributeItem path = item_of(attr::document_path, ty::handle);
     s = send(output, sel::get_attrs, path);
-    items[i] = handle_item(attr::document_path_out, static_cast<StringHandle>(path.v.ptr));
+    items[i] = graph_handle_item(attr::document_path_out, static_cast<StringHandle>(path.v.ptr));
   }
   Status ended = send(r.manager, sel::end_output, item_obj(attr::keep_pool, output));
   // An output the manager could not end goes before the road's pool does;

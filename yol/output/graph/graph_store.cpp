@@ -12,22 +12,22 @@
 #include "yol/include/string_tables.h"
 #include "yol/output/objects/graph_template.h"
 
-namespace {
-constexpr int32_t kDirType = 2;            // the stored table's directory entry type word
-constexpr int32_t kDirApplication = 4097;  // and its application word
-constexpr int32_t kStoreTermAll = 0;
-
-AttributeItem store_handle(int16_t id, StringHandle h) {
+AttributeItem graph_handle_item(int16_t id, StringHandle h) {
   AttributeItem it = item_of(id, ty::handle);
   it.v.ptr = h;
   return it;
 }
 
-AttributeItem store_record(void* record) {
+AttributeItem graph_record_item(void* record) {
   AttributeItem it = item_of(0, ty::v64);
   it.v.ptr = record;
   return it;
 }
+
+namespace {
+constexpr int32_t kDirType = 2;            // the stored table's directory entry type word
+constexpr int32_t kDirApplication = 4097;  // and its application word
+constexpr int32_t kStoreTermAll = 0;
 
 // The table output describing a stored table, and the rows written by a
 // table helper as the data object's reader. `put_rows` puts them.
@@ -37,8 +37,9 @@ Status write_table(const GraphTableSpec& spec, Object* data, OutputPathNode* pat
       yolstxt(spec.strings, kGraphTableTemplate, static_cast<int32_t>(sizeof kGraphTableTemplate - 1));
   if (!table) return st::out_of_memory;
   std::vector<AttributeItem> described = {item_obj(0, nullptr), item_obj(attr::data_object, data),
-                                          store_handle(attr::name, spec.name), store_handle(attr::label, spec.label),
-                                          store_handle(attr::template_name, table)};
+                                          graph_handle_item(attr::name, spec.name),
+                                          graph_handle_item(attr::label, spec.label),
+                                          graph_handle_item(attr::template_name, table)};
   described.insert(described.end(), spec.described.begin(), spec.described.end());
   Object* output = nullptr;
   Status s = graph_new_output(spec.output_class, spec.pool, spec.strings, described.data(),
@@ -52,7 +53,7 @@ Status write_table(const GraphTableSpec& spec, Object* data, OutputPathNode* pat
   if (!failed(s))
     s = send(writer, sel::begin_process_data, item_obj(0, data), item_obj(0, spec.strings),
              item_stream(0, path->results_dir), item_obj(0, spec.document));
-  if (!failed(s)) s = send(spec.document, sel::make_output, store_record(path), item_ptr(0, &out));
+  if (!failed(s)) s = send(spec.document, sel::make_output, graph_record_item(path), item_ptr(0, &out));
   AttributeItem transfer = item_of(attr::transfer, ty::pointer);
   if (!failed(s))
     s = send(data, sel::init_transfer, transfer, item_obj(attr::reader, writer),
@@ -97,13 +98,17 @@ Status graph_store_table(const GraphTableSpec& spec, Object* data, const std::fu
   if (!dm || !spec.output_class) return st::bad_item;
   const std::string above = levels_of(spec.directory);
   const std::string levels = above + (spec.name ? yolgstr_copy(spec.strings, spec.name) : std::string());
-  AttributeItem parse[] = {store_record(nullptr), item_text(0, levels)};
+  AttributeItem parse[] = {graph_record_item(nullptr), item_text(0, levels)};
   Status s = send(dm, sel::find_document_path, std::span<AttributeItem>(parse));
   if (failed(s)) return s;
   auto* path = static_cast<OutputPathNode*>(parse[0].v.ptr);
   if (!path) return st::bad_item;
-  AttributeItem dir[] = {store_record(path),    item_i32(0, kDirType),           item_i32(0, kDirApplication),
-                         item_obj(0, nullptr), item_flag(attr::make_dir_flag, 0), store_handle(attr::label, spec.label)};
+  AttributeItem dir[] = {graph_record_item(path),
+                         item_i32(0, kDirType),
+                         item_i32(0, kDirApplication),
+                         item_obj(0, nullptr),
+                         item_flag(attr::make_dir_flag, 0),
+                         graph_handle_item(attr::label, spec.label)};
   if (s = send(dm, sel::make_dir, std::span<AttributeItem>(dir)); failed(s)) return s;
   // The entry made is a new copy beside any of the same name: from here its
   // path names the copy the document chose, for the output stored in it and
@@ -112,8 +117,8 @@ Status graph_store_table(const GraphTableSpec& spec, Object* data, const std::fu
   *stored = "\\" + above + std::string(output_path_name(path), size_t(std::max(path->name_length, 0)));
   if (path->sequence > 0) *stored += "#" + std::to_string(path->sequence);
   s = write_table(spec, data, path, put_rows);
-  const Status closed = send(dm, sel::release_path, store_record(path));
-  AttributeItem shortened = store_record(path);
+  const Status closed = send(dm, sel::release_path, graph_record_item(path));
+  AttributeItem shortened = graph_record_item(path);
   Status removed = send(dm, sel::remove_path, shortened);
   // The levels above it (the document's directory) go back to the manager too.
   if (!failed(removed) && shortened.v.ptr) removed = send(dm, sel::free_path, shortened);

@@ -29,6 +29,11 @@ struct GraphTableSpec {
   std::vector<AttributeItem> described;
 };
 
+// A string-handle item, and a record item (a directory entry or path record
+// passed by address): the items the store and the road build their calls of.
+AttributeItem graph_handle_item(int16_t id, StringHandle h);
+AttributeItem graph_record_item(void* record);
+
 // An output object made by no manager, in `pool`, described by `described`
 // (item 0 a placeholder).
 Status graph_new_output(ClassRecord* output_class, Pool* pool, Object* strings, AttributeItem* described,
