@@ -16,11 +16,16 @@ int32_t find_variable(const std::vector<Variable>& variables, std::string_view n
 }
 
 namespace {
-std::string trimmed(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\n' || s[a] == '\t' || s[a] == '\r')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\n' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-  return s.substr(a, b - a);
+bool blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// Trims in place, keeping the text's room for the next value.
+void trim(std::string* s) {
+  size_t b = s->size();
+  while (b > 0 && blank((*s)[b - 1])) --b;
+  s->resize(b);
+  size_t a = 0;
+  while (a < b && blank((*s)[a])) ++a;
+  if (a > 0) s->erase(0, a);
 }
 
 struct DataReader {
@@ -66,7 +71,8 @@ struct DataReader {
       }
       if (row.size() != variables->size()) row.assign(variables->size(), Value{});
       Value& v = row[column];
-      v = Value{};
+      v.text.clear();
+      v.number = 0;
       bool coded = false;
       for (int i = 0; atts[i]; i += 2)
         if (!std::strcmp(atts[i], "M")) coded = true;
@@ -101,7 +107,7 @@ struct DataReader {
 
   void finish_value(Value& v) {
     if (v.missing) return;
-    v.text = trimmed(v.text);
+    trim(&v.text);
     const Variable& var = (*variables)[column];
     if (!var.numeric) {
       v.missing = v.text.empty();

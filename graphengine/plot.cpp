@@ -167,8 +167,9 @@ void Plot::gather(const Row& row) {
 
 void Plot::begin(const DrawTarget& target) {
   t_ = target;
-  last_.clear();
+  lines_.clear();
   last_band_.clear();
+  stamp_ = std::make_unique<MarkerStamp>(marker_size_ * t_.scale / 2, cairo_get_antialias(t_.cr) != CAIRO_ANTIALIAS_NONE);
 }
 
 size_t Plot::group_of(const Row& row) const {
@@ -206,12 +207,8 @@ double Plot::baseline() const {
 }
 
 void Plot::marker(double px, double py, Rgb c, const std::string& title) {
-  const double r = marker_size_ * t_.scale / 2;
-  cairo_set_source_rgb(t_.cr, c.r, c.g, c.b);
-  cairo_new_sub_path(t_.cr);
-  cairo_arc(t_.cr, px, py, r, 0, 2 * std::numbers::pi);
-  cairo_fill(t_.cr);
-  if (t_.map) t_.map->circle(px, py, r, title);
+  stamp_->paint(cairo_get_target(t_.cr), px, py, c);
+  if (t_.map) t_.map->circle(px, py, stamp_->radius(), title);
 }
 
 void Plot::stroke_line(double x0, double y0, double x1, double y1, Rgb c) {
@@ -232,23 +229,56 @@ void Plot::fill_rect(double x0, double y0, double x1, double y1, Rgb c, const st
   if (t_.map) t_.map->rect(x0, y0, x1, y1, title);
 }
 
-void Plot::connect(const Row& row, double px, double py) {
-  const size_t g = group_of(row);
-  const Rgb c = colour_of(row);
-  const auto it = last_.find(g);
-  if (it != last_.end()) {
-    const Point p = it->second;
-    if (kind_ == PlotKind::step) {
-      stroke_line(p.x, p.y, px, p.y, c);
-      stroke_line(px, p.y, px, py, c);
-    } else {
-      stroke_line(p.x, p.y, px, py, c);
-    }
+void Plot::flush(Polyline* line) {
+  close_column(line);
+  if (line->points.size() >= 2) {
+    cairo_set_source_rgb(t_.cr, line->colour.r, line->colour.g, line->colour.b);
+    cairo_set_line_width(t_.cr, 1.5 * t_.scale);
+    cairo_move_to(t_.cr, line->points[0].x, line->points[0].y);
+    for (size_t i = 1; i < line->points.size(); ++i) cairo_line_to(t_.cr, line->points[i].x, line->points[i].y);
+    cairo_stroke(t_.cr);
   }
-  last_[g] = {px, py};
+  if (!line->points.empty()) line->points.erase(line->points.begin(), line->points.end() - 1);  // the next part starts here
+}
+
+void Plot::close_column(Polyline* line) {
+  if (!line->column_open) return;
+  line->column_open = false;
+  if (line->count == 1) return;  // its one point is in already
+  const bool low_first = line->low_at <= line->high_at;
+  const Point a = low_first ? line->low : line->high, b = low_first ? line->high : line->low;
+  for (const Point& p : {a, b, line->last})
+    if (line->points.empty() || line->points.back().x != p.x || line->points.back().y != p.y) line->points.push_back(p);
+}
+
+void Plot::add_vertex(Polyline* line, Point p) {
+  constexpr size_t kMostPending = 256;
+  const double column = std::floor(p.x);
+  if (line->column_open && column == line->column) {
+    ++line->count;
+    if (p.y < line->low.y) line->low = p, line->low_at = line->count;
+    if (p.y > line->high.y) line->high = p, line->high_at = line->count;
+    line->last = p;
+    return;
+  }
+  close_column(line);
+  if (line->points.size() >= kMostPending) flush(line);
+  line->points.push_back(p);
+  line->column_open = true;
+  line->column = column;
+  line->low = line->high = line->last = p;
+  line->low_at = line->high_at = 0;
+  line->count = 1;
+}
+
+void Plot::connect(const Row& row, double px, double py) {
+  Polyline& line = lines_[group_of(row)];
+  line.colour = colour_of(row);
+  if (kind_ == PlotKind::step && !line.points.empty()) add_vertex(&line, {px, line.column_open ? line.last.y : line.points.back().y});
+  add_vertex(&line, {px, py});
   const std::string title = tip(row);
   if (markers_) {
-    marker(px, py, c, title);
+    marker(px, py, line.colour, title);
   } else if (t_.map) {
     t_.map->circle(px, py, marker_size_ * t_.scale / 2, title);
   }
@@ -291,7 +321,13 @@ void Plot::draw(const Row& row) {
   }
   double y;
   if (!value(row, y_, &y)) {
-    if (kind_ == PlotKind::series || kind_ == PlotKind::step) last_.erase(group_of(row));  // a gap breaks the line
+    if (kind_ == PlotKind::series || kind_ == PlotKind::step) {  // a gap breaks the line
+      const auto it = lines_.find(group_of(row));
+      if (it != lines_.end()) {
+        flush(&it->second);
+        lines_.erase(it);
+      }
+    }
     return;
   }
   const double fy = t_.y->at(y);
@@ -326,6 +362,8 @@ void Plot::draw(const Row& row) {
 }
 
 void Plot::end() {
+  for (auto& [group, line] : lines_) flush(&line);
+  lines_.clear();
   if (kind_ != PlotKind::lineparm || t_.x->kind() != AxisScale::Kind::linear || t_.y->kind() != AxisScale::Kind::linear)
     return;
   const double x0 = t_.x->low(), x1 = t_.x->high();

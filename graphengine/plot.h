@@ -12,6 +12,7 @@
 #include "graphengine/axis_scale.h"
 #include "graphengine/data_stream.h"
 #include "graphengine/image_map.h"
+#include "graphengine/marker_stamp.h"
 #include "graphengine/style.h"
 
 namespace graph_engine {
@@ -80,6 +81,20 @@ class Plot {
   void stroke_line(double x0, double y0, double x1, double y1, Rgb c);
   void fill_rect(double x0, double y0, double x1, double y1, Rgb c, const std::string& title);
   void connect(const Row& row, double px, double py);
+  // A group's line so far, stroked as one path when it is long or ends. The
+  // points that fall in one pixel column become at most three vertices (the
+  // lowest, the highest and the last), which draw the same pixels.
+  struct Polyline {
+    std::vector<Point> points;
+    Rgb colour;
+    bool column_open = false;
+    double column = 0;
+    Point low{}, high{}, last{};
+    size_t low_at = 0, high_at = 0, count = 0;
+  };
+  void add_vertex(Polyline* line, Point p);
+  void close_column(Polyline* line);
+  void flush(Polyline* line);
   void draw_band(const Row& row, double fx);
   double baseline() const;
 
@@ -102,7 +117,8 @@ class Plot {
   bool have_last_x_ = false;
   // Second pass.
   DrawTarget t_{};
-  std::map<size_t, Point> last_;  // the previous point of each group (series, step, band)
+  std::unique_ptr<MarkerStamp> stamp_;
+  std::map<size_t, Polyline> lines_;  // the line of each group being drawn (series, step)
   std::map<size_t, std::pair<Point, Point>> last_band_;
 };
 

@@ -264,6 +264,8 @@ TEST_F(Renderer, AFailureIsAnsweredAndLeavesNoImage) {
       {"unwritable path", data_, "png", "/nonexistent-folder/f2", "/nonexistent-folder/f2.png"},
       {"unwritable direct path", data_, "JPG", "/nonexistent-folder/f3", "/nonexistent-folder/f3.jpg"},
       {"a type the engine does not write", data_, "gif", dir_.path("f4"), "gif"},
+      // the image's name is as long as its type, not cut at four characters
+      {"a long type", data_, "quvemf", dir_.path("f5"), "f5.quvemf"},
   };
   for (const Case& c : cases) {
     Object* o = renderer(7203);
