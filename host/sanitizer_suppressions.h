@@ -5,10 +5,14 @@
 // cairo 1.16's PostScript surface keeps one block (about 1.7 KB) of each
 // OpenType (CFF) font it subsets when the surface finishes; later cairo
 // releases free it.
+//
+// cairo's toy font faces keep the fontconfig patterns they resolved for the
+// life of the process (18 blocks, once); the checker's fast unwinder stops
+// inside fontconfig, which has no frame pointers, before it reaches cairo.
 #pragma once
 
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libcairo.so\n";
+  return "leak:libcairo.so\nleak:libfontconfig.so\n";
 }
 // Quiet about the suppressions used: a program's standard error is its own.
 // The checker does not scan thread-local storage as roots: with enough loaded

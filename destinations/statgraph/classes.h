@@ -27,6 +27,7 @@ Status stglgnd(ClassRequest* request);  // TEMPLATE.STGLEGEND
 Status stgntry(ClassRequest* request);  // TEMPLATE.STGENTRY
 Status stgscmx(ClassRequest* request);  // TEMPLATE.STGSCATTERMATRIX
 Status mrkstgv(ClassRequest* request);  // GENDOC.STGGRAPHVIEW, the generic graph view
+Status stgimg(ClassRequest* request);   // YOL.STATGRAPHIMAGE, the graph image renderer
 // The plots.
 Status stgband(ClassRequest* request);
 Status stgbarc(ClassRequest* request);

@@ -63,7 +63,7 @@ constexpr ClassEntry kViews[] = {
 // The generic view's own registered name, which a request may use too.
 constexpr ClassEntry kGenericView[] = {{"GENDOC", "StgGraphView", mrkstgv}};
 
-constexpr ClassEntry kImage[] = {{nullptr, kImageClass, nullptr}};
+constexpr ClassEntry kImage[] = {{nullptr, kImageClass, stgimg}};
 
 Status found(const ClassEntry* c, ClassRequest* r) { return c->setup ? c->setup(r) : dsup_class_unknown(r, kModule); }
 

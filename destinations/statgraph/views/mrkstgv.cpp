@@ -243,15 +243,7 @@ Status write_rows(Object* self, StgViewState* st, const uint8_t* rows, int32_t c
 }
 
 // "STG_TIMESTAMP: <date-time> Begin Graph XML output." when the session times graphs.
-void log_timing(Object* self, std::string_view what) {
-  const SessionControlBlock* block = stgview_data(self)->view.base.session;
-  if (!block || !block->graph_options.timer) return;
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::strftime(stamp, sizeof stamp, "%d%b%Y:%H:%M:%S.00", std::localtime(&now));
-  const std::string line = "STG_TIMESTAMP: " + std::string(stamp) + " " + std::string(what) + ".";
-  xpslog("%s", line.c_str());
-}
+void log_timing(Object* self, std::string_view what) { stgview_timestamp(stgview_data(self)->view.base.session, what); }
 
 // The data file is complete: its document goes, and a new one writes the view file.
 Status reopen_on_view_file(Object* self, StgViewState* st) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/messages.h"
+#include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -125,6 +127,17 @@ Status stgview_temp_name(std::string_view prefix, std::string* path, std::string
   *path = pattern;
   fileref->assign(ref.data(), ref.size());
   return 0;
+}
+
+void stgview_timestamp(const SessionControlBlock* block, std::string_view what) {
+  if (!block || !block->graph_options.timer) return;
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  std::strftime(stamp, sizeof stamp, "%d%b%Y:%H:%M:%S.00", &parts);
+  const std::string line = "STG_TIMESTAMP: " + std::string(stamp) + " " + std::string(what) + ".";
+  xpslog("%s", line.c_str());
 }
 
 Status stgview_full_image_name(std::string_view folder, std::string_view base, std::string_view type,

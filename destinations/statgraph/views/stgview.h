@@ -18,6 +18,8 @@
 // A DataTerm as the view keeps it: a copy of the template's record (the
 // template may serve other outputs) with the view's match beside it. The
 // variable dictionary maps names to these; the elements read the DataTerm.
+struct SessionControlBlock;
+
 struct ViewTerm {
   DataTerm term;
   StringHandle name;           // the term's name as the template knows it
@@ -106,6 +108,9 @@ Status stgview_make_temp(Object* view, std::string_view prefix, std::string* pat
 // and the image type in lower case as its extension.
 Status stgview_full_image_name(std::string_view folder, std::string_view base, std::string_view type,
                                std::string* path);
+
+// "STG_TIMESTAMP: <date-time> <what>." to the log when the session times graphs.
+void stgview_timestamp(const SessionControlBlock* block, std::string_view what);
 
 // ---- Events (mrkstgv.cpp) ----
 // Adds a pair to the view's attribute collection.

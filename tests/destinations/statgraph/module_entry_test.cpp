@@ -51,7 +51,7 @@ TEST_F(GraphModule, AnswersItsClassesByPackageAndName) {
       {"markup", "StatGraphView", nullptr},  // not built yet
       {"gendoc", "statgraphview", "GENDOC.STGGRAPHVIEW"},
       {"gendoc", "StgGraphView", "GENDOC.STGGRAPHVIEW"},  // the generic view under its registered name
-      {"any", "StatGraphImage", nullptr},
+      {"any", "StatGraphImage", "YOL.STATGRAPHIMAGE"},
   };
   for (const Case& c : cases) {
     ClassRecord* found = nullptr;

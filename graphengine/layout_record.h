@@ -1,0 +1,29 @@
+// The "-layout" file: where the scene put its data areas, ticks and legend
+// swatches, one line each ("area x y w h", "wall x y w h", "tick X value pixel",
+// "swatch x y w h label"), so a picture can be checked by its properties.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace graph_engine {
+
+class LayoutRecord {
+ public:
+  LayoutRecord() = default;
+  ~LayoutRecord();
+  LayoutRecord(const LayoutRecord&) = delete;
+  LayoutRecord& operator=(const LayoutRecord&) = delete;
+  bool open(const std::string& path);
+  // A data area: where its axes' ends fall; its wall around it.
+  void area(double x, double y, double w, double h);
+  void wall(double x, double y, double w, double h);
+  void tick(char axis, double value, double pixel);
+  void swatch(double x, double y, double w, double h, std::string_view label);
+  bool close();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace graph_engine

@@ -1,0 +1,28 @@
+// A filled circle's coverage, drawn once by cairo at 4 by 4 sub-pixel
+// positions and then blended straight into the canvas for each point: a
+// million markers cost a million small blends, not a million cairo paths.
+#pragma once
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "graphengine/style.h"
+
+namespace graph_engine {
+
+class MarkerStamp {
+ public:
+  MarkerStamp(double radius, bool antialias);
+  // Blends the marker centred on (x, y) in colour c into the canvas.
+  void paint(cairo_surface_t* canvas, double x, double y, Rgb c) const;
+  double radius() const { return radius_; }
+
+ private:
+  static constexpr int kPhases = 4;
+  double radius_;
+  int size_;                           // the coverage square's side in pixels
+  std::vector<uint8_t> coverage_;      // kPhases * kPhases squares of size_ * size_
+};
+
+}  // namespace graph_engine

@@ -1,0 +1,181 @@
+// Pictures the engine draws, checked by their properties: size, background
+// at the corners, something drawn in each data area, ticks where zqscale
+// puts them, the legend's swatches and one map area per mark on a drawn pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "subs/include/zbin.h"
+#include "tests/graphengine/engine_fixture.h"
+
+namespace {
+using engine_test::Area;
+using engine_test::EngineRun;
+using engine_test::Layout;
+using engine_test::Picture;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+const std::string kXY = engine_test::data_file(
+    {"X:N", "Y:N", "G:S", "Lo:N", "Hi:N"},
+    {{"1", "2", "a", "1", "3"}, {"2", "4", "b", "3", "5"}, {"3", "3", "a", "2", "4"}, {"4", "8", "b", "6", "9"},
+     {"5", "6", "a", "5", "7"}});
+
+// The values zqscale gives for [low, high] with five intervals and the nice numbers 1, 2, 2.5, 5.
+std::vector<double> zqscale_values(double low, double high) {
+  const double nice[] = {1.0, 2.0, 2.5, 5.0};
+  ScaleRecord s{};
+  const int32_t k = zqscale(low, high, 5, 4, nice, &s, 'S', 'X');
+  std::vector<double> out;
+  for (int32_t i = 0; i <= k; ++i) out.push_back(s.low + i * s.increment);
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string graph;
+  size_t data_areas;
+  int map_areas;  // -1: not counted
+  size_t swatches;
+};
+
+void expect_picture(const EngineRun& run, const Case& c) {
+  SCOPED_TRACE(c.name);
+  EXPECT_TRUE(engine_test::png_accepted(run.image()));
+  Picture p;
+  ASSERT_TRUE(run.picture(&p));
+  EXPECT_EQ(p.width, 640);
+  EXPECT_EQ(p.height, 480);
+  for (auto [x, y] : {std::pair{0, 0}, {p.width - 1, 0}, {0, p.height - 1}, {p.width - 1, p.height - 1}})
+    EXPECT_EQ(p.at(x, y), kWhite) << x << "," << y;
+  const Layout layout = run.layout();
+  ASSERT_EQ(layout.areas.size(), c.data_areas);
+  for (const auto& a : layout.areas) EXPECT_TRUE(p.drawn_in(a.x, a.y, a.w, a.h, kWhite));
+  const std::vector<Area> areas = run.areas();
+  if (c.map_areas >= 0) {
+    EXPECT_EQ(static_cast<int>(areas.size()), c.map_areas);
+  }
+  for (const Area& a : areas) {
+    EXPECT_NE(p.at(static_cast<int>(a.cx()), static_cast<int>(a.cy())), kWhite) << a.title;
+    EXPECT_FALSE(a.title.empty());
+  }
+  EXPECT_EQ(layout.swatches.size(), c.swatches);
+  for (const auto& s : layout.swatches)
+    EXPECT_NE(p.at(static_cast<int>(s.x + s.w / 2), static_cast<int>(s.y + s.h / 2)), kWhite);
+}
+
+TEST(EnginePicture, EachPlotLayoutAndPart) {
+  const Case cases[] = {
+      {"scatter", "<StatLayoutOverlay><StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay>", 1, 5, 0},
+      {"scatter groups and legend",
+       "<StatLayoutOverlay><StatScatter name=\"s\" xvar=\"X\" yvar=\"Y\" groupvar=\"G\"/></StatLayoutOverlay>"
+       "<StatDiscreteLegend graphname=\"s\" title=\"Group\"/>",
+       1, 5, 2},
+      {"series with markers", "<StatLayoutOverlay><StatSeries xvar=\"X\" yvar=\"Y\" markers=\"true\"/></StatLayoutOverlay>", 1, 5, 0},
+      {"step", "<StatLayoutOverlay><StatStep xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay>", 1, 5, 0},
+      {"needle", "<StatLayoutOverlay><StatNeedle xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay>", 1, 5, 0},
+      {"bar of categories", "<StatLayoutOverlay><StatBar xvar=\"G\" yvar=\"Y\"/></StatLayoutOverlay>", 1, 5, 0},
+      {"histogram", "<StatLayoutOverlay><StatHistogram xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay>", 1, 5, 0},
+      {"band", "<StatLayoutOverlay><StatBand xvar=\"X\" yuppervar=\"Hi\" ylowervar=\"Lo\"/></StatLayoutOverlay>", 1, 0, 0},
+      {"fringe over a scatter",
+       "<StatLayoutOverlay><StatScatter xvar=\"X\" yvar=\"Y\"/><StatFringe xvar=\"X\"/></StatLayoutOverlay>", 1, 5, 0},
+      {"parametric line",
+       "<StatLayoutOverlay><StatScatter xvar=\"X\" yvar=\"Y\"/><StatLineParm slope=\"1\" yintercept=\"0\"/></StatLayoutOverlay>", 1, 5, 0},
+      {"log axis",
+       "<StatLayoutOverlay><StatAxis type=\"Y\" scale=\"log\" label=\"Y\"/><StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay>", 1, 5, 0},
+      {"gridded two by one",
+       "<StatLayoutGridded columns=\"2\"><StatScatter xvar=\"X\" yvar=\"Y\"/><StatSeries xvar=\"X\" yvar=\"Y\"/></StatLayoutGridded>",
+       2, 10, 0},
+      {"gridded with weights",
+       "<StatLayoutGridded rows=\"2\" rowweight=\"(0.3 0.7)\"><StatLayoutOverlay><StatBar xvar=\"G\" yvar=\"Y\"/></StatLayoutOverlay>"
+       "<StatLayoutOverlay><StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay></StatLayoutGridded>",
+       2, 10, 0},
+      {"lattice cells",
+       "<StatLayoutLattice columns=\"2\"><StatLayoutCell><StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutCell>"
+       "<StatLayoutCell><StatNeedle xvar=\"X\" yvar=\"Y\"/></StatLayoutCell></StatLayoutLattice>",
+       2, 10, 0},
+      {"titles, footnote and legend",
+       "<StatTitle><StatEntryString textvalue=\"A title\"/></StatTitle>"
+       "<StatLayoutOverlay><StatScatter name=\"a\" xvar=\"X\" yvar=\"Y\"/><StatSeries name=\"b\" xvar=\"X\" yvar=\"Hi\"/></StatLayoutOverlay>"
+       "<StatDiscreteLegend/><StatFootnote><StatEntryString textvalue=\"A note\"/></StatFootnote>",
+       1, 10, 2},
+  };
+  for (const Case& c : cases) {
+    EngineRun run;
+    EXPECT_EQ(run.draw(kXY, engine_test::view_file(c.graph)), graph_engine::kDrawn) << c.name;
+    expect_picture(run, c);
+  }
+}
+
+TEST(EnginePicture, TicksStandWhereZqscalePutsThem) {
+  EngineRun run;
+  ASSERT_EQ(run.draw(kXY, engine_test::view_file("<StatLayoutOverlay><StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay>")),
+            0);
+  const Layout layout = run.layout();
+  ASSERT_EQ(layout.areas.size(), 1u);
+  const auto& a = layout.areas[0];
+  const auto& wall = layout.walls.at(0);
+  for (char axis : {'X', 'Y'}) {
+    const std::vector<double> expected = axis == 'X' ? zqscale_values(1, 5) : zqscale_values(2, 8);
+    std::vector<Layout::Tick> ticks;
+    for (const auto& t : layout.ticks)
+      if (t.axis == axis) ticks.push_back(t);
+    ASSERT_EQ(ticks.size(), expected.size()) << axis;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      EXPECT_NEAR(ticks[i].value, expected[i], 1e-9);
+      const double f = (expected[i] - expected.front()) / (expected.back() - expected.front());
+      EXPECT_NEAR(ticks[i].pixel, axis == 'X' ? a.x + f * a.w : a.y + a.h - f * a.h, 0.01);
+    }
+  }
+  // The tick marks are drawn below and left of the wall.
+  Picture p;
+  ASSERT_TRUE(run.picture(&p));
+  for (const auto& t : layout.ticks) {
+    const bool x = t.axis == 'X';
+    EXPECT_NE(p.at(static_cast<int>(x ? t.pixel : wall.x - 3), static_cast<int>(x ? wall.y + wall.h + 3 : t.pixel)), kWhite);
+  }
+}
+
+TEST(EnginePicture, LogAxisTicksAreDecades) {
+  const std::string data = engine_test::data_file({"X:N", "Y:N"}, {{"1", "3"}, {"2", "40"}, {"3", "700"}});
+  EngineRun run;
+  ASSERT_EQ(run.draw(data, engine_test::view_file("<StatLayoutOverlay><StatAxis type=\"Y\" scale=\"LOG\"/>"
+                                                  "<StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay>")),
+            0);
+  std::vector<double> ys;
+  for (const auto& t : run.layout().ticks)
+    if (t.axis == 'Y') ys.push_back(t.value);
+  EXPECT_EQ(ys, (std::vector<double>{1, 10, 100, 1000}));
+}
+
+TEST(EnginePicture, GoldenDescriptionsOfTheTagset) {
+  const std::string golden = std::string(YOL_SOURCE_DIR) + "/tests/destinations/statgraph/golden/";
+  struct Files {
+    std::string data, view;
+  };
+  for (const Files& f : {Files{golden + "one_file.xml", golden + "one_file.xml"},
+                         Files{golden + "two_files_data.xml", golden + "two_files_view.xml"}}) {
+    EngineRun run;
+    EXPECT_EQ(run.draw_files(f.data, f.view, {}), graph_engine::kDrawn) << f.view;
+    // Two rows hold both Height and Born; the third has no Born.
+    expect_picture(run, Case{"golden", "", 1, 2, 0});
+    const auto areas = run.areas();
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0].title, "Height = 1.5, Born = 0");
+  }
+}
+
+TEST(EnginePicture, NoRowsGiveAxesAndAnEmptyArea) {
+  EngineRun run;
+  const std::string data = engine_test::data_file({"X:N", "Y:N"}, {});
+  ASSERT_EQ(run.draw(data, engine_test::view_file("<StatLayoutOverlay><StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay>")),
+            graph_engine::kDrawn);
+  const Layout layout = run.layout();
+  ASSERT_EQ(layout.areas.size(), 1u);
+  EXPECT_FALSE(layout.ticks.empty());
+  EXPECT_TRUE(run.areas().empty());
+  EXPECT_TRUE(engine_test::png_accepted(run.image()));
+}
+
+}  // namespace
