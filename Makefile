@@ -21,7 +21,9 @@ run: build
 	cd out && ../build/cli/yol ../examples/tour.yol
 	cd out && ../build/cli/yol ../examples/formats.yol
 	cd out && ../build/cli/yol ../examples/documents.yol
-	@echo "yol: the run's log is above; the report is $(CURDIR)/out/tour.html (open it in a browser), $(CURDIR)/out/tour.pdf (a PDF viewer) and $(CURDIR)/out/tour.rtf (a word processor); the same tables are in $(CURDIR)/out/formats.csv, .tex, .xml and .html; the stored tour is listed in $(CURDIR)/out/documents.csv and replayed to $(CURDIR)/out/documents.html"
+	@start=$$(date +%s%N); cd out && ../build/cli/yol ../examples/showcase.yol; \
+	  status=$$?; echo "yol: the showcase ran in $$(( ($$(date +%s%N) - start) / 1000000 )) ms"; exit $$status
+	@echo "yol: the run's log is above; the report is $(CURDIR)/out/tour.html (open it in a browser), $(CURDIR)/out/tour.pdf (a PDF viewer) and $(CURDIR)/out/tour.rtf (a word processor); the same tables are in $(CURDIR)/out/formats.csv, .tex, .xml and .html; the stored tour is listed in $(CURDIR)/out/documents.csv and replayed to $(CURDIR)/out/documents.html; the showcase is $(CURDIR)/out/showcase.html (.rtf, .pdf, .csv, .xml), its document replayed to $(CURDIR)/out/showcase_replay.html"
 
 build-test: deps-checkers
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DYOL_SANITIZE=ON -DYOL_UNITY=ON

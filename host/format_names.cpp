@@ -27,6 +27,8 @@ constexpr HostFormat kFormats[] = {
     // Appended: a format's handle is its place, and stored handles must keep naming it.
     {"DATE", fmtkind::numeric, 5, 7, 9, 0, 0, FormatStyle::date},
     {"TIME", fmtkind::numeric, 2, 8, 20, 0, 0, FormatStyle::time},
+    {"ROMAN", fmtkind::numeric, 2, 6, 32, 0, 0, FormatStyle::roman},
+    {"WORDS", fmtkind::numeric, 5, 10, 32767, 0, 0, FormatStyle::words},
 };
 constexpr int64_t kFormatCount = static_cast<int64_t>(std::size(kFormats));
 constexpr int32_t kMaxDigits = 5;

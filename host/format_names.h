@@ -67,7 +67,7 @@ constexpr int kCount = 8;
 // How a built-in format writes its values.
 enum class FormatStyle {
   fixed, best, exponent, comma, dollar, percent, zeros, hex, pvalue, chars, upcase, char_hex, datetime, mdyampm, sizekmg,
-  date, time
+  date, time, roman, words
 };
 
 struct HostFormat {

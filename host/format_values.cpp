@@ -11,6 +11,7 @@
 #include "host/anchor.h"
 #include "host/format_dates.h"
 #include "host/format_digits.h"
+#include "host/format_words.h"
 #include "host/formats.h"
 
 namespace {
@@ -214,6 +215,8 @@ std::string number_text(FormatStyle style, double value, int32_t width, int32_t 
     case FormatStyle::date: return date_text(value, width);
     case FormatStyle::time: return time_text(value, width);
     case FormatStyle::sizekmg: return sizekmg_text(value, decimals);
+    case FormatStyle::roman: return roman_text(value);
+    case FormatStyle::words: return words_text(value);
     default: return {};
   }
 }

@@ -1,5 +1,7 @@
 #include "selftest/case_frame.h"
 
+#include <utility>
+
 #include "host/methods.h"
 #include "host/tasks.h"
 #include "selftest/say.h"
@@ -33,14 +35,15 @@ Status CaseFrame::begin(bool need_manager) {
   return 0;
 }
 
-Status CaseFrame::make_data(int16_t size_id, int32_t size, std::string_view name, Object* on) {
-  Status s = new_object(on ? on : factory, "yol", "data", &data);
+Status CaseFrame::make_data(int16_t size_id, int32_t size, std::string_view name, Object* on,
+                            std::vector<AttributeItem> creation) {
+  Status s = new_object(on ? on : factory, "yol", "data", &data, std::move(creation));
   if (failed(s)) return s;
   obj_ref_link(&data_alive_, data);
   std::vector<AttributeItem> attrs;
   if (size_id) attrs.push_back(item_i32(size_id, size));
-  attrs.push_back(handle_item(attr::name, name));
-  return call(sel::set_attrs, attrs);
+  if (!name.empty()) attrs.push_back(handle_item(attr::name, name));
+  return attrs.empty() ? 0 : call(sel::set_attrs, attrs);
 }
 
 Status CaseFrame::call(int32_t selector, std::vector<AttributeItem> items) {

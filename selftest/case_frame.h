@@ -24,7 +24,9 @@ class CaseFrame {
   Status begin(bool need_manager = false);
   // The data object, sized by one of 333 or 334 (or neither when id is 0),
   // named; made on the context, or on `on` (the manager) when given.
-  Status make_data(int16_t size_id, int32_t size, std::string_view name, Object* on = nullptr);
+  // `creation`: further creation items (an item store for the rows).
+  Status make_data(int16_t size_id, int32_t size, std::string_view name, Object* on = nullptr,
+                   std::vector<AttributeItem> creation = {});
   // A `new_col`, `set_col` or other call on the data object.
   Status call(int32_t selector, std::vector<AttributeItem> items = {});
   // The same with out items: the answers are left in `items`.

@@ -32,6 +32,7 @@ extern const TestGroup kTestGroups[5];
 // The longest case name the dispatch takes.
 constexpr size_t kCaseNameBuffer = 72;
 
+Status yoltkro(const CaseCall& call);  // kro
 Status yoltodo(const CaseCall& call);  // yoldata
 Status yolttdo(const CaseCall& call);  // yolttdo
 Status yoltods(const CaseCall& call);  // yol

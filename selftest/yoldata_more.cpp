@@ -3,13 +3,16 @@
 // columns, and the procedure example that sends a table to the destinations.
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "host/itemstore.h"
 #include "host/methods.h"
 #include "selftest/say.h"
 #include "selftest/test_rows.h"
 #include "selftest/yoldata_cases.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 using ItemList = std::vector<AttributeItem>;
@@ -33,11 +36,147 @@ AttributeItem i16_item(int16_t v) {
   return it;
 }
 
-Status not_built(const char* what) {
-  say("NOTE: The %s case is not part of this build.", what);
-  return 0;
+// The three standard columns, each with named scalars of its own.
+Status scalar_columns(CaseFrame& f, ArrayRows& rows) {
+  ItemList ii = {source(rows.ii.data())}, cc = {source(rows.cc.data())}, dd = {source(rows.dd.data())};
+  scalar(&ii, "odo_col1_int_scalar", item_i32(0, 11));
+  scalar(&cc, "odo_col2_int_scalar", item_i32(0, 21));
+  scalar(&cc, "odo_col2_sht_scalar", item_i32(0, 22));
+  scalar(&dd, "odo_col3_int_scalar", item_i32(0, 31));
+  scalar(&dd, "odo_col3_sht_scalar", item_i32(0, 32));
+  scalar(&dd, "odo_col3_dbl_scalar", item_double(0, 3.3));
+  return define_columns(f, false, ii, cc, dd);
+}
+
+// The data object's own named scalars, one of each value type.
+Status set_scalars(CaseFrame& f) {
+  ItemList scalars;
+  scalar(&scalars, "odo_tchr_scalar", byte_item('c'));
+  scalar(&scalars, "odo_sht_scalar", i16_item(5));
+  scalar(&scalars, "odo_int_scalar", item_i32(0, 1));
+  scalar(&scalars, "odo_lng_scalar", item_i64(0, 7));
+  scalar(&scalars, "odo_dbl_scalar", item_double(0, 1.1));
+  scalar(&scalars, "odo_tchra_scalar", item_text(0, "scalar value"));
+  return f.call(sel::scalar_set, scalars);
+}
+
+// An item-store handle open under `parent` (0: the store named by its path).
+struct OpenStore {
+  IsHandle handle = 0;
+  Status open(IsHandle parent, std::string_view name, int32_t kind, int32_t access, int32_t* number = nullptr) {
+    return xysopen(parent, &handle, name.data(), static_cast<int32_t>(name.size()), number, kind, access, nullptr);
+  }
+  Status close() {
+    const Status s = handle ? xysclos(handle, 1) : 0;
+    handle = 0;
+    return s;
+  }
+  ~OpenStore() { close(); }
+};
+
+// A step whose failure writes the status's message and the step's line.
+Status checked(Status s, const char* line) {
+  if (failed(s)) {
+    say_status(s);
+    say("%s", line);
+  }
+  return s;
+}
+
+constexpr std::string_view kStore = "WORK.TEST_IS";
+constexpr std::string_view kBuffers = "buffers_dir";
+constexpr std::string_view kMeta = "_meta_";
+
+// The writing pass: rows delivered to a reader that keeps them in the
+// store's directory "buffers_dir".
+Status write_pass(CaseFrame& f, OpenStore& store, OpenStore& buffers) {
+  say("\nTesting ODO DATA_SOURCE method for item store source.\n");
+  Status s = checked(store.open(0, kStore, is_kind::store, is_access::update), "Error opening item store");
+  s = step(s, [&] {
+    return checked(buffers.open(store.handle, kBuffers, is_kind::directory, is_access::update),
+                   "Error opening directory for buffers of data");
+  });
+  if (failed(s)) return s;
+  say("NOTE:\nNOTE: Generating data in item store.\nNOTE:");
+  ArrayRows rows;
+  rows.first_fill(1000.123, "Row %d-----------");
+  std::array<StringHandle, kRows> sk{};
+  auto handles = [&](int32_t from, int32_t by) {
+    for (int32_t r = from; r < kRows; r += by) sk[r] = yolv::yoltxt(&rows.cc[r * kTextWidth], kTextWidth);
+  };
+  handles(0, 1);
+  s = f.make_data(attr::buffer_size, 100, "RequiredName", nullptr,
+                  {item_ptr(attr::data_store, reinterpret_cast<void*>(static_cast<uintptr_t>(store.handle)))});
+  s = step(s, [&] { return scalar_columns(f, rows); });
+  s = step(s, [&] {
+    return f.call(sel::new_col, {handle_item(attr::name, "sk"), item_i32(attr::value_type, 66),
+                                 item_i32(attr::length, kTextWidth), handle_item(attr::label, "label for sk"),
+                                 source(sk.data())});
+  });
+  s = step(s, [&] { return set_scalars(f); });
+  s = step(s, [&] { return f.call(sel::dsup_init); });
+  if (failed(s)) return s;
+  s = checked(f.provide_client(0, reinterpret_cast<void*>(static_cast<uintptr_t>(buffers.handle))),
+              "Error in provide_client()");
+  s = step(s, [&] { return f.call(sel::put, {item_i32(attr::row_count, 7)}); });
+  if (s >= 0) {
+    rows.second_fill(2000.45678, "ROW %d!!!!!!!!!!!");
+    handles(0, 2);  // the odd rows (the first, third ...) get handles of their new texts
+  }
+  s = step(s, [&] { return f.call(sel::put, {item_i32(attr::row_count, 10)}); });
+  s = step(s, [&] { return f.call(sel::term, {item_i32(attr::delete_on_term, 0)}); });
+  return step(s, [&] { return checked(f.call(sel::dump), "Error in DUMP"); });
+}
+
+// The reading pass: a second, empty data object asked to read the rows back
+// from the store's metadata and buffers.
+Status read_pass(CaseFrame& f, OpenStore& store, OpenStore& meta, OpenStore& buffers) {
+  say("\nClosed item store, now getting ready to re-read");
+  Status s = checked(store.open(0, kStore, is_kind::store, is_access::read), "Error opening item store");
+  int32_t first = 1;
+  s = step(s, [&] {
+    return checked(meta.open(store.handle, kMeta, is_kind::directory, is_access::read, &first),
+                   "Error opening metadata directory in item store");
+  });
+  s = step(s, [&] {
+    return checked(buffers.open(store.handle, kBuffers, is_kind::directory, is_access::read),
+                   "Error opening buffers directory in item store");
+  });
+  s = step(s, [&] { return checked(f.make_data(0, 0, {}), "Error creating instance of yol.data"); });
+  if (failed(s)) return s;
+  say("\nSecond (empty) ODO instance created");
+  s = checked(f.provide_client(0), "Error providing client to data object");
+  if (failed(s)) return s;
+  say("\nClient set up");
+  auto handle = [](const OpenStore& o) { return reinterpret_cast<void*>(static_cast<uintptr_t>(o.handle)); };
+  s = checked(f.call(sel::data_source, {item_ptr(attr::stored_meta, handle(meta)), item_ptr(attr::stored_store, handle(buffers))}),
+              "Error in DATA_SOURCE");
+  if (failed(s)) return s;
+  say("\nCompleted DATA_SOURCE method");
+  say("\nStarting to read persisted data via START_SOURCE\n");
+  s = checked(f.call(sel::start_source), "Error in START_SOURCE");
+  if (failed(s)) return s;
+  say("\nFinished reading persisted data\n");
+  return checked(f.call(sel::dump), "Error in DUMP");
 }
 }  // namespace
+
+Status case_data_source_is(const CaseCall&) {
+  std::optional<CaseFrame> writing(std::in_place);
+  Status s = writing->begin();
+  if (s < 0) return s;
+  OpenStore store, buffers, meta;
+  s = write_pass(*writing, store, buffers);
+  CaseFrame reading;
+  reading.factory = writing->factory;
+  reading.manager = writing->manager;
+  if (failed(s)) return s;
+  writing.reset();  // its reader and data object
+  buffers.close();
+  s = checked(store.close(), "Error closing item store");
+  if (failed(s)) return s;
+  return read_pass(reading, store, meta, buffers);
+}
 
 Status case_nocol(const CaseCall&) {
   CaseFrame f;
@@ -82,22 +221,8 @@ Status case_stream(const CaseCall&) {
   say("NOTE:\nNOTE: Testing ODO stream capability.\nNOTE:");
   rows.first_fill(1000.123, "Row %d-----------");
   s = f.make_data(attr::buffer_size, 100, "RequiredName");
-  ItemList ii = {source(rows.ii.data())}, cc = {source(rows.cc.data())}, dd = {source(rows.dd.data())};
-  scalar(&ii, "odo_col1_int_scalar", item_i32(0, 11));
-  scalar(&cc, "odo_col2_int_scalar", item_i32(0, 21));
-  scalar(&cc, "odo_col2_sht_scalar", item_i32(0, 22));
-  scalar(&dd, "odo_col3_int_scalar", item_i32(0, 31));
-  scalar(&dd, "odo_col3_sht_scalar", item_i32(0, 32));
-  scalar(&dd, "odo_col3_dbl_scalar", item_double(0, 3.3));
-  s = step(s, [&] { return define_columns(f, false, ii, cc, dd); });
-  ItemList scalars;
-  scalar(&scalars, "odo_tchr_scalar", byte_item('c'));
-  scalar(&scalars, "odo_sht_scalar", i16_item(5));
-  scalar(&scalars, "odo_int_scalar", item_i32(0, 1));
-  scalar(&scalars, "odo_lng_scalar", item_i64(0, 7));
-  scalar(&scalars, "odo_dbl_scalar", item_double(0, 1.1));
-  scalar(&scalars, "odo_tchra_scalar", item_text(0, "scalar value"));
-  s = step(s, [&] { return f.call(sel::scalar_set, scalars); });
+  s = step(s, [&] { return scalar_columns(f, rows); });
+  s = step(s, [&] { return set_scalars(f); });
   s = step(s, [&] { return f.call(sel::dsup_init); });
   s = step(s, [&] { return f.provide_client(0); });
   s = step(s, [&] { return f.call(sel::put, {item_i32(attr::row_count, 7)}); });
@@ -217,8 +342,6 @@ Status case_data_source(const CaseCall&) {
     return check(f.call(sel::dump), "Error in DUMP");
   });
 }
-
-Status case_data_source_is(const CaseCall&) { return not_built("yoldata_data_source_is"); }
 
 namespace {
 // The procedure example's table: ten rows of five numbers, each row's sum, a

@@ -9,7 +9,7 @@
 #include "selftest/say.h"
 
 const TestGroup kTestGroups[5] = {
-    {"kro", group_not_built},
+    {"kro", yoltkro},
     {"yoldata", yoltodo},
     {"yolttdo", yolttdo},
     {"yol", yoltods},

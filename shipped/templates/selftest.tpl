@@ -73,18 +73,13 @@ define table yol.test.table4;
   end;
 end;
 
-/* The equation case's own template: the coefficients in a format of their
-   own. */
-define table yol.test.eqf;
-  column LeftHandSide Coefficient Term;
-  define column LeftHandSide;
-    header = _label_;
-  end;
-  define column Coefficient;
-    header = _label_;
-    format = 10.4;
-  end;
-  define column Term;
-    header = _label_;
-  end;
+/* The equation case's own template: an equation tree whose coefficients
+   are written in a format of their own, the blanks of that format's field
+   compressed. */
+define tree yol.test.eqf;
+  type = equation;
+  lhs = ' =';
+  connector = '*';
+  format = 10.4;
+  compress_blanks;
 end;

@@ -200,18 +200,11 @@ define table Common.StackedMatrix;
   end;
 end;
 
-/* Equations: per line of an equation its left-hand side, then each term's
-   coefficient and variable name (the intercept stands as a term without a
-   name). */
-define table Common.Equation;
-  column LeftHandSide Coefficient Term;
-  define column LeftHandSide;
-    header = _label_;
-  end;
-  define column Coefficient;
-    header = _label_;
-  end;
-  define column Term;
-    header = _label_;
-  end;
+/* Equations: a tree template, as an equation's output carries a data tree.
+   Each equation is one line: its left-hand side followed by " =", then its
+   intercept and terms, each coefficient joined to its variable by "*". */
+define tree Common.Equation;
+  type = equation;
+  lhs = ' =';
+  connector = '*';
 end;

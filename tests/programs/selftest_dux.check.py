@@ -2,8 +2,10 @@
 the HTML page is well-formed to xmllint, the CSV file reads with python's csv
 module, and its tables hold the cases' data: the facts of the factoids, the
 row-wise and column-wise seven by seven matrix, the reciprocal callback
-matrix, the diagonal matrices and the stacked matrices' columns. The batch's
-plain lines reach the HTML body."""
+matrix, the diagonal matrices, the stacked matrices' columns and the three
+equations, a line each with its left-hand side and its terms (the last in
+the format of its own template). The batch's plain lines and the equations
+reach the HTML body."""
 import csv
 import subprocess
 import sys
@@ -11,8 +13,8 @@ import sys
 PAGE = "dux.html"
 CSV = "dux.csv"
 
-# The 49 tables in order; a few of them are checked cell by cell.
-TABLES = 49
+# The 52 tables in order; a few of them are checked cell by cell.
+TABLES = 52
 
 
 def tables_of(path):
@@ -36,7 +38,8 @@ def main():
     if "error" in lint.stderr:
         problems.append("xmllint: " + lint.stderr)
     page = open(PAGE, encoding="utf-8").read()
-    for line in ("This  is  old style   printing... Blank lines before &amp; after.", "This should go to the Output."):
+    for line in ("This  is  old style   printing... Blank lines before &amp; after.", "This should go to the Output.",
+                 "2.1000*X1 + 3.2000*X2 - 4.2000*X3", "<b>lhs1 =</b>"):
         if line not in page:
             problems.append(f"the batch line {line!r} is not in the page")
     t = tables_of(CSV)
@@ -63,6 +66,16 @@ def main():
             (14, 2): ["Two", "10", "666", "0.0998", "0.0997", "0.0996", "0.0995", "0.0994"],
             # add_matrix5: a pattern without a number names every column alike
             (35, 0): ["RowName"] + ["LongNamedColumn"] * 5,
+            # add_equation: the header, then a line per equation; X2's terms were added one by one
+            (49, 0): ["And The Answer Is....", ""],
+            (49, 1): ["X1 =", "1.23 + 2.1*X1 + 3.2*X2 - 4.2*X3"],
+            (49, 2): ["X2 =", "3.45 + 0.9*X4 - X5"],
+            (50, 1): ["lhs1 =", "2.1*X1 + 3.2*X2 - 4.2*X3"],
+            (50, 2): ["lhs2 =", "-4.2*X3"],
+            (50, 3): ["lhs3 =", "0"],
+            # yol.test.eqf: coefficients in 10.4, the field's blanks compressed
+            (51, 1): ["one =", "2.1000*X1 + 3.2000*X2 - 4.2000*X3"],
+            (51, 3): ["drie =", "0.0000"],
         }
         for (table, row), cells in expect.items():
             got = t[table][row] if row < len(t[table]) else None

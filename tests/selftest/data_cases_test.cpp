@@ -1,5 +1,8 @@
 // The yoldata cases run end to end against the real data object, and the
 // reader prints what it was given.
+#include <algorithm>
+
+#include "host/itemstore.h"
 #include "selftest_fixture.h"
 
 namespace testing_support {
@@ -78,6 +81,32 @@ TEST_F(SelftestTest, TreeCasesBuildDeliverAndDeleteTheTree) {
     EXPECT_TRUE(has_line("deleting the tree data object")) << name << "\n" << log_;
     EXPECT_TRUE(lines_with("NOTE: Test '").empty()) << name << "\n" << log_;
   }
+}
+
+// The item-store source: the writing pass keeps the delivered rows in the
+// store's directory "buffers_dir", where they are read back; the reading pass
+// stops where the store holds no metadata directory (our data object does not
+// keep itself in the store it is given).
+TEST_F(SelftestTest, ItemStoreSourceWritesItsRowsIntoTheStore) {
+  run("yoldata_data_source_is");
+  const std::vector<std::string> l = lines();
+  auto at = [&](std::string_view line) {
+    return std::find(l.begin(), l.end(), std::string(line)) - l.begin();
+  };
+  const auto order = {at("Testing ODO DATA_SOURCE method for item store source."),
+                      at("NOTE: Generating data in item store."), at("Dump of YOL Data Object:"),
+                      at("Closed item store, now getting ready to re-read"),
+                      at("Error opening metadata directory in item store")};
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << log_;
+  EXPECT_LT(at("Error opening metadata directory in item store"), static_cast<std::ptrdiff_t>(l.size())) << log_;
+  EXPECT_EQ(lines_with("NOTE: Row is:").size(), 17u) << log_;
+  EXPECT_TRUE(has_line("NOTE: Row is: int 201 tchr \"ROW 1!!!!!\" dbl 2001.46 skey \"ROW 1!!!!!\"")) << log_;
+
+  IsHandle store = 0, dir = 0, member = 0;
+  ASSERT_EQ(xysopen(0, &store, "WORK.TEST_IS", 12, nullptr, is_kind::store, is_access::read, nullptr), 0);
+  EXPECT_EQ(xysopen(store, &dir, "buffers_dir", 11, nullptr, is_kind::directory, is_access::read, nullptr), 0);
+  EXPECT_EQ(xysopen(dir, &member, "_buffers_", 9, nullptr, is_kind::member, is_access::read, nullptr), 0);
+  xysclos(store, 1);
 }
 
 }  // namespace

@@ -19,8 +19,10 @@ TEST_F(SelftestTest, NamesPickTheirGroupAndCase) {
       {"yoldata_nocol", "yoldata_nocol", "NOTE: Testing ODO no columns."},
       // "yoltable1" belongs to the yol group, whose table word has no case 1.
       {"yoltable1", "yoltable1", "NOTE: hmmmm. dunno bout this test."},
-      // The kro group is not part of this build.
-      {"krohello", "krohello", "NOTE: The cases of test 'krohello' are not part of this build."},
+      // The kro group: its hello case, and names that are none of its cases.
+      {"KroHello", "krohello", "Hello, world!"},
+      {"krohelp", "krohelp", "NOTE: There *is* no krohelp test."},
+      {"kro", "kro", "      (But there are *other* kro tests.)"},
       // The bare group name is an empty rest: the group lists its cases.
       {"yoldata", "yoldata", "NOTE:    yoldata_ind_address_ind_offset"},
       // A rest of a listed length but other text is not a case.

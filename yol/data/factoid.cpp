@@ -282,7 +282,9 @@ std::string formatted(FactoidData* d, double value, FactFormat& f) {
   if (!f.spec.empty()) {
     char name[33] = {};
     int32_t width = -1, decimals = -1;
-    if (failed(zspltfm(f.spec.data(), static_cast<int32_t>(f.spec.size()), name, &width, &decimals)) ||
+    // A bare name ("ROMAN") is the format at its default width.
+    const std::string spec = f.spec.find('.') == std::string::npos ? f.spec + '.' : f.spec;
+    if (failed(zspltfm(spec.data(), static_cast<int32_t>(spec.size()), name, &width, &decimals)) ||
         failed(xfrname(host_current_context(), name, 32, kFormatLookup, info, &f.handle))) {
       xpmlog(kMessages, kUnknownFormat, {f.spec});
       f.handle = 0;

@@ -326,7 +326,7 @@ void number_format(Render& r) {
     xpmlog(kMessages, kCharacterFormat, {text});
     return;
   }
-  int16_t info[8] = {};
+  int16_t info[1 + fmtinfo::kCount] = {};  // the information lands in info[1] .. info[kCount]
   int32_t width = -1, decimals = -1;
   TaskContext* context = host_current_context();
   Status s = yolv::yolsplf(context, text.data(), static_cast<int32_t>(text.size()), d->split_name, info,
@@ -335,8 +335,8 @@ void number_format(Render& r) {
     xpmlog(kMessages, kUnknownFormat, {text});
     xprrlog(0, s);
   }
-  d->number_width = width >= 1 ? width : info[fmtinfo::kDefaultWidth];
-  d->number_decimals = width < 0 && decimals < 0 ? info[fmtinfo::kDefaultDecimals] : decimals;
+  d->number_width = width >= 1 ? width : info[1 + fmtinfo::kDefaultWidth];
+  d->number_decimals = width < 0 && decimals < 0 ? info[1 + fmtinfo::kDefaultDecimals] : decimals;
   const SessionControlBlock* b = d->view.base.session;
   d->number_decimals = limited(d->number_decimals, b ? b->decimals_limit : -1);
   d->has_number_format = 1;

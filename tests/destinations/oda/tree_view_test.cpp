@@ -203,6 +203,27 @@ TEST_F(TreeViewTest, EquationsRenderTheirTermsWithSignsAndTheTimesText) {
   EXPECT_EQ(manager_calls().back(), "end_output");
 }
 
+// A format name without a width takes the format's default width (BEST: 12,
+// where its minimum width 1 would show "3" for 2.5); the number's own text is
+// written, and a formatted intercept is preceded by one blank.
+TEST_F(TreeViewTest, AFormatWithoutAWidthTakesItsDefaultWidth) {
+  struct Case {
+    const char* format;
+    const char* line;
+  } cases[] = {
+      {"BEST", "y| 2.5 + x - 3*z"},
+      {"6.2", "y| 2.50 + x - 3.00*z"},
+  };
+  for (const Case& c : cases) {
+    equation_template();
+    template_texts()[attr::format] = h(c.format);
+    Object* e = equation();
+    ASSERT_EQ(fit(e, 2.5, {1, -3}, {"x", "z"}), 0);
+    ASSERT_EQ(host_delete(e), 0);
+    EXPECT_EQ(lines(), std::vector<std::string>{c.line}) << c.format;
+  }
+}
+
 TEST_F(TreeViewTest, OneTermPerLineWrapsOntoContinuationLines) {
   equation_template(1);
   Object* e = equation();

@@ -166,6 +166,28 @@ TEST_F(Factoid, NumbersWithoutAFormatAreWrittenAsIntegersAndAsShortestForm) {
   host_delete(f);
 }
 
+// A format named without a width (no ".") is that format at its default
+// width; the spelled-out formats write numerals and words.
+TEST_F(Factoid, AFormatNamedWithoutAPointIsReadAsTheFormat) {
+  std::string log;
+  host_log_capture(&log);
+  Object* f = factoid();
+  auto formatted = [&](std::string_view label, AttributeItem value, std::string_view format, int32_t width) {
+    std::vector<AttributeItem> items = {name(label, attr::label), value, name(format, attr::format_name)};
+    if (width > 0) items.push_back(item_i32(attr::col_width, width));
+    return send(f, sel::add, items);
+  };
+  ASSERT_EQ(formatted("2", item_i32(attr::scalar_value, 2), "ROMAN", -1), 0);
+  ASSERT_EQ(formatted("1994", item_i32(attr::scalar_value, 1994), "roman", 10), 0);
+  ASSERT_EQ(formatted("12", item_double(attr::scalar_value, 12), "words12.", -1), 0);
+  ASSERT_EQ(formatted("12 Len=12", item_double(attr::scalar_value, 12), "WORDS", 12), 0);
+  ASSERT_EQ(send(f, sel::term), 0);
+  EXPECT_EQ(texts_of("cValue1"), (std::vector<std::string>{"II", "MCMXCIV", "twelve", "twelve"}));
+  host_log_capture(nullptr);
+  EXPECT_EQ(log.find("cannot be read"), std::string::npos) << log;
+  host_delete(f);
+}
+
 TEST_F(Factoid, ALabelWithASeparatorWidensItsColumnAndSetsTheTemplateScalars) {
   Object* f = factoid();
   AttributeItem colon = item_of(attr::fact_separator, ty::byte);
