@@ -1,7 +1,7 @@
 // LIST / LEVELS=ALL DETAILS of a document of 10,000 entries to the CSV
 // destination beside a plain table output of the same rows and columns to
 // CSV: the same listing output (data object, template, scalars) filled
-// without walking a store. The document is made once (not timed); in CPU
+// without walking a store. The document is made once (not timed, in memory); in CPU
 // time, the plain table is written, then the listing. The counter `ratio` is
 // the listing's time over the plain table's (goal: at most 1.5).
 //
@@ -30,8 +30,13 @@ constexpr int64_t kPerStatement = 500;  // entries one MAKE statement makes
 constexpr char kEntriesVariable[] = "YOL_LIST_BENCH_ENTRIES";
 constexpr char kKeepVariable[] = "YOL_LIST_BENCH_KEEP";
 
+// In memory where the system has a memory file system: MAKE commits once per
+// entry, and 100,000 disk syncs would time the disk, not the document.
 std::filesystem::path folder() {
-  return std::filesystem::temp_directory_path() / ("yol_list_bench_" + std::to_string(::getpid()));
+  std::error_code error;
+  const std::filesystem::path shm = "/dev/shm";
+  const std::filesystem::path base = std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
+  return base / ("yol_list_bench_" + std::to_string(::getpid()));
 }
 
 int64_t g_entries = kEntries;

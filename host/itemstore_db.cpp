@@ -67,15 +67,20 @@ constexpr double kUnixEpochFrom1960 = 315619200.0;
 // The items of a subtree (?1 and everything below it).
 #define SUBTREE "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT i.id FROM items i JOIN sub ON i.parent = sub.id) "
 
+// An item by name: copy ?3, or the lowest copy for ?3 = 0. The lower bound
+// on the number lets the name index start at the copy asked for; without it
+// the search walks every lower copy of the name (a directory's thousands of
+// "_entry_" members made each lookup, and so each insertion, linear).
+#define FIND_BY_NAME                                                                                      \
+  " FROM items WHERE parent = ?1 AND name = ?2"                                                           \
+  " AND number >= CASE WHEN ?3 = 0 THEN -2147483648 ELSE ?3 END"                                           \
+  " AND (?3 = 0 OR number = ?3) ORDER BY number LIMIT 1"
+
 const char* const kSql[] = {
     /* kGet */ "SELECT " ITEM_COLUMNS ", NULL, " ITEM_CHECK("") " FROM items WHERE id = ?1",
     /* kGetData */ "SELECT " ITEM_COLUMNS ", data, " ITEM_CHECK("") " FROM items WHERE id = ?1",
-    /* kFind */
-    "SELECT " ITEM_COLUMNS ", NULL, " ITEM_CHECK("") " FROM items WHERE parent = ?1 AND name = ?2"
-    " AND (?3 = 0 OR number = ?3) ORDER BY number LIMIT 1",
-    /* kFindData */
-    "SELECT " ITEM_COLUMNS ", data, " ITEM_CHECK("") " FROM items WHERE parent = ?1 AND name = ?2"
-    " AND (?3 = 0 OR number = ?3) ORDER BY number LIMIT 1",
+    /* kFind */ "SELECT " ITEM_COLUMNS ", NULL, " ITEM_CHECK("") FIND_BY_NAME,
+    /* kFindData */ "SELECT " ITEM_COLUMNS ", data, " ITEM_CHECK("") FIND_BY_NAME,
     /* kHighest */ "SELECT max(number) FROM items WHERE parent = ?1 AND name = ?2",
     /* kNextChild */
     "SELECT " ITEM_COLUMNS ", CASE WHEN kind = 4 THEN"

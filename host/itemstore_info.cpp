@@ -49,7 +49,13 @@ Status info_row(Handle* h, const char* name, int32_t length, int32_t number, Ite
   return failed(s) ? s : place_row(h, place, false, row);
 }
 
-Status fill_info(Handle* h, ItemRow& row, bool store_itself, StoreInfo* b) {
+// A directory's count is checked against its rows, which takes a pass over
+// them: it is made only for a request that asks for it (or for everything),
+// so that reading a large directory's header stays one row's work.
+constexpr int32_t kInfoAll = 1;  // a request for every field
+bool count_asked(int32_t request) { return request == 0 || (request & (kInfoAll | is_info::count)) != 0; }
+
+Status fill_info(Handle* h, ItemRow& row, bool store_itself, int32_t request, StoreInfo* b) {
   StoreDb& db = *h->store->db;
   Status s = 0;
   if (row.id != 0) {
@@ -67,7 +73,7 @@ Status fill_info(Handle* h, ItemRow& row, bool store_itself, StoreInfo* b) {
     h->info_target = link_target(full.data);
   }
   int32_t count = 0;
-  if (!failed(s) && row.kind == is_kind::directory) s = db.child_count(row.id, &count);
+  if (!failed(s) && row.kind == is_kind::directory && count_asked(request)) s = db.child_count(row.id, &count);
   if (!failed(s) && row.kind != is_kind::directory && row.id != 0) s = db.highest_number(row.parent, row.name, &count);
   if (failed(s)) return s;
   h->info_block = std::move(row.info);
@@ -107,7 +113,7 @@ void update_pending(Handle* h, int32_t selector, const OpenRecord* block, const 
 }  // namespace
 
 Status xysinfo(IsHandle handle, StoreInfo* block, const char* name, int32_t length, int32_t number,
-               int32_t /*request*/) {
+               int32_t request) {
   std::lock_guard<std::recursive_mutex> lock(itemstore_lock());
   Status s;
   Handle* h = handle_of(handle, &s);
@@ -117,7 +123,7 @@ Status xysinfo(IsHandle handle, StoreInfo* block, const char* name, int32_t leng
   bool own = false;
   s = info_row(h, name, length, number, &row, &own);
   if (failed(s)) return s;
-  return fill_info(h, row, own && h->kind == is_kind::store, block);
+  return fill_info(h, row, own && h->kind == is_kind::store, request, block);
 }
 
 Status xysattu(IsHandle handle, const char* name, int32_t length, int32_t number, int32_t selector,

@@ -495,7 +495,7 @@ TEST_F(ItemStoreTest, InformationBlocksAndUseCountsAreKeptAndReported) {
   EXPECT_EQ(xysclos(d, 0), 0);
 
   StoreInfo info{};
-  ASSERT_EQ(xysinfo(s, &info, nullptr, -1, 0, 0x28), 0);
+  ASSERT_EQ(xysinfo(s, &info, nullptr, -1, 0, 0xA8), 0);  // data, label and the count
   EXPECT_EQ(info.kind, is_kind::store);
   EXPECT_EQ(text(info.path, info.path_length), "\\");
   ASSERT_EQ(info.info_length, 6);

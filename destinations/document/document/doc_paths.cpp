@@ -234,8 +234,10 @@ Status open_level(PathOpen& p, OutputPathNode* n, int32_t access, bool last, boo
   const IsHandle holder = holder_of(p, n);
   int32_t number = n->sequence > 0 ? n->sequence : 0;
   StoreInfo info{};
-  Status s = xysinfo(holder, &info, name.data(), int32_t(name.size()), number, is_info::data | is_info::label);
-  // A level whose rows are damaged is said to be so, not to be missing.
+  // The count is asked for its check: a level whose rows are damaged is said
+  // to be so, not to be missing.
+  Status s = xysinfo(holder, &info, name.data(), int32_t(name.size()), number,
+                     is_info::data | is_info::label | is_info::count);
   if (failed(s)) return status_is(s, st::stream_unreadable) ? s : docst::bad_path;
   if (info.info_length != kDocEntryHeaderSize) return docst::bad_header;
   uint8_t* header = header_of(n);

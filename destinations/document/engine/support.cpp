@@ -78,8 +78,9 @@ Status walk_directory(Object* document, const std::string& path, const std::func
                             item_i32(attr::access, kReadFollowing), item_i32(attr::walk_order, kAlphabetical),
                             item_i32(attr::depth_limit, kThisLevel)};
   Status s = send(document, sel::new_iter, std::span<AttributeItem>(attach));
-  Object* iterator = attach[0].type == ty::object ? attach[0].v.obj : nullptr;
-  if (!failed(s)) {
+  // Only a made iterator is ours to delete; the document is the caller's.
+  Object* iterator = !failed(s) && attach[0].type == ty::object ? attach[0].v.obj : nullptr;
+  if (iterator) {
     WalkedEntry e;
     bool over = false;
     while (!failed(s = next_entry(iterator, &e, &over)) && !over)

@@ -610,6 +610,9 @@ Status doc_new_iter(Object* self, ClassRecord* context, int32_t selector, int32_
     s = send(iterator, sel::attach, std::span<AttributeItem>(items, size_t(count)));
     if (failed(s)) {
       host_delete(iterator);
+      // The slot held the document for the attach: a failure must not hand
+      // it back as the iterator, or the caller deletes the document.
+      answer_obj(items[0], nullptr);
       return s;
     }
   }

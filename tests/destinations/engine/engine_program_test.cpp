@@ -15,11 +15,14 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
+#include "host/classes.h"
 #include "host/datasets.h"
+#include "host/faults.h"
 #include "host/format_values.h"
 #include "host/libraries.h"
 #include "host/library_engine.h"
 #include "host/log.h"
+#include "host/methods.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -259,6 +262,45 @@ TEST_F(EngineProgram, AssignmentsThatFailSayWhyAndAssignNothing) {
             0)
       << log_;
 }
+
+// The engine shares the document another holder has open (a graph's road
+// holds the document while its summaries assign libraries on it). An
+// assignment that fails at any pool allocation or store write lets go of
+// its own hold only: the other holder's document lives on, and the same
+// assignment then gets through.
+TEST_F(EngineProgram, AFailedAssignmentLeavesASharedDocumentToItsHolder) {
+  // The injected failures are logged as errors: the run's count is not the test.
+  bool probed = false;
+  run_stored("CHECK;\n", [&] {
+              probed = true;
+              ASSERT_EQ(xhldas2("S"), 0);  // the holder below and the engine are the document's only ones
+              Object* held = nullptr;
+              const AttributeItem name[] = {item_text(attr::name, "OUT.DOC1"), item_i32(attr::access, 0)};
+              ASSERT_EQ(host_new_inst("yol", "document", &held, nullptr, 2, name), 0);
+              int64_t failures = 0;
+              for (faults::Site site : {faults::Site::pool_allocation, faults::Site::store_write}) {
+                for (int64_t n = 1; n < 5000; ++n) {
+                  faults::fail_nth(site, n);
+                  const Status s = xhlasn2("F", "QUVEDOC", "\\out.doc1\\YOLTEST#1", engine_flag::read_only);
+                  const bool fired = faults::fired(site);
+                  faults::reset();
+                  xhldas2("F");
+                  if (!fired) break;
+                  failures += failed(s) ? 1 : 0;
+                  AttributeItem got = item_of(attr::name, ty::text);
+                  ASSERT_EQ(send(held, sel::get_attrs, got), 0) << n;  // the holder's document is still there
+                  EXPECT_EQ(got.text_view(), "Out.Doc1") << n;
+                }
+              }
+              EXPECT_GT(failures, 0);
+              EXPECT_EQ(xhlasn2("F", "QUVEDOC", "\\out.doc1\\YOLTEST#1", engine_flag::read_only), 0);
+              EXPECT_EQ(members("F"), std::vector<std::string>{"TEST1"});
+              xhldas2("F");
+              EXPECT_EQ(host_delete(held), 0);
+            });
+  EXPECT_TRUE(probed) << log_;
+}
+
 TEST_F(EngineProgram, TextsAndNumbersComeBackAsTheTableHeldThem) {
   // The self-test's survey: a 32-bit number, two texts (one of a width that
   // takes its source to the first zero byte) and doubles with decimals.
