@@ -6,13 +6,12 @@
 
 #include "destinations/document/quvdoc.h"
 #include "fuzz/entries/file_inputs.h"
+#include "fuzz/entries/fuzz_session.h"
 #include "host/classes.h"
 #include "host/libraries.h"
 #include "host/library_names.h"
 #include "host/methods.h"
 #include "host/tasks.h"
-#include "support/class_builder.h"
-#include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"
 
 namespace {
@@ -56,7 +55,7 @@ Status list_entries(Object* document) {
 }  // namespace
 
 DocumentInputSession::DocumentInputSession() {
-  host_register_module("quvyol", quvyol);
+  register_main_module();
   host_register_module("quvdoc", quvdoc);
   testing_support::add_test_class({"YOL", "STATEMENT", "YOL.YOL", 64, {}, {}});
   session_ = host_session_begin("FUZZ");

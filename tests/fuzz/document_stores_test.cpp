@@ -23,6 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DocumentStoreCorpus, ValidDocumentsAreWalkedWholeAndDamagedOnesFail) {
+  // The session's classes as a fresh process has them: none an earlier
+  // test of this program registered.
+  host_classes_reset();
+  testing_support::clear_test_classes();
   testing_support::TempLibraries libraries{"documentcorpus"};
   std::string log;
   host_log_capture(&log);
