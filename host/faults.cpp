@@ -12,7 +12,7 @@ struct Counter {
   void (*stop)() = nullptr;
 };
 
-Counter counters[3];
+Counter counters[4];
 
 Counter& of(Site site) { return counters[static_cast<int>(site)]; }
 }  // namespace
@@ -40,6 +40,7 @@ void reset() {
   fail_nth(Site::pool_allocation, 0);
   fail_nth(Site::store_write, 0);
   fail_nth(Site::file_write, 0);
+  fail_nth(Site::passing_file_write, 0);
 }
 
 bool next_fails(Site site) {

@@ -7,7 +7,10 @@
 // allocate word that modules call, xmrealc) and every pool made by wmrpc.
 // Item-store writes are every statement that changes a store and every commit
 // of a store's write transaction. Flat-file writes are the system writes of
-// host/filerefs.h (a failed one answers ENOSPC, as a full disk does).
+// host/filerefs.h (a failed one answers ENOSPC, as a full disk does), which
+// the file then keeps answering; a passing file-write fault fails its write
+// alike but is not kept by the file, as a layer that recovers would do, so
+// that what the callers keep of a failure is seen on its own.
 //
 // An armed failure fires once: the Nth event counted from fail_nth answers its
 // failure, the events before and after it succeed. The hooks are always built
@@ -16,7 +19,7 @@
 #include <cstdint>
 
 namespace faults {
-enum class Site { pool_allocation, store_write, file_write };
+enum class Site { pool_allocation, store_write, file_write, passing_file_write };
 
 // Makes the nth event of site from now on fail (n >= 1); 0 disarms. Either
 // way the site's counter starts again from 0.

@@ -362,6 +362,10 @@ Status write_through(FlatFile* f, const char* bytes, size_t length) {
   if (f->failure) return f->failure;
   while (length > 0) {
     if (faults::next_fails(faults::Site::file_write)) return keep_failure(f, fref_st::io_failed, ENOSPC);
+    if (faults::next_fails(faults::Site::passing_file_write)) {
+      f->error = ENOSPC;
+      return fref_st::io_failed;
+    }
     const ssize_t n = ::write(f->fd, bytes, length);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return keep_failure(f, fref_st::io_failed, n < 0 ? errno : ENOSPC);

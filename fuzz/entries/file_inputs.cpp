@@ -23,12 +23,6 @@ namespace {
 constexpr const char* kEncodings[] = {"UTF-8",  "UTF-16LE", "UTF-16BE", "LATIN1", "CP1252",
                                       "SHIFT_JIS", "EUC-JP", "GB18030", "BIG5", "IBM037"};
 
-bool write_file(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return static_cast<bool>(out);
-}
-
 Status first_failure(Status a, Status b) { return failed(a) ? a : b; }
 
 // The replay's collector of hot spots: it only looks at what it is given.
@@ -90,8 +84,14 @@ Status read_observations(DsHandle ds, int32_t variables) {
 }
 }  // namespace
 
+bool write_input_file(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return static_cast<bool>(out);
+}
+
 Status read_data_set_input(const std::string& directory, const uint8_t* data, size_t size) {
-  if (!write_file(directory + "/input.ydat", data, size)) return ds_st::io_failed;
+  if (!write_input_file(directory + "/input.ydat", data, size)) return ds_st::io_failed;
   if (Status s = host_library_assign("FUZZ", directory, true); failed(s)) return s;
   MemberDescriptor name;
   Status s = host_member_descriptor("FUZZ", "INPUT", "DATA", &name);
@@ -111,7 +111,7 @@ Status read_data_set_input(const std::string& directory, const uint8_t* data, si
 
 Status read_data_set_rows_input(const std::string& directory, Object* string_manager, const uint8_t* data,
                                 size_t size) {
-  if (!write_file(directory + "/input.ydat", data, size)) return ds_st::io_failed;
+  if (!write_input_file(directory + "/input.ydat", data, size)) return ds_st::io_failed;
   if (Status s = host_library_assign("FUZZ", directory, true); failed(s)) return s;
   AttributeItem with_manager = item_obj(attr::string_manager, string_manager);
   Object* table = nullptr;
@@ -140,7 +140,7 @@ Status read_encoded_file_input(const std::string& directory, const uint8_t* data
   const char* encoding = kEncodings[data[0] % std::size(kEncodings)];
   const int64_t piece = 1 + data[1];
   const std::string path = directory + "/encoded.txt";
-  if (!write_file(path, data + 2, size - 2)) return fref_st::io_failed;
+  if (!write_input_file(path, data + 2, size - 2)) return fref_st::io_failed;
   int32_t code = 0;
   if (failed(wztxcei(encoding, static_cast<int32_t>(std::strlen(encoding)), &code)) || code == 0)
     return fref_st::bad_encoding;

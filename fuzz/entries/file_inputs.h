@@ -12,6 +12,9 @@
 
 struct Object;
 
+// Writes `data` as the whole file at `path`; false when it cannot.
+bool write_input_file(const std::string& path, const uint8_t* data, size_t size);
+
 // The data-set reader: the input is the file of data set FUZZ.INPUT (an
 // SQLite file of the host's layout) in `directory`, which is assigned as
 // library FUZZ; every variable is described and every observation read into

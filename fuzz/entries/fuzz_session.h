@@ -14,12 +14,16 @@
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"
 
+// The main module's classes, registered in process: the one place the fuzz
+// entries reach its lookup entry.
+inline void register_main_module() { host_register_module("quvyol", quvyol); }
+
 class FuzzSession {
  public:
   FuzzSession() {
     (void)fuzz_directory("session");
     host_log_set_stream(std::fopen("/dev/null", "w"));
-    host_register_module("quvyol", quvyol);
+    register_main_module();
     testing_support::add_test_class({"YOL", "SERVER", "YOL.YOL", 64, {}, {}});
     testing_support::add_test_class({"YOL", "STATEMENT", "YOL.YOL", 64, {}, {}});
     session_ = host_session_begin("FUZZ");

@@ -3,10 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "destinations/measured/document/document.h"
-#include "destinations/measured/document/environment.h"
-#include "destinations/measured/document/measured_tables.h"
-#include "destinations/measured/tables/cell_text_writer.h"
+#include "destinations/measured/include/cell_texts.h"
 #include "host/classes.h"
 #include "host/methods.h"
 #include "host/tasks.h"
@@ -21,11 +18,10 @@ constexpr uint8_t kWithImage = 0x8;
 Status write_text(Object* doc, uint8_t flags, std::string_view text) {
   const int32_t mode = flags % 3;
   const bool keep = (flags & kKeepBlanks) != 0;
-  if (!(flags & kWithImage)) return meas_write_cell_text(doc, text, keep, mode);
-  Object* picture = meas_hex_stream("\x89PNG");
-  if (!picture) return st::out_of_memory;
-  const std::string escaped = "\x03IP:" + meas_reference(meas_doc(doc), picture) + std::string(text);
-  return meas_write_cell_text(doc, escaped, keep, mode);
+  if (!(flags & kWithImage)) return meas_cell_text(doc, text, keep, mode);
+  const std::string picture = meas_picture_escape(doc, "\x89PNG");
+  if (picture.empty()) return st::out_of_memory;
+  return meas_cell_text(doc, picture + std::string(text), keep, mode);
 }
 }  // namespace
 

@@ -74,8 +74,9 @@ Status set_up(Object* made, ClassRecord* context, const Items& in, const Documen
   return send(manager, sel::add_cache, item_text(attr::name, document_name(d)), item_obj(attr::result_object, made));
 }
 
-Status doc_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  TraceGuard trace(self, context, selector);
+// A class method: `self` is the class's object, which has no trace switch of
+// an instance (read as one, while any tracing is on, it was read past its end).
+Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
   Items in(count - 1, items + 1);
   DocumentName name;

@@ -17,8 +17,9 @@
 namespace {
 constexpr int64_t kPoolExtent = 1024;
 
-Status man_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  TraceGuard trace(self, context, selector);
+// A class method: `self` is the class's object, not an instance with a
+// trace switch (read as one while any tracing was on, it was read past its end).
+Status man_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;

@@ -17,6 +17,18 @@ TEST_F(DocumentNew, WithoutItemsItIsTheDefaultLibrarysNewDocument) {
   EXPECT_EQ(release(d), 0);
 }
 
+// While some object's tracing is on, `new` of a document and of its manager
+// (class methods, whose `self` is the class's own object) reads no instance
+// trace switch from that object: it has none, and was read past its end.
+TEST_F(DocumentNew, ADocumentIsMadeWhileTracingIsOn) {
+  uint32_t word = 0;
+  write_trace_word(&word, 1);
+  Object* d = document({item_text(attr::name, "Work.Traced")});
+  write_trace_word(&word, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(release(d), 0);
+}
+
 TEST_F(DocumentNew, NamesAreSpelledWithAFirstCapital) {
   struct Case {
     std::vector<AttributeItem> items;

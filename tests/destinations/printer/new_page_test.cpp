@@ -18,6 +18,7 @@ struct Script {
   Object* region_at_start = nullptr;  // what they were when the page started
   Object* table_at_start = nullptr;
   int32_t producing_at_start = -1;
+  int keeps_number = 0;  // page starts still to come that give no new number
 };
 Script& script() {
   static Script s;
@@ -40,7 +41,8 @@ Status double_start_page(Object* self, ClassRecord*, int32_t selector, int32_t c
     if (items[k].id == attr::system_titles_due || items[k].id == attr::proc_titles_due)
       items[k] = item_i32(items[k].id, script().titles_due ? 1 : 0);
   }
-  if (!begin_only) ++d->next_page_number;
+  if (script().keeps_number > 0) --script().keeps_number;
+  else if (!begin_only) ++d->next_page_number;
   script().region_at_start = script().region;
   script().table_at_start = script().table;
   script().producing_at_start = d->producing;
@@ -173,6 +175,20 @@ TEST_F(NewPage, PageNowKindsLeaveABlankPage) {
     EXPECT_EQ(sent(sel::format_paragraph), c.blanks);
     EXPECT_EQ(sent(sel::start_page), 1 + c.blanks);
     EXPECT_EQ(page(), c.first_page + c.blanks);
+  }
+}
+
+// A page start that keeps its number leaves the page blank (no new number),
+// but one request asks for one blank page at most: asked again while the
+// number stays, it would write blank pages until the document moved on.
+TEST_F(NewPage, APageStartThatKeepsItsNumberGetsOneBlankPageAtMost) {
+  for (int32_t kind : {3194, 3195, 7777}) {
+    SCOPED_TRACE(kind);
+    script() = Script{};
+    script().keeps_number = 3;
+    ASSERT_EQ(request({item_i32(attr::break_option, kind)}), 0) << log_;
+    EXPECT_EQ(sent(sel::format_paragraph), 1);
+    EXPECT_EQ(sent(sel::start_page), 2);
   }
 }
 

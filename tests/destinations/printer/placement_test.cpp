@@ -12,6 +12,7 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/tables/tcell.h"
+#include "host/device_driver.h"
 #include "host/draw_device.h"
 #include "host/options.h"
 #include "printer_fixture.h"
@@ -239,6 +240,17 @@ TEST_F(Placement, ADocumentReferenceIsADestinationMark) {
   ASSERT_EQ(::send(doc_, sel::document_ref, item_text(0, "Sales")), 0);
   ASSERT_EQ(ops().size(), 1u);
   EXPECT_EQ(ops()[0].op, drawop::mark);
+}
+
+// The device refusing the mark is the event's failure (and the document's):
+// the reference is not taken for written.
+TEST_F(Placement, ADocumentReferenceTheDeviceRefusesFailsTheEvent) {
+  g_->flags = (g_->flags | psoopt::pdf_marks) & ~0x4;
+  ASSERT_EQ(paragraph("Before"), 0);
+  capture_->driver.text = [](PrinterDevice*, int32_t, int32_t, const char*, int32_t) -> Status {
+    return gdev::unsupported;
+  };
+  EXPECT_TRUE(failed(::send(doc_, sel::document_ref, item_text(0, "Sales")))) << log_;
 }
 }  // namespace
 

@@ -177,6 +177,26 @@ TEST_F(FlatFileStream, AWriteLostForAMomentFailsTheStreamForGood) {
   host_delete(s);
 }
 
+// The stream keeps its failure itself: over a file layer that takes writes
+// again after the one it refused, every later write and the close still
+// answer the failure, and nothing written after it reaches the file.
+TEST_F(FlatFileStream, AFailedWriteFailsTheStreamOverAFileThatRecovers) {
+  Object* s = stream_named("recovers.txt");
+  ASSERT_EQ(open(s, 'o'), 0);
+  const std::string piece(40000, 'x');
+  faults::fail_nth(faults::Site::passing_file_write, 2);
+  Status s1 = 0;
+  for (int n = 0; n < 10 && !failed(s1); ++n) s1 = write(s, piece);
+  EXPECT_TRUE(faults::fired(faults::Site::passing_file_write));
+  faults::reset();
+  EXPECT_EQ(s1, st::reported);
+  EXPECT_EQ(write(s, std::string(70000, 'a') + "after the space came back\n"), st::reported);
+  EXPECT_EQ(close(s), st::reported);
+  EXPECT_EQ(count_lines_with("recovers.txt could not be written: No space left on device."), 1) << log_;
+  EXPECT_EQ(slurp(dir_ / "recovers.txt").find("after"), std::string::npos);
+  host_delete(s);
+}
+
 // A file that cannot be opened says which file and why, once; closing the
 // stream then says nothing more.
 TEST_F(FlatFileStream, AFileThatCannotBeOpenedIsNamedWithTheReason) {
