@@ -137,6 +137,9 @@ Status markup_file_document(Object* document, int32_t file, Object** found);
 // anything) for a start or a finish: a table's cell finishes mostly have
 // nothing to run, and the caller then skips building the call.
 bool markup_event_would_run(Object* document, int32_t number, bool finish);
+// Whether the document's event `number` has statements for a finish (or a
+// start) at all, blocked or not (see event_has_list).
+bool markup_event_has_list(Object* document, int32_t number, bool finish);
 // The variables the document's event `number` can read (see event_reads):
 // a caller builds only the items that set those.
 VariablesRead markup_event_reads(Object* document, int32_t number);

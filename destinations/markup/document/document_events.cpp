@@ -143,19 +143,34 @@ Status markup_file_document(Object* doc, int32_t file, Object** found) {
   return s;
 }
 
-bool markup_event_would_run(Object* doc, int32_t number, bool finish) {
+namespace {
+// As event_out: no tag sub-context, or no call state, writes nothing; then
+// `none` is the answer, else `ask`'s of the document's calls.
+template <class Answer, class Ask>
+Answer ask_calls(Object* doc, Answer none, Ask ask) {
   MarkupDocData* d = markup_doc(doc);
-  // As event_out: no tag sub-context, or no call state, writes nothing.
-  if ((d->tag_context && !xytrhdl(d->tag_context)) || !d->calls) return false;
+  if ((d->tag_context && !xytrhdl(d->tag_context)) || !d->calls) return none;
   DocumentCalls calls(doc);
-  return event_would_run(calls, *d->calls, number, finish);
+  return ask(calls, *d->calls);
+}
+}  // namespace
+
+bool markup_event_would_run(Object* doc, int32_t number, bool finish) {
+  return ask_calls(doc, false, [&](DocumentCalls& calls, EventCallState& state) {
+    return event_would_run(calls, state, number, finish);
+  });
+}
+
+bool markup_event_has_list(Object* doc, int32_t number, bool finish) {
+  return ask_calls(doc, false, [&](DocumentCalls& calls, EventCallState& state) {
+    return event_has_list(calls, state, number, finish);
+  });
 }
 
 VariablesRead markup_event_reads(Object* doc, int32_t number) {
-  MarkupDocData* d = markup_doc(doc);
-  if ((d->tag_context && !xytrhdl(d->tag_context)) || !d->calls) return VariablesRead::everything();
-  DocumentCalls calls(doc);
-  return event_reads(calls, *d->calls, number);
+  return ask_calls(doc, VariablesRead::everything(), [&](DocumentCalls& calls, EventCallState& state) {
+    return event_reads(calls, state, number);
+  });
 }
 
 MARKUP_METHOD(mupdoc_event_out) {

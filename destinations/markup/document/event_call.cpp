@@ -378,6 +378,12 @@ bool event_would_run(EventCallHost& host, EventCallState& state, int32_t number,
   return is_named(name, "proc");
 }
 
+bool event_has_list(EventCallHost& host, EventCallState& state, int32_t number, bool finish) {
+  std::string name;
+  Object* event = numbered_event(host, state, number, &name);
+  return event && !nothing_to_run(event_data(event), finish);
+}
+
 Status event_out(EventCallHost& host, EventCallState& state, int32_t count, AttributeItem* items) {
   if (count < 1 || !items) return 0;
   std::string name;

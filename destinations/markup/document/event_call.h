@@ -122,6 +122,9 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
 // name: false when event_out would find nothing to run and nothing to
 // record, so that the caller need not build the call at all.
 bool event_would_run(EventCallHost& host, EventCallState& state, int32_t number, bool finish);
+// Whether event `number` has statements for a finish (or a start), blocked
+// or not: what a later call could run once the event is unblocked.
+bool event_has_list(EventCallHost& host, EventCallState& state, int32_t number, bool finish);
 
 // The variables a call of event `number` can read (every variable when the
 // host's runner is not the tagset's statements), and whether an item of the

@@ -53,7 +53,12 @@ Status TagsetInterpreter::set_memory(EventCommand* c, const EventArgument* targe
   for (const EventArgument* a = target->next; a && !calls; a = a->next) calls = a->kind == evarg::call;
   if (calls)
     if (Status s = write_pieces(); failed(s)) return s;
-  std::string text = build_text(target->next);
+  // One quoted text (a separator) is read where it lies, not built.
+  const EventArgument* value = target->next;
+  std::string built;
+  const bool literal = value && value->kind == evarg::quoted && !value->next;
+  if (!literal) built = build_text(value);
+  const std::string_view text = literal ? refs_.text_of(value->text) : std::string_view(built);
   const std::string_view name = refs_.text_of(target->text);
   const MemoryValue* held = text.empty() ? nullptr : state_.memory.find(name);
   const bool same = held && !held->collection && held->entry.type == tval::text && held->entry.text == text;
@@ -61,7 +66,7 @@ Status TagsetInterpreter::set_memory(EventCommand* c, const EventArgument* targe
     if (Status s = write_pieces(); failed(s)) return s;
   if (text.empty()) return 0;
   if (!budget_.bytes(static_cast<int64_t>(text.size()))) return budget_spent(c);
-  if (!same) state_.memory.set(name, {tval::text, 0, std::move(text)});
+  if (!same) state_.memory.set(name, {tval::text, 0, literal ? std::string(text) : std::move(built)});
   return 0;
 }
 

@@ -23,9 +23,13 @@ char markup_missing_letter(double value) {
   return static_cast<char>(62 - static_cast<int8_t>(third));
 }
 
-CellRaw markup_cell_raw(int32_t type, int32_t unformatted_type, const void* raw, int32_t width) {
+bool markup_cell_raw_told(int32_t type, int32_t unformatted_type) {
+  return type == kDouble || unformatted_type == kDouble;
+}
+
+CellRaw markup_cell_raw(int32_t type, int32_t unformatted_type, const void* raw, int32_t width, bool encode) {
   CellRaw out;
-  if (type != kDouble && unformatted_type != kDouble) return out;
+  if (!markup_cell_raw_told(type, unformatted_type)) return out;
   if (!raw) {
     const char letter = markup_missing_letter(host_missing_value('.'));
     out.missing.assign(1, letter);
@@ -45,6 +49,7 @@ CellRaw markup_cell_raw(int32_t type, int32_t unformatted_type, const void* raw,
     out.kept.assign(static_cast<const char*>(raw), static_cast<size_t>(held));
     return out;
   }
+  if (!encode) return out;
   const uint64_t portable = be::to_big(std::bit_cast<uint64_t>(value));
   char text[100];
   int32_t length = 0;

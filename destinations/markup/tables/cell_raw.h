@@ -19,7 +19,12 @@ struct CellRaw {
 // 2660 holds the first `width` bytes of what the value was told as (the
 // Base64 text of a value, the raw bytes of a missing one), never more than
 // that holds: a width above it no longer reads past its end.
-CellRaw markup_cell_raw(int32_t type, int32_t unformatted_type, const void* raw, int32_t width);
+//
+// Without `encode` a value that is not missing gives no Base64 text (and so
+// no 2660): a cell whose events read neither is spared making them.
+CellRaw markup_cell_raw(int32_t type, int32_t unformatted_type, const void* raw, int32_t width, bool encode = true);
+// Whether a cell of these types tells a raw value at all (a double).
+bool markup_cell_raw_told(int32_t type, int32_t unformatted_type);
 
 // The letter of a missing double (top 16 bits all ones) from its third byte:
 // 0xFF '_', 0xFE '.', otherwise 62 less the byte taken as signed (0xFD 'A'

@@ -4,6 +4,7 @@
 // and while its table's reserved place is open it writes its cell
 // description there; after its end it sends the fills of the columns it
 // spans. What its end resends is what its start stored on the cell.
+#include <bit>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,8 +68,8 @@ template <size_t N>
 Status send_seen(Object* doc, EventSend call, const AttributeItem (&items)[N], uint64_t seen_bits) {
   AttributeItem seen[N];
   size_t n = 0;
-  for (size_t k = 0; k < N; ++k)
-    if (seen_bits & (uint64_t{1} << k)) seen[n++] = items[k];
+  // By the set bits only: an event mostly reads a few of its items.
+  for (uint64_t bits = seen_bits; bits != 0; bits &= bits - 1) seen[n++] = items[std::countr_zero(bits)];
   return markup_event(doc, call, std::span<const AttributeItem>(seen, n));
 }
 
@@ -109,15 +110,18 @@ Status store_attributes(const Cell& c, const ev::cell_start& in) {
   return 0;
 }
 
-// The spans and numbers of the cell's columns as the event's texts.
+// The spans and numbers of the cell's columns as the event's texts. The
+// first column and the row, set for every cell, are written out only when
+// the cell's event or its description can read them.
 void span_texts(const Cell& c, const ev::cell_start& in, CellStart& cs) {
+  cs.handle = in.reference_out.i64(0);
+  const bool described = cs.handle != 0;
   const int32_t start = c.g->first_column ? c.g->first_column->number : 0;
-  cs.colstart = decimal(start);
+  if (described || event_item_seen(attr::first_span_column, cs.reads)) cs.colstart = decimal(start);
   if (c.span() > 1) cs.colend = decimal(start + c.span() - 1), cs.colspan = decimal(c.span());
   if (c.g->row_span > 1) cs.rowspan = decimal(c.g->row_span);
-  cs.row = decimal(in.event_row.i32(0));
+  if (described || event_item_seen(attr::event_row, cs.reads)) cs.row = decimal(in.event_row.i32(0));
   cs.data_row = in.event_data_row.i32(0);
-  cs.handle = in.reference_out.i64(0);
   auto* skipped = static_cast<ColumnSpec*>(in.first_skipped.ptr());
   cs.row_column = skipped ? skipped : c.g->first_column;
 }
@@ -269,8 +273,12 @@ MARKUP_TABLE_METHOD(cell_start) {
   if (failed(s = store_attributes(c, in))) return s;
   CellStart cs;
   cs.reads = markup_event_reads(c.doc, c.t->cell_event);
-  cs.raw = markup_cell_raw(c.t->ints[type], in.unformatted_type.i32(0), in.raw_value.ptr(),
-                           in.raw_length.i32(0));
+  // The Base64 text is made only for an event that can read it: as the
+  // start's raw value, or in the finish's 2660, which holds its first bytes.
+  const int32_t unformatted = in.unformatted_type.i32(0);
+  const bool encode = markup_cell_raw_told(c.t->ints[type], unformatted) &&
+                      (event_item_seen(attr::raw_value, cs.reads) || markup_event_has_list(c.doc, c.t->cell_event, true));
+  cs.raw = markup_cell_raw(c.t->ints[type], unformatted, in.raw_value.ptr(), in.raw_length.i32(0), encode);
   span_texts(c, in, cs);
   if (failed(s = value_text(c, in, cs))) return s;
   if (failed(s = c.set(kept, cs.raw.kept)) || failed(s = c.set(missing, cs.raw.missing))) return s;

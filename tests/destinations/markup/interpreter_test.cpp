@@ -140,6 +140,9 @@ TEST_F(Interpreter, ValuesAndPieces) {
       {"putl ends the line", "DEFINE EVENT e; PUTL 'a'; PUT 'b'; END;", "a\nb"},
       {"an empty set keeps the old value", "DEFINE EVENT e; SET $x 'old'; SET $x $none; PUT $x; END;", "old"},
       {"set joins its operands", "DEFINE EVENT e; SET $y 'b'; SET $x 'a' $y 'c'; PUT $x; END;", "abc"},
+      {"a separator set again to its text keeps it under the pieces, another text replaces it",
+       "DEFINE EVENT e; SET $s ','; PUT $s; SET $s ','; PUT $s; SET $s ';'; PUT $s 'x'; PUT $s; END;",
+       ",,;x;"},
       {"a list grows by set $l[] and shrinks by unset $l[-1]",
        "DEFINE EVENT e; SET $l[] 'a'; SET $l[] 'b'; SET $l[] 'c'; UNSET $l[-1]; PUT $l NL; PUT $l[1] $l[2] $l[3];"
        " END;",

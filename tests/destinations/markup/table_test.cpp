@@ -224,6 +224,13 @@ TEST(MarkupCellRaw, MissingLettersAndTheKeptText) {
   std::memcpy(four, reinterpret_cast<const char*>(&v) + 4, 4);  // the high half on this little-endian machine
   EXPECT_EQ(markup_cell_raw(5, 0, four, 4).rawvalue, markup_cell_raw(5, 0, &v, 8).rawvalue);
   EXPECT_EQ(markup_cell_raw(5, 0, four, 4).kept.size(), 4u);
+  // Not encoded (no event reads it): no Base64 text, the missing letter and
+  // a missing value's bytes as before.
+  EXPECT_EQ(markup_cell_raw(5, 0, &v, 8, false).rawvalue, "");
+  EXPECT_EQ(markup_cell_raw(5, 0, &v, 8, false).kept, "");
+  EXPECT_EQ(markup_cell_raw(5, 0, &m, 8, false).missing, markup_cell_raw(5, 0, &m, 8).missing);
+  EXPECT_EQ(markup_cell_raw(5, 0, &m, 8, false).kept, markup_cell_raw(5, 0, &m, 8).kept);
+  EXPECT_EQ(markup_cell_raw(5, 0, nullptr, 0, false).missing, ".");
 }
 
 // python's base64 and struct read the raw value back as the double.
@@ -263,6 +270,36 @@ TEST_F(MarkupTable, ACellTellsItsRawValueAndMissingLetter) {
   ASSERT_EQ(call(sel::row_end), 0) << log_;
   ASSERT_EQ(call(sel::table_end), 0) << log_;
   EXPECT_EQ(close(), "[A|]\n[.|]\n[_|]\n[|QAQAAAAAAAA=]\n");
+}
+
+// The raw value, the first column and the row are made only for an event
+// that can read them: one a trigger reaches reads them as the cell's own
+// event would; one that reads none of them writes as before.
+TEST_F(MarkupTable, TextsMadeOnAReadReachTheEventATriggerRuns) {
+  struct Case {
+    const char* events;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"DEFINE EVENT data; START: TRIGGER v; END;"
+       "DEFINE EVENT v; PUT '['; PUT COLSTART; PUT '|'; PUT ROW; PUT '|'; PUT RAWVALUE; PUT ']' NL; END;",
+       "[1|1|QAQAAAAAAAA=]\n[2|1|]\n"},
+      {"DEFINE EVENT data; START: PUT '[' VALUE ']' NL; END;", "[2.5]\n[x]\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(open(std::string("OUTPUT_TYPE='xml' DEFAULT_EVENT='x'; DEFINE EVENT x; END;") + c.events), nullptr);
+    ASSERT_EQ(call(sel::table_start), 0) << log_;
+    columns(2);
+    ASSERT_EQ(call(sel::row_start), 0) << log_;
+    double v = 2.5;
+    ASSERT_EQ(
+        cell("2.5", {item_i32(attr::value_type, 5), item_ptr(attr::raw_value, &v), item_i32(attr::raw_length, 8)}),
+        0);
+    ASSERT_EQ(cell("x"), 0) << log_;
+    ASSERT_EQ(call(sel::row_end), 0) << log_;
+    ASSERT_EQ(call(sel::table_end), 0) << log_;
+    EXPECT_EQ(close(), c.written) << c.events;
+  }
 }
 
 }  // namespace
