@@ -104,7 +104,7 @@ class Plot {
   int32_t x_ = -1, y_ = -1, group_ = -1, upper_ = -1, lower_ = -1, label_ = -1;
   std::vector<int32_t> tips_;
   double upper_constant_ = 0, lower_constant_ = 0, slope_ = 0, intercept_ = 0;
-  bool markers_ = false, outline_ = true, fill_ = true;
+  bool markers_ = false, outline_ = true;
   double bar_width_ = 0.85, marker_size_ = 7;
   Rgb colour_;
   bool colour_given_ = false;
