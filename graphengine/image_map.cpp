@@ -21,14 +21,7 @@ std::string html_escaped(std::string_view text) {
   return out;
 }
 
-ImageMap::~ImageMap() {
-  if (file_) std::fclose(file_);
-}
-
-bool ImageMap::open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "w");
-  return file_ != nullptr;
-}
+bool ImageMap::open(const std::string& path) { return file_.open(path); }
 
 // The pixel a point falls in.
 int ImageMap::clamp_x(double v) const { return std::clamp(static_cast<int>(std::floor(v)), 0, std::max(width_ - 1, 0)); }
@@ -38,13 +31,13 @@ int ImageMap::clamp_y(double v) const {
 
 void ImageMap::area(std::string_view shape, const std::string& coords, std::string_view title) {
   const std::string t = html_escaped(title);
-  std::fprintf(file_, "<area shape=\"%.*s\" coords=\"%s\" title=\"%s\" alt=\"%s\" nohref=\"nohref\">\n",
+  std::fprintf(file_.get(), "<area shape=\"%.*s\" coords=\"%s\" title=\"%s\" alt=\"%s\" nohref=\"nohref\">\n",
                static_cast<int>(shape.size()), shape.data(), coords.c_str(), t.c_str(), t.c_str());
   ++areas_;
 }
 
 void ImageMap::circle(double x, double y, double r, std::string_view title) {
-  if (!file_) return;
+  if (!file_.get()) return;
   area("circle",
        std::to_string(clamp_x(x)) + "," + std::to_string(clamp_y(y)) + "," +
            std::to_string(std::max(1, static_cast<int>(std::lround(r)))),
@@ -52,19 +45,13 @@ void ImageMap::circle(double x, double y, double r, std::string_view title) {
 }
 
 void ImageMap::rect(double x0, double y0, double x1, double y1, std::string_view title) {
-  if (!file_) return;
+  if (!file_.get()) return;
   area("rect",
        std::to_string(clamp_x(std::min(x0, x1))) + "," + std::to_string(clamp_y(std::min(y0, y1))) + "," +
            std::to_string(clamp_x(std::max(x0, x1))) + "," + std::to_string(clamp_y(std::max(y0, y1))),
        title);
 }
 
-bool ImageMap::close() {
-  if (!file_) return true;
-  const bool ok = !std::ferror(file_);
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return ok && closed;
-}
+bool ImageMap::close() { return file_.close(); }
 
 }  // namespace graph_engine

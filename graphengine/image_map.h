@@ -5,17 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "graphengine/written_file.h"
+
 namespace graph_engine {
 
 class ImageMap {
  public:
   ImageMap(int32_t width, int32_t height) : width_(width), height_(height) {}
-  ~ImageMap();
   ImageMap(const ImageMap&) = delete;
   ImageMap& operator=(const ImageMap&) = delete;
   // Opens the map file; false when it cannot be written.
   bool open(const std::string& path);
-  bool active() const { return file_ != nullptr; }
+  bool active() const { return file_.get() != nullptr; }
   void circle(double x, double y, double r, std::string_view title);
   void rect(double x0, double y0, double x1, double y1, std::string_view title);
   // Closes the file; false when a write failed.
@@ -26,7 +27,7 @@ class ImageMap {
   int clamp_x(double v) const;
   int clamp_y(double v) const;
   void area(std::string_view shape, const std::string& coords, std::string_view title);
-  std::FILE* file_ = nullptr;
+  WrittenFile file_;
   int32_t width_, height_;
   long areas_ = 0;
 };

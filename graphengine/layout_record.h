@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "graphengine/written_file.h"
+
 namespace graph_engine {
 
 class LayoutRecord {
  public:
   LayoutRecord() = default;
-  ~LayoutRecord();
   LayoutRecord(const LayoutRecord&) = delete;
   LayoutRecord& operator=(const LayoutRecord&) = delete;
   bool open(const std::string& path);
@@ -23,7 +24,7 @@ class LayoutRecord {
   bool close();
 
  private:
-  std::FILE* file_ = nullptr;
+  WrittenFile file_;
 };
 
 }  // namespace graph_engine

@@ -95,6 +95,19 @@ struct BinWork {
   ColumnReader reader;
 };
 
+// The two result columns of a bin or a density: the points' x ("__X") and
+// their heights ("__Y"), labelled by the scale.
+Status declare_point_columns(ExpOpData* d, FuncInfo* term, int32_t scale) {
+  XopColumn x;
+  x.suffix = "__X";
+  XopColumn y;
+  y.suffix = "__Y";
+  y.label = scale_label(d, scale);
+  Status s = xop_declare(d, term, 0, x);
+  if (!failed(s)) s = xop_declare(d, term, 1, y);
+  return s;
+}
+
 // The bins as properties of the analysed source column.
 Status mark_bins(ExpOpData* d, const ColumnRecord* c, const BinRequest& r) {
   return send(d->source_data, sel::set_col, item_i32(attr::column_number, c->number),
@@ -180,13 +193,7 @@ Status xop_bin(Object*, ExpOpData* d, FuncInfo* term) {
   }
   term->stage->work = w;
   term->stage->rows = r.nbins;
-  XopColumn x;
-  x.suffix = "__X";
-  XopColumn y;
-  y.suffix = "__Y";
-  y.label = scale_label(d, r.scale);
-  Status s = xop_declare(d, term, 0, x);
-  if (!failed(s)) s = xop_declare(d, term, 1, y);
+  Status s = declare_point_columns(d, term, r.scale);
   if (!failed(s)) s = mark_bins(d, column, r);
   return s;
 }
@@ -240,14 +247,7 @@ Status xop_fit(Object*, ExpOpData* d, FuncInfo* term) {
   }
   term->stage->work = w;
   term->stage->rows = std::isnan(r.points) ? INT64_MAX : static_cast<int64_t>(r.points);
-  XopColumn x;
-  x.suffix = "__X";
-  XopColumn y;
-  y.suffix = "__Y";
-  y.label = scale_label(d, r.y_scale);
-  Status s = xop_declare(d, term, 0, x);
-  if (!failed(s)) s = xop_declare(d, term, 1, y);
-  return s;
+  return declare_point_columns(d, term, r.y_scale);
 }
 
 void xop_fit_value(OperatorStage* stage, int32_t slot, int64_t row, uint8_t* to) {
