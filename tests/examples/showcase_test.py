@@ -45,8 +45,10 @@ def text_of(command):
 # self-test's table, and a row of the CSV file.
 SHOWN = ("12.345 fd=1", "20.01", "2.1*X1 + 3.2*X2 - 4.2*X3", "-123456789", "South")
 
-# The replayed page holds what the document kept: the tables and notes.
-for page, shown in (("showcase.html", SHOWN), ("showcase_replay.html", ("Smilee", "-123456789", "YOLTEST\\Test1"))):
+# The replayed page holds what the document kept: the tables and notes, the
+# fact tables and the equations.
+KEPT = ("Smilee", "-123456789", "YOLTEST\\Test1", "12.345 fd=1", "2.1*X1 + 3.2*X2 - 4.2*X3")
+for page, shown in (("showcase.html", SHOWN), ("showcase_replay.html", KEPT)):
     lint = subprocess.run(["xmllint", "--html", "--noout", path(page)], capture_output=True, text=True)
     if lint.returncode != 0 or "error" in lint.stderr:
         problems.append(f"xmllint {page}: {lint.stderr[:2000]}")

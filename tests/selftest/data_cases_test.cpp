@@ -84,9 +84,10 @@ TEST_F(SelftestTest, TreeCasesBuildDeliverAndDeleteTheTree) {
 }
 
 // The item-store source: the writing pass keeps the delivered rows in the
-// store's directory "buffers_dir", where they are read back; the reading pass
-// stops where the store holds no metadata directory (our data object does not
-// keep itself in the store it is given).
+// store's directory "buffers_dir" and the data object, made for the store,
+// keeps its description in the store's "_meta_" copy 1; the reading pass opens
+// both and stops where it was designed to, at the data object's refusal of the
+// metadata item in DATA_SOURCE.
 TEST_F(SelftestTest, ItemStoreSourceWritesItsRowsIntoTheStore) {
   run("yoldata_data_source_is");
   const std::vector<std::string> l = lines();
@@ -96,16 +97,24 @@ TEST_F(SelftestTest, ItemStoreSourceWritesItsRowsIntoTheStore) {
   const auto order = {at("Testing ODO DATA_SOURCE method for item store source."),
                       at("NOTE: Generating data in item store."), at("Dump of YOL Data Object:"),
                       at("Closed item store, now getting ready to re-read"),
-                      at("Error opening metadata directory in item store")};
+                      at("Second (empty) ODO instance created"), at("Client set up"), at("Error in DATA_SOURCE")};
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << log_;
-  EXPECT_LT(at("Error opening metadata directory in item store"), static_cast<std::ptrdiff_t>(l.size())) << log_;
+  EXPECT_LT(at("Error in DATA_SOURCE"), static_cast<std::ptrdiff_t>(l.size())) << log_;
+  EXPECT_TRUE(lines_with("Error opening").empty()) << log_;
+  EXPECT_TRUE(lines_with("Completed DATA_SOURCE method").empty()) << log_;
   EXPECT_EQ(lines_with("NOTE: Row is:").size(), 17u) << log_;
   EXPECT_TRUE(has_line("NOTE: Row is: int 201 tchr \"ROW 1!!!!!\" dbl 2001.46 skey \"ROW 1!!!!!\"")) << log_;
 
-  IsHandle store = 0, dir = 0, member = 0;
+  IsHandle store = 0, dir = 0, member = 0, meta = 0, metadata = 0;
   ASSERT_EQ(xysopen(0, &store, "WORK.TEST_IS", 12, nullptr, is_kind::store, is_access::read, nullptr), 0);
   EXPECT_EQ(xysopen(store, &dir, "buffers_dir", 11, nullptr, is_kind::directory, is_access::read, nullptr), 0);
   EXPECT_EQ(xysopen(dir, &member, "_buffers_", 9, nullptr, is_kind::member, is_access::read, nullptr), 0);
+  // The description, copy 1 only: the object keeps itself once.
+  int32_t first = 1, second = 2;
+  EXPECT_EQ(xysopen(store, &meta, "_meta_", 6, &first, is_kind::directory, is_access::read, nullptr), 0);
+  EXPECT_EQ(xysopen(meta, &metadata, "_metadata_", 10, nullptr, is_kind::member, is_access::read, nullptr), 0);
+  IsHandle absent = 0;
+  EXPECT_NE(xysopen(store, &absent, "_meta_", 6, &second, is_kind::directory, is_access::read, nullptr), 0);
   xysclos(store, 1);
 }
 

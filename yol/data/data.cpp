@@ -26,8 +26,10 @@ Status data_new(Object* self, ClassRecord* context, int32_t selector, int32_t co
                 Callable*) {
   if (count < 1) return st::bad_item;
   bool pooled = false;
+  uint64_t keep_store = 0;  // 312: the item store the object keeps its description in
   for (int32_t i = 1; i < count; ++i) {
     if (items[i].id == attr::pool && items[i].v.ptr) pooled = true;
+    if (items[i].id == attr::data_store) keep_store = static_cast<uint64_t>(items[i].v.i64);
     if (items[i].id == attr::task_context) items[i].id = 0;
   }
   items[0] = item_obj_out(items[0].id);
@@ -41,6 +43,7 @@ Status data_new(Object* self, ClassRecord* context, int32_t selector, int32_t co
   d->pool_owned_scalars = 1;
   d->put_step_count = -1;
   d->own_pool = pooled ? 0 : 1;
+  d->keep_store = keep_store;
   { TraceGuard trace(obj, context, selector); }  // a new object is traced once it exists
   return s;
 }
@@ -138,6 +141,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::row_length, AT(row_length), kRw, ty::i32, 0, 0, 0},
     {attr::from_first_row, AT(from_first_row), kRw, ty::i32, 0, 0, 0},
     {attr::best_formats, AT(best_formats), kRw, ty::i32, 0, 0, 0},
+    {attr::data_store, AT(keep_store), kRw, ty::pointer, 0, 0, 0},
     {attr::source_dataset, -1, kRo, ty::i64, 0, 0, 0}};
 #undef AT
 const char* const kModules[] = {"QUVYOL  "};

@@ -69,6 +69,7 @@ struct DataData : DsuperData {
   int32_t put_step_count;       // -1: to be rebuilt
   int32_t put_step_count_built; // the steps the array holds
   int32_t put_general_steps;    // steps that take the general way (they restart at each put)
+  uint64_t keep_store;          // 312: the item store the object keeps its description in at its end
 };
 
 // One column's copy in `put`: the common cases (a value read at an address

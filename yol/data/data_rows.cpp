@@ -16,6 +16,7 @@
 #include "yol/core/tracing.h"
 #include "yol/data/data_best.h"
 #include "yol/data/data_object.h"
+#include "yol/data/dsuper_methods.h"
 
 namespace {
 // What the items of `put` ask for.
@@ -339,6 +340,11 @@ Status term_body(Object* self, DataData* d, int32_t count, AttributeItem* items,
   Status s = data_deliver(self, finalcode::end);
   if (!failed(s)) s = data_spill_replay(self);
   d->progress = progress::terminated;
+  if (!failed(s) && d->keep_store) {
+    const auto store = static_cast<IsHandle>(d->keep_store);
+    d->keep_store = 0;  // kept once, whatever later terms ask
+    s = dsuper_keep_in(self, store);
+  }
   if (failed(s)) return s;
   *drop = !d->keep && !d->first_reader;
   return s;

@@ -2,10 +2,14 @@
 // set-up in dsuper.cpp.
 #pragma once
 #include "host/classes.h"
+#include "host/itemstore.h"
 
 // 326: [0] persistence key, [1] item store (type 17), [2] string manager,
 // [3] out: the member number (int32; 0 when nothing was written).
 Status dsuper_persist(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*);
+// A data object made for an item store (312) keeps its description at its end
+// in a new numbered copy of the store's own directory "_meta_".
+Status dsuper_keep_in(Object* self, IsHandle store);
 // 163: [0] item store, [1] member number, [2] string manager.
 Status dsuper_restore(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*);
 // 183: [0] "_metadata_" member, [1] string table, [2] the member copy's directory, [3] key.

@@ -85,20 +85,29 @@ Status write_copy(Object* self, Object* manager, IsHandle copy, void* key, bool 
   return failed(s) ? s : ended;
 }
 
-// Makes a new numbered copy and writes it; a copy that could not be written
-// whole is removed again, so earlier copies stay as they were.
+// Makes a new numbered copy of "_meta_" in the directory and writes it; a
+// copy that could not be written whole is removed again, so earlier copies
+// stay as they were.
+Status write_meta_copy(Object* self, Object* manager, IsHandle directory, void* key, bool key_object,
+                       int32_t* number) {
+  IsHandle copy = 0;
+  *number = -1;
+  Status s = open_named(directory, &copy, kMeta, is_kind::directory, is_access::write_new, number);
+  if (failed(s)) return s;
+  s = write_copy(self, manager, copy, key, key_object);
+  Status closed = xysclos(copy, 1);
+  if (!failed(s)) s = closed;
+  if (failed(s)) xysdel(directory, kMeta, static_cast<int32_t>(sizeof kMeta - 1), *number);
+  return s;
+}
+
+// The copy under the store's "_sys_\_data_", where documents keep data objects.
 Status write_new_copy(Object* self, Object* manager, IsHandle store, void* key, bool key_object, int32_t* number) {
-  IsHandle sys = 0, data = 0, copy = 0;
+  IsHandle sys = 0, data = 0;
   Status s = open_named(store, &sys, kSys, is_kind::directory, is_access::update);
   if (!failed(s)) s = open_named(sys, &data, kData, is_kind::directory, is_access::update);
   *number = -1;
-  if (!failed(s)) s = open_named(data, &copy, kMeta, is_kind::directory, is_access::write_new, number);
-  if (!failed(s)) {
-    s = write_copy(self, manager, copy, key, key_object);
-    Status closed = xysclos(copy, 1);
-    if (!failed(s)) s = closed;
-    if (failed(s)) xysdel(data, kMeta, static_cast<int32_t>(sizeof kMeta - 1), *number);
-  }
+  if (!failed(s)) s = write_meta_copy(self, manager, data, key, key_object, number);
   // Closing the outermost handle commits the whole copy: its failure is the copy's.
   Status committed = sys ? xysclos(sys, 1) : 0;
   return failed(s) ? s : committed;
@@ -126,6 +135,14 @@ Status dsuper_persist(Object* self, ClassRecord* context, int32_t selector, int3
   if (failed(record_member(d, key, number))) return datastatus::not_written;
   items[3].v.i32 = number;
   return s;
+}
+
+Status dsuper_keep_in(Object* self, IsHandle store) {
+  Object* manager = dsuper_manager(self);
+  if (!manager) return datastatus::not_written;
+  int32_t number = 0;
+  const Status s = write_meta_copy(self, manager, store, self, false, &number);
+  return failed(s) ? datastatus::not_written : Status{0};
 }
 
 Status dsuper_restore(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

@@ -119,6 +119,14 @@ int32_t view_mask(std::string_view view) {
 
 std::string view_of(const OutputInterface* out) { return handle_text(out->string_manager, out->view_name); }
 
+// A model's view stores nothing, and neither does a program's own output (its
+// null view): its content reaches destinations only as events, never as rows
+// or a tree the document could replay. Neither gets a view or a directory here.
+bool stores_nothing(std::string_view view) {
+  const std::string upper = upper_case(view);
+  return upper == "PMODEL_VIEW" || upper == "NULL_VIEW";
+}
+
 // A failure of the destination is logged once and answered as reported, so
 // the server drops this destination and the others go on.
 Status reported(Status s) {
@@ -315,7 +323,7 @@ Status oda_add_output(Object* self, ClassRecord* context, int32_t selector, int3
   TraceGuard trace(self, context, selector);
   if (count < 1 || !items[0].v.ptr) return st::bad_item;
   const auto* out = static_cast<const OutputInterface*>(items[0].v.ptr);
-  if (upper_case(view_of(out)) == "PMODEL_VIEW") return 0;  // a model's view stores nothing
+  if (stores_nothing(view_of(out))) return 0;
   return send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count)));
 }
 
@@ -366,6 +374,7 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   auto* out = static_cast<OutputInterface*>(items[0].v.ptr);
   Object* made = count > 1 && items[1].type == ty::object ? items[1].v.obj : nullptr;
   const std::string view = made ? std::string(made->cls->layout->class_name) : view_of(out);
+  if (stores_nothing(view_of(out))) return 0;
   DocOdaState* st = d->state;
   // Nothing is stored for a by-group output itself.
   if (upper_case(view) == "BY_VIEW") return reported(register_by_view(st, made, out));

@@ -38,6 +38,7 @@ constexpr Status kNoManager = st::make(0x8012200Eu);
 constexpr int32_t kMessageTable = 580, kHiddenMet = 386;
 constexpr int32_t kOutputEntry = 1, kNoteEntry = 2;
 constexpr int32_t kViewKind = 0xFFF000, kSegmentView = 0x100000;  // app_data: the view that stored an output
+constexpr int32_t kTreeView = 0x2000;
 constexpr uint16_t kObjectArray = 26;  // a counted array of objects
 
 constexpr int32_t kMaxLineLength = 32767;  // a stored line longer than this is damage
@@ -186,6 +187,19 @@ Status rows_from(Object* output, IsHandle dir) {
   return send(data.v.obj, sel::set_attrs, item_stream(attr::item_store, dir));
 }
 
+// A tree's records lie in the "_data_" of its pooled directory, and the tree
+// reads them from the directory it is given; a table's data object is given
+// the pooled directory itself. *tree_dir is the caller's to close.
+Status data_home(const doc_entry_ext& h, IsHandle dir, IsHandle* tree_dir, IsHandle* home) {
+  *home = dir;
+  if ((h.app_data & kViewKind) != kTreeView) return 0;
+  static constexpr char kData[] = "_data_";
+  Status s = xysopen(dir, tree_dir, kData, int32_t(sizeof kData - 1), nullptr, is_kind::directory, is_access::read,
+                     nullptr);
+  if (!failed(s)) *home = *tree_dir;
+  return s;
+}
+
 // A stored graphics segment is drawn from its catalog entry: an output whose
 // entry is gone is not replayed (and is named in the log as such). An output
 // without a data object names no segment to look for.
@@ -235,6 +249,7 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
   if (!failed(s)) s = read_header(pool_ref(p, docpool::objs, h.keys[objkey::meta]), &object);
   if (!failed(s)) s = replay_before(r, p, object);
   Object* restored = nullptr;
+  IsHandle tree_dir = 0;
   int32_t flag = 0;
   if (!failed(s)) {
     s = kind == kOutputEntry ? restore_output_helper(p, dir, object, name, label, r.pool, &restored)
@@ -244,7 +259,9 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
   // its formats and rows from it.
   if (!failed(s) && kind == kOutputEntry) {
     if ((h.app_data & kViewKind) == kSegmentView) s = segment_there(restored, p.data->string_manager);
-    if (!failed(s)) s = rows_from(restored, dir);
+    IsHandle home = 0;
+    if (!failed(s)) s = data_home(h, dir, &tree_dir, &home);
+    if (!failed(s)) s = rows_from(restored, home);
     if (!failed(s)) s = adjust_output(r, p.data, restored, named);
     if (!failed(s)) s = send(r.manager, sel::replay, item_obj(attr::positional, restored));
   } else if (!failed(s)) {
@@ -256,6 +273,7 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
   }
   if (!failed(s)) s = replay_pages(r.context, p, object.keys[objkey::pages_after]);
   if (restored) host_delete(restored);
+  if (tree_dir) xysclos(tree_dir, 0);
   if (dir) xysclos(dir, 0);
   if (p.store) xysclos(p.store, 0);
   if (failed(s))

@@ -1,6 +1,6 @@
 // The document destination's views through the failure loop: a table
 // output of two rows (a report's, a REP and a PRINT output, a crosstab's
-// statistics, a graphics segment's description) stored by the adapter, with each pool allocation, then
+// statistics, a graphics segment's description, an equation's tree) stored by the adapter, with each pool allocation, then
 // each item-store write, failing; a failure is reported and the output's data
 // object and view go all the same.
 #include <cstring>
@@ -95,6 +95,7 @@ struct Env : testing_support::SessionEnv {
   StringHandle n_name = nullptr;
   int32_t n = 0;
   bool rows = true;  // the output's data delivers rows (a segment's description has none)
+  bool tree = false;  // the output's data is a tree, delivered whole at its term
   const char* data_class = "data";  // of the output's data, in package "yol" or "tdoc"
   testing_support::CrosstabFixture crosstab;  // what a crosstab's template exports
   Object* crosstab_template = nullptr;
@@ -129,6 +130,19 @@ Status table(Env& e, Object** out) {
   return s;
 }
 
+// An equation's tree: a heading and one term.
+Status tree(Env& e, Object** out) {
+  Status s = host_new_inst("yol", "datatree", out, nullptr);
+  if (failed(s)) return s;
+  AttributeItem heading = item_of(attr::node_value, ty::handle);
+  heading.v.ptr = e.n_name;
+  s = send(*out, sel::init);
+  if (!failed(s)) s = send(*out, sel::put, heading, item_i32(attr::node_level, 1));
+  if (!failed(s)) s = send(*out, sel::put, item_i32(attr::node_value, 7), item_i32(attr::node_level, 2));
+  if (failed(s)) host_delete(*out);
+  return s;
+}
+
 // "P\T": the procedure's level and the output's own.
 Status path(Pool* pool, OutputPathNode** node) {
   OutputPathNode* procedure = nullptr;
@@ -156,7 +170,7 @@ Status deliver(Env& e, Object* adapter, OutputInterface& out) {
     e.n = v;
     if (!failed(s)) s = send(out.data, sel::put);
   }
-  if (!failed(s) && rows) s = send(out.data, sel::term);
+  if (!failed(s) && (rows || e.tree)) s = send(out.data, sel::term);
   const Status ended = send(out.output, sel::deleting, item_i32(0, -1), item_ptr(attr::output_interface, &out));
   if (Object* left = data.object) {
     obj_ref_unlink(&data);
@@ -184,8 +198,9 @@ Status store_table(Env& e, Object* adapter, const char* view = "TABLE_VIEW") {
   if (!failed(s)) s = host_new_inst("tdoc", "output", &out.output, &in_pool);
   const bool grseg = std::strcmp(view, "GRSEG_VIEW") == 0;
   if (std::strcmp(view, "FREQ_VIEW") == 0) out.templ = e.crosstab_template;
-  e.rows = !grseg;
-  if (!failed(s)) s = grseg ? segment(e, &out.data) : table(e, &out.data);
+  e.tree = std::strcmp(view, "TREE_VIEW") == 0;
+  e.rows = !grseg && !e.tree;
+  if (!failed(s)) s = grseg ? segment(e, &out.data) : e.tree ? tree(e, &out.data) : table(e, &out.data);
   if (!failed(s)) s = deliver(e, adapter, out);
   if (out.output) host_delete(out.output);
   xmpoold(pool);
@@ -214,6 +229,9 @@ const FailureCase<Env> kCases[] = {
      nullptr, nullptr, true, true},
     {"DOCUMENT.FREQ_VIEW",
      [](Env& e) { return object_life("document", "oda", {}, [&e](Object* a) { return store_table(e, a, "FREQ_VIEW"); }); },
+     nullptr, nullptr, true, true},
+    {"DOCUMENT.TREE_VIEW",
+     [](Env& e) { return object_life("document", "oda", {}, [&e](Object* a) { return store_table(e, a, "TREE_VIEW"); }); },
      nullptr, nullptr, true, true},
     {"DOCUMENT.GRSEG_VIEW",
      [](Env& e) { return object_life("document", "oda", {}, [&e](Object* a) { return store_table(e, a, "GRSEG_VIEW"); }); },
