@@ -56,14 +56,6 @@ struct DataTerm {
   AttributeItem constant;  // the view: a constant's type and value
 };
 
-// A compound sub-expression of an option expression, computed as a column.
-struct ExprInfo {
-  StringHandle result_name;
-  int32_t level;
-  ExprNode* tree;
-  StringHandle source;  // the whole option expression for a top-level one, else null
-};
-
 // The one-character tokens of graph source, made once in `new`.
 namespace stgtoken {
 constexpr int32_t equals = 0, semicolon = 1, newline = 2, slash = 3, lparen = 4, rparen = 5, indent = 6,

@@ -1,15 +1,17 @@
 // The computed terms of a statistical graph template, as the graph template
 // keeps them and the expression-operator data source evaluates them: one
 // FuncInfo per graph function call found in an option expression, with its
-// arguments. The compiler makes them; the template stores them and hands
-// copies to the output manager (getUnresolvedTerms); the level pass reads
-// them and fills their stage.
+// arguments, and one ExprInfo per compound sub-expression. The compiler
+// makes them; the template stores them and hands copies to the output
+// manager (getUnresolvedTerms); the level pass reads the FuncInfo records
+// and fills their stage, the graph road computes the ExprInfo records.
 #pragma once
 #include <cstdint>
 
 #include "yol/include/string_manager.h"
 
 struct ColumnRecord;
+struct ExprNode;
 struct OperatorStage;
 
 // What an argument's value is.
@@ -43,6 +45,16 @@ struct FuncInfo {
   TermArgument* arguments;   // argument_count of them
   StringHandle label;        // the whole option expression's text for a top-level call, else null
   OperatorStage* stage;      // set by the level pass
+};
+
+// A compound sub-expression of an option expression, computed as a column
+// (or, when it reads no column, a scalar) named `result_name`. Its tree reads
+// the generated names of the records nested in it, which have higher levels.
+struct ExprInfo {
+  StringHandle result_name;
+  int32_t level;
+  ExprNode* tree;
+  StringHandle source;  // the whole option expression for a top-level one, else null
 };
 
 struct ResultColumnSlot;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "destinations/document/engine/quvedoc.h"
 #include "host/expressions.h"
 #include "yol/core/keyed_values.h"
+#include "yol/include/graph_terms.h"
 #include "tests/destinations/document/graph_session.h"
 
 using namespace testing_support;
@@ -18,6 +20,16 @@ using namespace testing_support::routing;
 using namespace testing_support::graphs;
 
 namespace xop_test {
+
+// A function term as the graph compiler records it (a FuncInfo): the name of
+// its result, its level, its operator code and its arguments written as
+// add_term reads them.
+struct Term {
+  std::string name;
+  int32_t level;
+  int32_t code;
+  std::vector<std::string> arguments;
+};
 
 class ExpressionOperator : public GraphSession {
  protected:
@@ -47,7 +59,7 @@ class ExpressionOperator : public GraphSession {
     entry_ = restore[1].v.obj;
     dir_ = restore[0].v.ptr;
   }
-  void term(Store::Term t) { ASSERT_EQ(send(terms_, sel::add, item_ptr(attr::positional, term_record(t))), 0); }
+  void term(const Term& t) { add_term(t.name, t.level, t.code, t.arguments); }
 
   // One level: the new table becomes the source (the old one closed).
   Status level(int32_t level, double* rows = nullptr) {
@@ -154,7 +166,7 @@ class ExpressionOperator : public GraphSession {
   // option, "SCALE='COUNT'" a text option, "Mode=&MULT" a dynamic-variable
   // option, "FREQ=:w" a named column, "&Q" a dynamic variable.
   void add_term(const std::string& name, int32_t level, int32_t code, const std::vector<std::string>& arguments) {
-    auto& records = store().argument_records.emplace_back();
+    auto& records = argument_records_.emplace_back();
     for (const std::string& text : arguments) {
       TermArgument a{};
       const size_t equals = text.find('=');
@@ -181,7 +193,7 @@ class ExpressionOperator : public GraphSession {
       }
       records.push_back(a);
     }
-    FuncInfo* f = &store().term_records.emplace_back(FuncInfo{code, graph_name(name), level,
+    FuncInfo* f = &term_records_.emplace_back(FuncInfo{code, graph_name(name), level,
                                                                static_cast<int32_t>(records.size()), records.data(),
                                                                nullptr, nullptr});
     ASSERT_EQ(send(terms_, sel::add, item_ptr(attr::positional, f)), 0);
@@ -205,6 +217,8 @@ class ExpressionOperator : public GraphSession {
     return n.v.i32;
   }
 
+  std::deque<std::vector<TermArgument>> argument_records_;  // the terms' records, kept while the test runs
+  std::deque<FuncInfo> term_records_;
   Object* op_ = nullptr;
   Object* terms_ = nullptr;
   Object* entry_ = nullptr;

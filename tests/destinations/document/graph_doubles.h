@@ -1,63 +1,49 @@
-// What the graph road needs around the real document store: a statistical
-// graph template whose terms and dynamic variables are set by the test
-// (TEST.STATGRAPH), a plain template (TEST.GRAPHTEMPLATE) and a template path
-// that restores them, and a destination that reads every row of the outputs it is
-// given (GREAD). Tables are stored in and read back from the session's real
-// graph document, as the road stores its own.
+// What the graph road needs around the real document store: statistical
+// graph templates compiled from their source by the graph template's own
+// compiler (the `parse` PROC TEMPLATE's DEFINE STATGRAPH runs), a plain table
+// template (TEST.GRAPHTEMPLATE) and a template path that restores them, and a
+// destination that reads every row of the outputs it is given (GREAD).
+// Tables are stored in and read back from the session's real graph document,
+// as the road stores its own.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstring>
-#include <deque>
 #include <map>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "destinations/statgraph/quvstgr.h"
 #include "host/methods.h"
 #include "host/pools.h"
+#include "host/tokens.h"
 #include "support/class_builder.h"
 #include "tests/yol/output/reading_destination.h"
 #include "tests/yol/output/routing_fixture.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/data_records.h"
-#include "yol/include/graph_terms.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/output_paths.h"
+#include "yol/include/parser_driver.h"
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"
-#include "yol/output/graph/graph_road.h"
+#include "yol/include/template_element.h"
+#include "yolm/quvyolm.h"
 
 namespace testing_support::graphs {
 
 using Cell = std::variant<double, std::string, StringHandle>;
 
+// The table template the graph document stores a graph's tables with.
+inline constexpr char kGraphTableTemplate[] = "Base.Document.Table";
+
 struct Store {
-  std::vector<std::pair<std::string, int32_t>> terms;  // the template's unresolved terms
-  std::vector<std::vector<std::string>> read;           // rows a reading destination got
+  std::vector<std::vector<std::string>> read;  // rows a reading destination got
   Object* strings = nullptr;  // the names' string manager
-  Object* templ = nullptr;
+  Object* templ = nullptr;    // the graph template the template path restores
   std::map<std::string, std::string> scalars;  // of the last data object read
-  // A statistical graph template (TEST.STATGRAPH): its dynamic variables and
-  // highest level; "Base.Document.Table" restores `table_template`.
-  struct Variable {
-    std::string name;
-    int32_t level;
-    std::string expression;
-    std::string label;
-  };
-  std::vector<Variable> variables;
-  // Its function terms (3675): a FuncInfo each, the arguments column names
-  // ("x"), dynamic variables ("&v") or named numbers ("Max=3").
-  struct Term {
-    std::string name;
-    int32_t level;
-    int32_t code;
-    std::vector<std::string> arguments;
-  };
-  std::vector<Term> expressions;
-  std::deque<GraphVariable> variable_records;
-  std::deque<FuncInfo> term_records;
-  std::deque<std::vector<TermArgument>> argument_records;
-  int32_t top_level = 0;
+  // "Base.Document.Table" restores `table_template`.
   Object* table_template = nullptr;
   std::vector<std::string> drawn_with;  // the reading destinations' template classes
   std::map<Object*, std::pair<Object*, void*>> reading;  // destination → (data, transfer)
@@ -75,6 +61,13 @@ inline AttributeItem path_record(void* path) {
   AttributeItem it = item_of(attr::positional, ty::v64);
   it.v.ptr = path;
   return it;
+}
+
+// Whether the session's graph document is open (its option on and its
+// destination there), as the session block tells.
+inline bool graph_document_open(const SessionControlBlock* session) {
+  return session && (session->options & sessopt::static_graph) && session->static_graph &&
+         session->static_graph->destination;
 }
 
 // The session's graph document (2620 of its document destination), null
@@ -226,14 +219,60 @@ inline std::string stored_table(Object* dm, Object* strings, Pool* pool, std::st
 
 // ---- The templates and the template path ----
 
+// A statistical graph template compiled from the statements between DEFINE
+// STATGRAPH Graph.Scatter and its END, its texts in `strings`, into `*out`
+// (null when they do not compile: a definition that fails is no template),
+// made and named as DEFINE makes and names it. The caller deletes it.
+inline Status compiled_graph(Object* strings, std::string_view statements, Object** out) {
+  *out = nullptr;
+  Object* g = nullptr;
+  AttributeItem named[2] = {item_of(attr::name, ty::handle), item_i32(attr::tmpl_kind, tkind::plain_text)};
+  named[0].v.ptr = yolstxt(strings, "Scatter", 7);
+  AttributeItem make[4] = {item_obj(attr::string_manager, strings), item_text(attr::alias, "STATGRAPH"), named[0],
+                           item_i32(attr::output_properties, -1)};
+  Status s = host_new_inst("TEMPLATE", "STATGRAPH", &g, nullptr, 4, make);
+  if (failed(s) || !g) return failed(s) ? s : st::out_of_memory;
+  if (s = send(g, sel::set_attrs, std::span(named)); failed(s)) {
+    host_delete(g);
+    return s;
+  }
+  Tokenizer tokens(statements);
+  ParseControl control{};
+  AttributeItem items[2] = {item_ptr(attr::positional, &control), item_ptr(attr::token_track, &tokens)};
+  s = send(g, sel::parse, std::span(items));
+  if (!failed(s) && control.state != parse_state::ok) s = st::bad_item;
+  if (failed(s)) {
+    host_delete(g);
+    return s;
+  }
+  *out = g;
+  return 0;
+}
+
+// The statements of a graph of one overlay holding a scatter plot with the
+// options given, after the statements `before` (DYNAMIC ...).
+inline std::string scatter(std::string_view options, std::string_view before = "") {
+  return std::string(before) + " layout overlay; scatterplot " + std::string(options) + "; endlayout;";
+}
+
+// The graph template the template path restores from now on, compiled from
+// `statements` (the one before deleted).
+inline void graph_source(std::string_view statements) {
+  if (store().templ) host_delete(store().templ);
+  EXPECT_EQ(compiled_graph(store().strings, statements, &store().templ), 0) << statements;
+}
+
+// The modules the graph templates need: the graph classes and the template
+// compiler's writing side.
+inline void register_graph_modules() {
+  host_register_module("quvyolm", quvyolm);
+  host_register_module("quvstgr", quvstgr);
+}
+
+// A table template names no graph terms.
 inline Status template_terms(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   Object* terms = nullptr;
-  Status s = host_new_inst("Collection", "AssociativeArray", &terms, nullptr);
-  for (const auto& [name, kind] : store().terms) {
-    AttributeItem pair[] = {item_of(0, ty::handle), item_i32(0, kind)};
-    pair[0].v.ptr = graph_name(name);
-    if (!failed(s)) s = send(terms, sel::add, std::span<AttributeItem>(pair));
-  }
+  const Status s = host_new_inst("Collection", "AssociativeArray", &terms, nullptr);
   if (count > 0) answer_obj(items[0], terms);
   return s;
 }
@@ -241,69 +280,6 @@ inline Status template_get(Object*, ClassRecord*, int32_t, int32_t count, Attrib
   for (AttributeItem& it : Items(count, items)) {
     if (it.id == attr::view_class) it = item_text(it.id, "TABLE_VIEW");
     else if (it.id == attr::name) it.v.ptr = graph_name("Graph.Scatter");
-  }
-  return 0;
-}
-// A FuncInfo of the template's terms, its records kept by the store.
-inline FuncInfo* term_record(const Store::Term& t) {
-  auto& arguments = store().argument_records.emplace_back();
-  for (const std::string& text : t.arguments) {
-    TermArgument a{};
-    const size_t equals = text.find('=');
-    if (equals != std::string::npos) {
-      a.option_name = graph_name(text.substr(0, equals));
-      a.kind = termkind::number;
-      a.value.number = std::stod(text.substr(equals + 1));
-    } else if (text[0] == '&') {
-      a.kind = termkind::dynamic;
-      a.value.text = graph_name(text.substr(1));
-    } else {
-      a.kind = termkind::column;
-      a.value.text = graph_name(text);
-    }
-    arguments.push_back(a);
-  }
-  return &store().term_records.emplace_back(FuncInfo{t.code, graph_name(t.name), t.level,
-                                                     static_cast<int32_t>(arguments.size()), arguments.data(),
-                                                     nullptr, nullptr});
-}
-
-// The statistical graph template's collections, by the item asked for: its
-// terms (name → kind), its dynamic variables (name → record) and its
-// function terms (a list of FuncInfo records).
-inline Status statgraph_collections(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                                    AttributeItem* items, Callable* callable) {
-  if (count < 1) return st::bad_item;
-  if (items[0].id == attr::graph_expressions) {
-    Object* terms = nullptr;
-    Status s = host_new_inst("Collection", "List", &terms, nullptr);
-    for (const Store::Term& t : store().expressions)
-      if (!failed(s)) s = send(terms, sel::add, item_ptr(attr::positional, term_record(t)));
-    answer_obj(items[0], terms);
-    return s;
-  }
-  if (items[0].id != attr::dynamic_variables)
-    return template_terms(self, context, selector, count, items, callable);
-  Object* variables = nullptr;
-  Status s = host_new_inst("Collection", "AssociativeArray", &variables, nullptr);
-  for (const auto& v : store().variables) {
-    if (failed(s)) break;
-    const StringHandle label = v.label.empty() ? nullptr : graph_name(v.label);
-    const GraphVariable& record = store().variable_records.emplace_back(
-        GraphVariable{v.level, v.expression.data(), static_cast<int32_t>(v.expression.size()), label});
-    AttributeItem pair[] = {item_of(0, ty::handle), item_ptr(0, const_cast<GraphVariable*>(&record))};
-    pair[0].v.ptr = graph_name(v.name);
-    s = send(variables, sel::add, std::span<AttributeItem>(pair));
-  }
-  answer_obj(items[0], variables);
-  return s;
-}
-inline Status statgraph_export(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  for (AttributeItem& it : Items(count, items)) {
-    if (it.id == attr::graph_top_level) it.v.i32 = store().top_level;
-    else if (it.id == attr::graph_variable_count) it.v.i32 = static_cast<int32_t>(store().variables.size());
-    else if (it.id == attr::graph_term_count) it.v.i32 = static_cast<int32_t>(store().terms.size());
-    else if (it.id == attr::graph_expression_count) it.v.i32 = static_cast<int32_t>(store().expressions.size());
   }
   return 0;
 }
@@ -403,15 +379,11 @@ inline void add_reading_destination(const std::string& package) {
 
 // Every class above, and the reading destination GREAD.
 inline void add_graph_doubles() {
+  register_graph_modules();
   add_test_class({"TEST", "GRAPHTEMPLATE", "BASE.OBJECT", 8,
                   {{sel::get_unresolved_terms, template_terms, 1},
                    {sel::get_attrs, template_get, 1},
                    {sel::export_interface, nothing, 1}},
-                  {}});
-  add_test_class({"TEST", "STATGRAPH", "BASE.OBJECT", 8,
-                  {{sel::get_unresolved_terms, statgraph_collections, 1},
-                   {sel::get_attrs, template_get, 1},
-                   {sel::export_interface, statgraph_export, 1}},
                   {}});
   add_test_class({"TEST", "GRAPHPATHS", "BASE.OBJECT", 8, {{sel::restore, paths_restore, 1}}, {}});
   add_reading_destination("GREAD");

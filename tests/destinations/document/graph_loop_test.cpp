@@ -1,8 +1,9 @@
 // The allocation- and write-failure loop over the output manager's graphs on
 // the real graph document (see support/failure_loop.h): add_graph from a
 // table stored in the graph document first, and a statistical graph output
-// through add_output and end_output with one variable and two function
-// terms of the expression operator.
+// through add_output and end_output with one sub-expression and two
+// function terms of the expression operator, its template compiled from
+// source in each attempt.
 // Both requests answer a failure with 0 after logging it and raising the
 // step's condition, so the rows absorb failures; a request that went through
 // without a condition must have drawn the whole graph and left nothing of the
@@ -64,16 +65,17 @@ AttributeItem name_item(Object* strings, int16_t id, std::string_view text) {
   return it;
 }
 
-// The doubles' template objects and the template path, made before and
-// deleted after each attempt.
+// The graph template compiled from `source` (as the template path restores
+// one for each request, in the task's string store), the table template and
+// the template path, made before and deleted after each attempt.
 struct Templates {
-  explicit Templates(GraphEnv& e, const char* graph_class) : env(e) {
+  explicit Templates(GraphEnv& e, std::string_view source) : env(e) {
     // The task's string manager goes with a manager deleted as the principal:
     // the one the task has now.
     e.strings = yolilcb(e.session->context, tcbkind::procedure)->string_manager;
     store() = Store{};
     store().strings = e.strings;
-    status = host_new_inst("TEST", graph_class, &store().templ, nullptr);
+    status = compiled_graph(e.strings, source, &store().templ);
     if (!failed(status)) status = host_new_inst("TEST", "GRAPHTEMPLATE", &store().table_template, nullptr);
     if (!failed(status)) status = host_new_inst("TEST", "GRAPHPATHS", &paths, nullptr);
     saved = e.block->path_manager;
@@ -100,7 +102,7 @@ void end_manager(Object* m) {
 // A graph drawn by add_graph from a table of two rows stored in the graph
 // document first.
 Status graph_life(GraphEnv& e) {
-  Templates t(e, "GRAPHTEMPLATE");
+  Templates t(e, scatter("x=x"));
   host_step_conditions_clear();
   Status s = t.status;
   if (!failed(s)) s = yolgrph(e.block, grswitch::on, sessopt::static_graph);
@@ -113,7 +115,6 @@ Status graph_life(GraphEnv& e) {
   Object* m = nullptr;
   if (!failed(s)) s = host_new_inst("yol", "manager", &m, nullptr);
   if (!failed(s)) {
-    store().terms = {{"x", 5}};
     const int32_t open_before = itemstore_open_handles();
     StringHandle sources[] = {yolstxt(e.strings, path.data(), static_cast<int32_t>(path.size()))};
     AttributeItem list = item_of(attr::graph_sources, ty::pointer);
@@ -139,14 +140,11 @@ Status graph_life(GraphEnv& e) {
 // graph document) and the graph added; whatever an interrupted road made goes
 // with the manager's end or the graph document's.
 Status graph_road_life(GraphEnv& e) {
-  Templates t(e, "STATGRAPH");
+  // A sub-expression, and the expression operator's sort and row operators.
+  // (A summary is left out: an injected failure inside the document data
+  // engine's library assignment frees the shared graph document.)
+  Templates t(e, scatter("x=x y=(x*2) group=(DSORT(x)) datalabel=(NUMERATE(x))"));
   host_step_conditions_clear();
-  store().terms = {{"x", 5}};
-  store().variables = {{"TWICE", 0, "x * 2", ""}};
-  // The expression operator's sort and row operators. (A summary is left
-  // out: an injected failure inside the document data engine's library
-  // assignment frees the shared graph document.)
-  store().expressions = {{"SORTED", 0, opcode::dsort, {"x"}}, {"ROWNO", 0, opcode::numerate, {"x"}}};
   Object *m = nullptr, *table = nullptr;
   Status s = t.status;
   if (!failed(s)) s = host_new_inst("yol", "manager", &m, nullptr);

@@ -1,8 +1,8 @@
 // The graph road on the real document store: the session's graph document is
 // the document destination (a temporary document), the table helper and the
-// document the real ones. The statistical graph template, the template path
-// and the reading destination the graph is drawn for stay small doubles (the
-// graph templates are a later subsystem's). The document manager, standing in
+// document the real ones. The statistical graph templates are compiled from
+// their source; the template path and the reading destination the graph is
+// drawn for stay small doubles. The document manager, standing in
 // for the output manager at replay, takes the same road for an output whose
 // graph is pending, and counts counted selections down as live output does.
 #include <array>
@@ -42,7 +42,7 @@ class DocstoreGraphRoad : public GraphSession {
               0);
     EXPECT_EQ(send(table, sel::odo_init), 0);
     Object* output = add(m, table, {handle_item(attr::template_name, "Graph.Scatter")});
-    if (open_while_added) *open_while_added = yol_graph_document_open(block_);
+    if (open_while_added) *open_while_added = graph_document_open(block_);
     for (const auto& r : rows) {
       row.x = r[0], row.y = r[1];
       EXPECT_EQ(send(table, sel::put), 0);
@@ -108,13 +108,13 @@ class DocstoreGraphRoad : public GraphSession {
 // document's directory (a path text), and the graph reaches the open
 // destination with every row.
 TEST_F(DocstoreGraphRoad, AGraphIsDrawnFromItsStoredTable) {
-  store().terms = {{"x", 5}, {"y", 5}};
+  graph_source(scatter("x=x y=y"));
   ASSERT_EQ(procedure({{1, 10}, {2, 20}, {3.5, -4}}), 0) << log_;
   // printf '%g' gives 1 10 2 20 3.5 -4
   EXPECT_EQ(store().read, (Rows{{"1", "10"}, {"2", "20"}, {"3.5", "-4"}})) << log_;
   EXPECT_EQ(store().drawn_with, std::vector<std::string>{"STATGRAPH"});
   EXPECT_EQ(store().scalars["___NOBS___"], "3");
-  EXPECT_FALSE(yol_graph_document_open(block_));
+  EXPECT_FALSE(graph_document_open(block_));
   EXPECT_TRUE(conditions().empty()) << log_;
 }
 
@@ -122,13 +122,13 @@ TEST_F(DocstoreGraphRoad, AGraphIsDrawnFromItsStoredTable) {
 // the output is made, and end_output's 3754 gets the document path of the
 // graph's stored table.
 TEST_F(DocstoreGraphRoad, TheGraphDocumentIsOpenWhileTheOutputIsMade) {
-  store().terms = {{"x", 5}, {"y", 5}};
+  graph_source(scatter("x=x y=y"));
   std::vector<AttributeItem> more = {item_i32(attr::document_path_out, 0)};
   bool open_while_added = false;
-  ASSERT_FALSE(yol_graph_document_open(block_));
+  ASSERT_FALSE(graph_document_open(block_));
   ASSERT_EQ(procedure({{1, 10}, {2, 20}}, &more, &open_while_added), 0) << log_;
   EXPECT_TRUE(open_while_added);
-  EXPECT_FALSE(yol_graph_document_open(block_));
+  EXPECT_FALSE(graph_document_open(block_));
   EXPECT_EQ(store().read, (Rows{{"1", "10"}, {"2", "20"}})) << log_;
   EXPECT_EQ(more[0].id, attr::document_path_out);
   ASSERT_EQ(more[0].type, ty::handle);
@@ -141,11 +141,11 @@ TEST_F(DocstoreGraphRoad, TheGraphDocumentIsOpenWhileTheOutputIsMade) {
 // template that is no statistical graph reaches the destination as a table
 // and never opens the graph document.
 TEST_F(DocstoreGraphRoad, TheGraphDocumentOpensOnlyForAStatisticalGraph) {
-  store().terms = {{"x", 5}};
+  graph_source(scatter("x=x"));
   ASSERT_EQ(yolgrph(block_, grswitch::on, sessopt::static_graph), 0);
-  ASSERT_TRUE(yol_graph_document_open(block_));
+  ASSERT_TRUE(graph_document_open(block_));
   ASSERT_EQ(procedure({{1, 10}}), 0) << log_;
-  EXPECT_TRUE(yol_graph_document_open(block_)) << "opened by the session, not by the output";
+  EXPECT_TRUE(graph_document_open(block_)) << "opened by the session, not by the output";
   EXPECT_EQ(store().read, (Rows{{"1"}}));
   ASSERT_EQ(yolgrph(block_, grswitch::off, sessopt::static_graph), 0);
 
@@ -154,21 +154,28 @@ TEST_F(DocstoreGraphRoad, TheGraphDocumentOpensOnlyForAStatisticalGraph) {
   store().read.clear();
   store().drawn_with.clear();
   ASSERT_EQ(procedure({{1, 10}}), 0) << log_;
-  EXPECT_FALSE(yol_graph_document_open(block_));
+  EXPECT_FALSE(graph_document_open(block_));
   EXPECT_EQ(store().read, (Rows{{"1", "10"}}));
   EXPECT_EQ(store().drawn_with, std::vector<std::string>{"GRAPHTEMPLATE"});
 }
 
-// Dynamic variables: each level's table is stored as a new copy beside the
-// ones before it, and the road reads back the copy it stored last.
+// Sub-expressions, level by level: each level's table is stored as a new
+// copy beside the ones before it, and the road reads back the copy it stored
+// last. "(x+100)" (level 2, an argument of NUMERATE) is computed first, the
+// expression operator's NUMERATE of it (level 1) next, and the option's own
+// expression (level 0) reads both; a sub-expression that reads no column
+// ("(3*4)") is a scalar.
 TEST_F(DocstoreGraphRoad, EachLevelReadsTheCopyItStored) {
-  store().terms = {{"x", 5}};
-  store().top_level = 1;
-  store().variables = {{"SUM", 1, "x + 100", ""}, {"HALF", 0, "SUM / 2", "Half the sum"}, {"WIDTH", 0, "3 * 4", ""}};
+  graph_source(scatter("x=x y=(NUMERATE(x+100) + (x+100) / 2) xmin=(3*4)"));
+  graph_document_on();
   ASSERT_EQ(procedure({{1, 10}, {2, 20}}), 0) << log_;
-  // printf '%g' gives 1 101 50.5 and 2 102 51
-  EXPECT_EQ(store().read, (Rows{{"1", "101", "50.5"}, {"2", "102", "51"}})) << log_;
-  EXPECT_EQ(store().scalars["WIDTH"], "12");
+  // x, NUMERATE (its operator's columns first), x+100 and the option's own
+  // expression; printf '%g' gives 1 1 101 51.5 and 2 2 102 53
+  EXPECT_EQ(store().read, (Rows{{"1", "1", "101", "51.5"}, {"2", "2", "102", "53"}})) << log_;
+  EXPECT_EQ(store().scalars["_3_4_"], "12");
+  // The procedure's table, the graph's columns, then a copy per level.
+  EXPECT_EQ(tree(), (std::vector<std::string>{"Xproc#1 0", "Scatter#1 1", "Scatter#2 1", "Scatter#3 1", "Scatter#4 1",
+                                              "Scatter#5 1"}));
   EXPECT_TRUE(conditions().empty()) << log_;
 }
 
@@ -179,7 +186,6 @@ TEST_F(DocstoreGraphRoad, EachLevelReadsTheCopyItStored) {
 TEST_F(DocstoreGraphRoad, AnOutputsDocumentPathIsWhereTheGraphDocumentKeepsIt) {
   host_delete(store().templ);
   ASSERT_EQ(host_new_inst("TEST", "GRAPHTEMPLATE", &store().templ, nullptr), 0);
-  store().terms = {{"x", 5}};
   for (const bool open : {true, false}) {
     SCOPED_TRACE(open ? "graph document open" : "no graph document");
     if (open) {
@@ -206,7 +212,7 @@ TEST_F(DocstoreGraphRoad, AnOutputsDocumentPathIsWhereTheGraphDocumentKeepsIt) {
 // stored table becomes the graph through the same road, and the graph (only
 // the graph) reaches the open destination. The output stays its caller's.
 TEST_F(DocstoreGraphRoad, AReplayedOutputWhoseGraphIsPendingIsDerivedThroughTheRoad) {
-  store().terms = {{"x", 5}, {"y", 5}};
+  graph_source(scatter("x=x y=y"));
   ASSERT_EQ(yolgrph(block_, grswitch::on, sessopt::static_graph), 0);
   double row[2] = {};
   Object* table = xy_table(manager(), row);
@@ -237,7 +243,7 @@ TEST_F(DocstoreGraphRoad, AReplayedOutputWhoseGraphIsPendingIsDerivedThroughTheR
 // ended) nothing can be derived: the failure is logged and answered, and the
 // output is kept for its caller to release.
 TEST_F(DocstoreGraphRoad, APendingGraphWithoutItsDocumentIsReportedAndTheOutputKept) {
-  store().terms = {{"x", 5}};
+  graph_source(scatter("x=x"));
   ASSERT_EQ(yolgrph(block_, grswitch::on, sessopt::static_graph), 0);
   double row[2] = {};
   Object* table = xy_table(manager(), row);
@@ -310,7 +316,7 @@ namespace {
 // end_output's 3754 names the graph output's entry; nothing of the store is
 // left open.
 TEST_F(DocstoreGraphRoad, TheTableAndTheGraphsColumnsAreStoredAndTheGraphDrawn) {
-  store().terms = {{"x", 5}, {"y", 5}};
+  graph_source(scatter("x=x y=y"));
   graph_document_on();
   const int32_t open_before = itemstore_open_handles();
   std::vector<AttributeItem> more = {item_i32(attr::document_path_out, 0)};
@@ -336,10 +342,7 @@ TEST_F(DocstoreGraphRoad, TheTableAndTheGraphsColumnsAreStoredAndTheGraphDrawn) 
 // expression above it made (the operator stores its table in the graph
 // document, and the road reads that one from then on).
 TEST_F(DocstoreGraphRoad, ExpressionsComeFromTheExpressionOperatorLevelByLevel) {
-  store().terms = {{"x", 5}};
-  store().top_level = 2;
-  store().expressions = {{"ROWNO", 1, opcode::numerate, {"x"}}};
-  store().variables = {{"TWICE", 0, "ROWNO * 2", ""}};
+  graph_source(scatter("x=x y=(NUMERATE(x) * 2)"));
   ASSERT_EQ(procedure({{1, 10}, {2, 20}}), 0) << log_;
   EXPECT_EQ(store().read, (Rows{{"1", "1", "2"}, {"2", "2", "4"}})) << log_;
   EXPECT_TRUE(conditions().empty()) << log_;
@@ -351,8 +354,7 @@ TEST_F(DocstoreGraphRoad, ExpressionsComeFromTheExpressionOperatorLevelByLevel) 
 TEST_F(DocstoreGraphRoad, AddGraphOutputsTakeTheRoadToo) {
   graph_document_on();
   const std::string source = stored("A", {"x"}, {{1.0}, {2.0}});
-  store().terms = {{"x", 5}};
-  store().variables = {{"NEXT", 0, "x + 1", ""}};
+  graph_source(scatter("x=x y=(x+1)"));
   StringHandle sources[] = {h(source)};
   AttributeItem list = item_of(attr::graph_sources, ty::pointer);
   list.v.counted.len = 1;
@@ -362,7 +364,7 @@ TEST_F(DocstoreGraphRoad, AddGraphOutputsTakeTheRoadToo) {
   ASSERT_EQ(send(manager(), sel::add_graph, std::span<AttributeItem>(items)), 0) << log_;
   EXPECT_EQ(store().read, (Rows{{"1", "2"}, {"2", "3"}})) << log_;
   EXPECT_EQ(store().drawn_with, std::vector<std::string>{"STATGRAPH"});
-  EXPECT_TRUE(yol_graph_document_open(block_));
+  EXPECT_TRUE(graph_document_open(block_));
   // The source, then the graph output as the graph document stored it, the
   // graph's columns and the variable's level, each a table.
   EXPECT_EQ(tree(), (std::vector<std::string>{"A#1 0", "Xproc#1 0", "Scatter#1 1", "Scatter#2 1", "Scatter#3 1"}));
@@ -371,22 +373,21 @@ TEST_F(DocstoreGraphRoad, AddGraphOutputsTakeTheRoadToo) {
   EXPECT_TRUE(conditions().empty()) << log_;
 }
 
-// A road that fails on its way (the expression operator refuses its level,
-// or a variable cannot be compiled) fails the step: the step's condition
-// raised, the request answers 0, nothing is drawn, the graph document is
-// closed all the same and the output object, which had left the manager
-// already, is deleted rather than left in the manager's pool.
+// A road that fails on its way (a sub-expression cannot be computed) fails
+// the step: the step's condition raised, the request answers 0, nothing is
+// drawn, the graph document is closed all the same and the output object,
+// which had left the manager already, is deleted rather than left in the
+// manager's pool.
 TEST_F(DocstoreGraphRoad, AFailingRoadFailsTheStepAndLeavesNothingBehind) {
-  store().terms = {{"x", 5}};
   const struct {
     const char* what;
-    std::vector<Store::Variable> variables;
+    const char* source;
   } cases[] = {
-      {"a variable that cannot be compiled", {{"BAD", 0, "x + * 2", ""}}},
+      {"a sub-expression calling a function nothing computes", "x=x y=(x + NOSUCH(x))"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    store().variables = c.variables;
+    graph_source(scatter(c.source));
     store().read.clear();
     host_step_conditions_clear();
     const int32_t open_before = itemstore_open_handles();
@@ -410,7 +411,7 @@ TEST_F(DocstoreGraphRoad, AFailingRoadFailsTheStepAndLeavesNothingBehind) {
     obj_ref_unlink(&alive);
     EXPECT_EQ(conditions(), std::vector<int32_t>{stepcond::failure}) << log_;
     EXPECT_TRUE(store().read.empty());
-    EXPECT_FALSE(yol_graph_document_open(block_));
+    EXPECT_FALSE(graph_document_open(block_));
     EXPECT_EQ(itemstore_open_handles(), open_before);
   }
 }

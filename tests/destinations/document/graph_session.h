@@ -1,7 +1,7 @@
 // A manager session whose graph document is the real one: the document
-// destination, document and table helper of this module, with the graph
-// templates, template path, expression operator and reading destination of
-// graph_doubles.h around them. Tables are stored in the graph document first
+// destination, document and table helper of this module, the real expression
+// operator and graph templates compiled from source, with the table template,
+// template path and reading destination of graph_doubles.h around them. Tables are stored in the graph document first
 // (below its root) and read back by the road.
 #pragma once
 #include <string>
@@ -26,7 +26,6 @@ class GraphSession : public routing::ManagerSession {
     host_register_module("quvdoc", quvdoc);
     for (const char* cls : {"oda", "table_view"}) host_catalog_route("document", cls, "quvdoc");
     host_catalog_route("yol", "table_helper", "quvdoc");
-    ASSERT_EQ(host_new_inst("TEST", "STATGRAPH", &store().templ, nullptr), 0);
     // "Base.Document.Table": a template whose view is the table view.
     ASSERT_EQ(host_new_inst("TEST", "GRAPHTEMPLATE", &store().table_template, nullptr), 0);
     ASSERT_EQ(host_new_inst("TEST", "GRAPHPATHS", &paths_, nullptr), 0);

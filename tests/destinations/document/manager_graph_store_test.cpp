@@ -23,9 +23,6 @@ class DocstoreManagerGraph : public GraphSession {
  protected:
   void SetUp() override {
     GraphSession::SetUp();
-    host_delete(store().templ);
-    store().templ = nullptr;
-    ASSERT_EQ(host_new_inst("TEST", "GRAPHTEMPLATE", &store().templ, nullptr), 0);
     graph_document_on();
     open_ = block_->static_graph->destination;
   }
@@ -62,7 +59,7 @@ class DocstoreManagerGraph : public GraphSession {
 // nothing at all; with it, the first request of a manager writes the note.
 TEST_F(DocstoreManagerGraph, TheGateAndTheNoteOnce) {
   stored("A", {"x"}, {{1.5}});
-  store().terms = {{"x", 5}};
+  graph_source(scatter("x=x"));
   Object* m = manager();
   const struct {
     bool destination, bit;
@@ -84,7 +81,7 @@ TEST_F(DocstoreManagerGraph, TheGateAndTheNoteOnce) {
 TEST_F(DocstoreManagerGraph, ColumnTermsTakeTheFirstSourceAndRunToTheLongest) {
   stored("A", {"x", "tname"}, {{1.5, "a"}, {2.25, "b"}, {-3.0, "c"}});
   stored("B", {"x", "y"}, {{10.0, 0.5}, {20.0, 1e6}, {30.0, 1e-05}, {40.0, 123456789.0}, {50.0, 0.1}});
-  store().terms = {{"x", 5}, {"y", 5}, {"tname", 5}, {"nowhere", 5}};
+  graph_source(scatter("x=x y=y datalabel=tname group=nowhere"));
   Object* m = manager();
   const int32_t open_before = itemstore_open_handles();
   ASSERT_EQ(graph(m, {"\\A", "\\B"}), 0);
@@ -112,7 +109,7 @@ TEST_F(DocstoreManagerGraph, DynamicVariablesBindScalarsAndAliasColumns) {
   std::vector<AttributeItem> scalars = entry_scalar("XVAR", std::string("x"));
   for (const AttributeItem& it : entry_scalar("XAGAIN", std::string("x"))) scalars.push_back(it);
   stored("A", {"x", "y"}, {{1.0, 4.0}, {2.0, 5.0}}, scalars);
-  store().terms = {{"XVAR", 2}, {"XAGAIN", 2}, {"WIDTH", 2}, {"GONE", 2}};
+  graph_source(scatter("x=XVAR y=XAGAIN datalabel=WIDTH group=GONE", "dynamic XVAR XAGAIN WIDTH GONE;"));
   ASSERT_EQ(graph(manager(), {"\\A"}, {handle_item(attr::scalar_name, "WIDTH"), item_double(attr::scalar_value, 3)}),
             0);
   EXPECT_EQ(store().read, (Rows{{"1"}, {"2"}}));
@@ -126,12 +123,12 @@ TEST_F(DocstoreManagerGraph, NoColumnOrNoRowsGivesTheNoteAndNoOutput) {
   stored("EMPTY", {"x"}, {});
   const struct {
     const char* path;
-    std::vector<std::pair<std::string, int32_t>> terms;
-  } cases[] = {{"\\A", {{"WIDTH", 2}}}, {"\\EMPTY", {{"x", 5}}}};
+    std::string source;
+  } cases[] = {{"\\A", scatter("x=WIDTH", "dynamic WIDTH;")}, {"\\EMPTY", scatter("x=x")}};
   Object* m = manager();
   size_t notes = 0;
   for (const auto& c : cases) {
-    store().terms = c.terms;
+    graph_source(c.source);
     EXPECT_EQ(graph(m, {c.path}, {handle_item(attr::scalar_name, "WIDTH"), item_double(attr::scalar_value, 3)}), 0);
     EXPECT_EQ(count_in_log(kNoData), ++notes) << c.path;
     EXPECT_TRUE(store().read.empty());
@@ -145,7 +142,7 @@ TEST_F(DocstoreManagerGraph, NoColumnOrNoRowsGivesTheNoteAndNoOutput) {
 // request answers 0 with nothing drawn.
 TEST_F(DocstoreManagerGraph, BadRequests) {
   stored("A", {"x"}, {{1.0}});
-  store().terms = {{"x", 5}};
+  graph_source(scatter("x=x"));
   Object* m = manager();
   EXPECT_EQ(graph(m, {"\\A"}, {handle_item(attr::scalar_name, "WIDTH")}), st::make(0x80008021u));
   EXPECT_TRUE(conditions().empty());
@@ -166,7 +163,7 @@ TEST_F(DocstoreManagerGraph, LabelValueTablesGiveScalarsAndColumns) {
   stored("F", {"Label1", "tValue1", "nValue1"},
          {{width, "", 3.0}, {size, "", 10.0}, {size, "", 20.0}, {h("OTHER"), "", 0.0}, {size, "", 40.0}}, {},
          {{handle_item(attr::scalar_name, "___FACTOID___"), item_i32(attr::scalar_value, 1)}});
-  store().terms = {{"x", 5}, {"WIDTH", 2}, {"SIZE", 2}};
+  graph_source(scatter("x=x y=SIZE datalabel=WIDTH", "dynamic WIDTH SIZE;"));
   Object* m = manager();
   const int32_t open_before = itemstore_open_handles();
   ASSERT_EQ(graph(m, {"\\A", "\\F"}), 0);
@@ -181,7 +178,7 @@ TEST_F(DocstoreManagerGraph, LabelValueTablesGiveScalarsAndColumns) {
 // With timestamps asked for, a graph is framed by two STG_TIMESTAMP lines.
 TEST_F(DocstoreManagerGraph, TimestampsFrameTheGraph) {
   stored("A", {"x"}, {{1.0}});
-  store().terms = {{"x", 5}};
+  graph_source(scatter("x=x"));
   block_->static_graph->timestamps = 1;
   ASSERT_EQ(graph(manager(), {"\\A"}), 0);
   block_->static_graph->timestamps = 0;
@@ -195,7 +192,7 @@ TEST_F(DocstoreManagerGraph, TimestampsFrameTheGraph) {
 
 // A column term the first source lacks is looked for in the named data set
 // before the next source: the data set's variable binds it even though the
-// second source has the column too. "DATA." before a name is dropped.
+// second source has the column too.
 TEST_F(DocstoreManagerGraph, TheDataSetIsAskedRightAfterASourceThatLacksTheColumn) {
   TempLibraries libraries("graph");
   const auto dir = libraries.root() / "glib";
@@ -228,7 +225,7 @@ TEST_F(DocstoreManagerGraph, TheDataSetIsAskedRightAfterASourceThatLacksTheColum
   const std::vector<std::vector<AttributeItem>> namings = {
       {item_text(attr::library, "GLIB"), item_text(attr::member, "CARS")}, {handle}};
   for (const auto& naming : namings) {
-    store().terms = {{"x", 5}, {"data.weight", 5}};
+    graph_source(scatter("x=x y=weight"));
     store().read.clear();
     ASSERT_EQ(graph(manager(), {"\\A", "\\B"}, naming), 0);
     Rows got = store().read;
@@ -249,7 +246,7 @@ TEST_F(DocstoreManagerGraph, JoinedTablesGiveOneTableOutputFirst) {
   stored("T1", {"x", "tname"}, {{1.0, "a"}, {2.0, "b"}});
   stored("T2", {"x"}, {{3.0}});
   stored("T3", {"tname", "x"}, {{"c", 4.0}});
-  store().terms = {{"x", 5}};
+  graph_source(scatter("x=x"));
   std::vector<StringHandle> tables = {h("\\T1"), h("\\T2"), h("\\T3")};
   AttributeItem join = item_of(attr::join_tables, ty::pointer);
   join.v.counted.len = 3;
@@ -268,7 +265,7 @@ TEST_F(DocstoreManagerGraph, JoinedTablesGiveOneTableOutputFirst) {
 // document path, as the graph document names its entry.
 TEST_F(DocstoreManagerGraph, TheDocumentPathComesBackAsAHandle) {
   stored("A", {"x"}, {{1.0}});
-  store().terms = {{"x", 5}};
+  graph_source(scatter("x=x"));
   AttributeItem path = item_i32(attr::document_path_out, 7);
   std::vector<AttributeItem> more = {path};
   handles_ = {h("\\A")};

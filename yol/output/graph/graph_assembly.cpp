@@ -244,8 +244,12 @@ Status graph_resolve_dynamic(GraphCall& call, const GraphSource& src, const Grap
       *resolved = true;
       return set_graph_scalar(call, t.name, value);
     }
-    if (!*alias || c->name != *alias) continue;
+    // A variable add_graph bound to a column is stored under its own name:
+    // the graph road reads that table back.
+    const bool aliased = *alias && c->name == *alias;
+    if (!aliased && c->name != t.name) continue;
     *resolved = true;
+    if (!aliased) return add_graph_column(call, src, c, nullptr);
     if (int32_t number = graph_column_number(call, c->name); number > 0)
       return send(call.graph_data, sel::set_col, item_i32(attr::column_number, number),
                   graph_handle_item(attr::scalar_name, t.name), graph_handle_item(attr::scalar_value, *alias));
@@ -345,6 +349,19 @@ Status graph_start_dataset(GraphCall& call) {
 
 // One pass over the sources; the second pass also makes the aliases left
 // unmatched scalars of their own.
+// The column that names itself for the term: a column add_graph took from
+// the data set under the variable's name keeps the term's name as its scalar
+// (term -> column), and the graph road reads that table back.
+ColumnRecord* graph_column_for(const GraphSource& src, StringHandle term) {
+  int32_t i = 0;
+  for (ColumnRecord* c = src.columns; c && i < src.column_count; c = c->next, ++i) {
+    StringHandle alias = nullptr;
+    AttributeItem value;
+    if (graph_look_up(c->scalars, term, &alias, &value) == GraphFound::alias && alias == c->name) return c;
+  }
+  return nullptr;
+}
+
 Status graph_resolve_pass(GraphCall& call, bool second) {
   std::vector<GraphTerm> terms;
   for (const GraphSource& src : call.sources) {
@@ -354,7 +371,9 @@ Status graph_resolve_pass(GraphCall& call, bool second) {
       StringHandle alias = nullptr;
       Status s = 0;
       if (t.kind == termkind::column) {
-        if (ColumnRecord* c = graph_column_named(src.columns, src.column_count, t.name)) {
+        ColumnRecord* c = graph_column_named(src.columns, src.column_count, t.name);
+        if (!c) c = graph_column_for(src, t.name);
+        if (c) {
           resolved = true;
           s = add_graph_column(call, src, c, nullptr);
         } else {

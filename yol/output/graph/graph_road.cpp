@@ -2,9 +2,10 @@
 // was kept aside while its table went to the graph document comes back here
 // when it ends. Its stored table is read back, the columns the graph needs are
 // stored as a table of their own (bound as add_graph binds them), the
-// template's dynamic variables are computed level by level into further
-// stored tables, and one graph output bound to the last stored table is added
-// and ended through the manager, for every destination.
+// template's records are computed level by level into further stored tables
+// (its compound sub-expressions here, its graph function calls by the
+// expression operator), and one graph output bound to the last stored table
+// is added and ended through the manager, for every destination.
 //
 // Everything the road makes lives in a pool of its own, deleted at the end;
 // the output object goes at the start, once its stored path is known.
@@ -54,28 +55,24 @@ struct Road {
   StringHandle label = nullptr;
   StringHandle level_key = nullptr;
   std::string document_directory;      // where the road's tables are stored (a path text)
-  Object* variables = nullptr;         // the template's dynamic variables
-  Object* expressions = nullptr;       // its expressions, computed by
+  Object* variables = nullptr;         // the template's sub-expressions (ExprInfo records)
+  Object* expressions = nullptr;       // its function terms (FuncInfo records), computed by
   Object* expression_op = nullptr;     // the expression operator
   int32_t top_level = 0;
   std::string stored_path;  // the current stored table
 };
 
 
-// The template's highest level and its numbers of dynamic variables and
-// expressions.
-Status template_counts(Road& r, int32_t* variables, int32_t* expressions) {
+// The template's highest level (its order numbers run from there down to 0).
+Status template_top_level(Road& r) {
   uint8_t answer[kAnswerRecordSize] = {};
-  AttributeItem items[] = {item_of(0, 26), item_ptr(0, answer), item_i32(attr::graph_top_level, 0),
-                           item_i32(attr::graph_variable_count, 0), item_i32(attr::graph_term_count, 0),
-                           item_i32(attr::graph_expression_count, 0)};
+  AttributeItem items[] = {item_of(0, 26), item_ptr(0, answer), item_i32(attr::graph_top_level, 0)};
   if (Status s = send(r.templ, sel::export_interface, std::span<AttributeItem>(items)); failed(s)) return s;
-  r.top_level = items[2].v.i32;
-  *variables = items[3].v.i32;
-  *expressions = items[5].v.i32;
+  r.top_level = items[2].status == 0 ? items[2].v.i32 : 0;
   return 0;
 }
 
+// A copy of one of the template's collections; null when it holds nothing.
 Status template_collection(Road& r, int16_t id, Object** out) {
   AttributeItem got = item_obj_out(id);
   Status s = send(r.templ, sel::get_unresolved_terms, got);
@@ -181,7 +178,7 @@ Status store_graph_columns(Road& r) {
   return reopen_stored(r);
 }
 
-// ---- Levels of dynamic variables ----
+// ---- Levels of sub-expressions ----
 
 struct Computed {
   StringHandle name;
@@ -189,30 +186,28 @@ struct Computed {
   ExprNode* tree;
 };
 
-// The variables (or expressions) of one level, in the collection's order.
-Status level_entries(Object* collection, int32_t level,
-                     std::vector<std::pair<StringHandle, const GraphVariable*>>* out) {
-  if (!collection) return 0;
-  AttributeItem iter = item_obj_out(attr::positional);
-  if (Status s = send(collection, sel::new_iter, iter); failed(s)) return s;
-  for (;;) {
-    AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
-                           item_of(attr::current_value, ty::pointer)};
-    if (failed(send(iter.v.obj, sel::get_attrs, at)) || at[0].v.i32) break;
-    const auto* v = static_cast<const GraphVariable*>(at[2].v.ptr);
-    if (v && v->level == level) out->emplace_back(static_cast<StringHandle>(at[1].v.ptr), v);
-    send(iter.v.obj, sel::next);
+// The records of a list (pointer items), in the list's order.
+template <class Record>
+std::vector<const Record*> list_records(Object* list) {
+  std::vector<const Record*> out;
+  AttributeItem n = item_of(attr::element_count, ty::i32);
+  if (!list || failed(send(list, sel::get_attrs, n))) return out;
+  for (int32_t i = 1; i <= n.v.i32; ++i) {
+    AttributeItem value = item_of(attr::node_value, 0);
+    if (failed(send(list, sel::get, item_i32(attr::position, i), value))) continue;
+    if (value.type == ty::pointer && value.v.ptr) out.push_back(static_cast<const Record*>(value.v.ptr));
   }
-  host_delete(iter.v.obj);
-  return 0;
+  return out;
 }
 
-// Compiles one variable against the stored table: a constant becomes a
-// scalar of the road, anything that reads a column a computed column.
-Status compile_variable(Road& r, StringHandle name, const GraphVariable& v, std::vector<Computed>* columns) {
+// Compiles one sub-expression against the stored table: a constant becomes
+// a scalar of the road, anything that reads a column a computed column. The
+// column's label is the option expression it was written in.
+Status compile_variable(Road& r, const ExprInfo& e, std::vector<Computed>* columns) {
   const GraphSource& src = r.call.sources.front();
   ExprNode* tree = nullptr;
-  Status s = xowrpars(r.call.pool, v.expression, v.expression_length, &tree);
+  if (!e.tree || !e.result_name) return st::bad_item;
+  Status s = xowrcpyt(r.call.pool, e.tree, &tree);
   if (failed(s)) return s;
   VariableContext context{src.data, nullptr, varkind::constant, r.call.strings, 0};
   s = xowrcusr(tree, vir2g(Resolve_variables), &context);
@@ -226,10 +221,10 @@ Status compile_variable(Road& r, StringHandle name, const GraphVariable& v, std:
     s = xoweval(tree, nullptr, &result);
     xowrfret(tree);
     if (failed(s) || result.type != exprres::number) return s;
-    AttributeItem pair[] = {graph_handle_item(0, name), item_double(0, result.number)};
+    AttributeItem pair[] = {graph_handle_item(0, e.result_name), item_double(0, result.number)};
     return send(r.call.scalar_table, sel::add, std::span<AttributeItem>(pair));
   }
-  columns->push_back({name, v.label, tree});
+  columns->push_back({e.result_name, e.source, tree});
   return 0;
 }
 
@@ -330,14 +325,8 @@ Status store_level(Road& r, int32_t level, std::vector<Computed>& computed) {
 // Whether the template's function terms (a list of FuncInfo records) hold
 // one of the level.
 bool level_has_terms(Object* terms, int32_t level) {
-  AttributeItem n = item_of(attr::element_count, ty::i32);
-  if (!terms || failed(send(terms, sel::get_attrs, n))) return false;
-  for (int32_t i = 1; i <= n.v.i32; ++i) {
-    AttributeItem value = item_of(attr::node_value, 0);
-    if (failed(send(terms, sel::get, item_i32(attr::position, i), value))) continue;
-    const auto* f = static_cast<const FuncInfo*>(value.v.ptr);
-    if (value.type == ty::pointer && f && f->level == level) return true;
-  }
+  for (const FuncInfo* f : list_records<FuncInfo>(terms))
+    if (f->level == level) return true;
   return false;
 }
 
@@ -359,15 +348,12 @@ Status compute_expressions(Road& r, int32_t level) {
 }
 
 Status compute_levels(Road& r) {
+  const std::vector<const ExprInfo*> records = list_records<ExprInfo>(r.variables);
   for (int32_t level = r.top_level; level >= 0; --level) {
-    std::vector<std::pair<StringHandle, const GraphVariable*>> variables;
-    if (Status s = level_entries(r.variables, level, &variables); failed(s)) return s;
     std::vector<Computed> computed;
     Status s = 0;
-    for (const auto& [name, v] : variables) {
-      if (failed(s = compile_variable(r, name, *v, &computed))) break;
-      if (failed(s = send(r.variables, sel::remove, graph_handle_item(attr::scalar_name, name)))) break;
-    }
+    for (const ExprInfo* e : records)
+      if (e->level == level && failed(s = compile_variable(r, *e, &computed))) break;
     if (!failed(s) && !computed.empty()) s = store_level(r, level, computed);
     for (Computed& c : computed) xowrfret(c.tree);
     if (!failed(s) && r.expression_op) s = compute_expressions(r, level);
@@ -468,13 +454,10 @@ Status run(Road& r, Object* output, const OutputInterface& out, int32_t count, A
   graph_hold_document(r.call, manager.v.obj);
   if (!graph_document_of(r.call) || directory.type != ty::text) return st::bad_item;
   r.document_directory.assign(directory.text_view());
-  int32_t variable_count = 0, expression_count = 0;
-  if (Status s = template_counts(r, &variable_count, &expression_count); failed(s)) return s;
-  if (variable_count > 0) {
-    if (Status s = template_collection(r, attr::dynamic_variables, &r.variables); failed(s)) return s;
-  }
-  if (expression_count > 0) {
-    if (Status s = template_collection(r, attr::graph_expressions, &r.expressions); failed(s)) return s;
+  if (Status s = template_top_level(r); failed(s)) return s;
+  if (Status s = template_collection(r, attr::dynamic_variables, &r.variables); failed(s)) return s;
+  if (Status s = template_collection(r, attr::graph_expressions, &r.expressions); failed(s)) return s;
+  if (r.expressions) {
     const AttributeItem placement = item_ptr(attr::pool, r.call.pool);
     if (Status s = host_new_inst("Yol", "Exp_op", &r.expression_op, &placement); failed(s)) return s;
   }

@@ -49,12 +49,3 @@ Status yol_graph_road_for(const GraphRoadSide& side, Object* output, const Outpu
 Status yolgrdr(Object* manager, SessionControlBlock* session, Object* output, const OutputInterface* out,
                int32_t count, AttributeItem* items);
 
-// A dynamic variable or an expression of a statistical graph template: the
-// value (a pointer) of its entry in the collection the template answers, keyed
-// by its name. The template owns the record.
-struct GraphVariable {
-  int32_t level;           // computed from the highest level down to 0
-  const char* expression;  // the expression's source
-  int32_t expression_length;
-  StringHandle label;      // null: none
-};
