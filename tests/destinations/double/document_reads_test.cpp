@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "destinations/generic/include/gendoc/event_views.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "host/classes.h"
 #include "host/ids.h"
 #include "host/methods.h"
@@ -37,6 +38,7 @@ struct Read {
   bool operator<(const Read& o) const {
     return std::tie(cls, event, item) < std::tie(o.cls, o.event, o.item);
   }
+  bool operator==(const Read&) const = default;
 };
 
 std::vector<Frame>& frames() {
@@ -127,10 +129,32 @@ std::string watched_tour() {
 
 class DocumentReads : public testing_support::ProgramRun {};
 
+// The watch itself: inside a table's end, a look-up of an id its row lists
+// passes and one it does not is noted, with the class and the event; outside
+// an event nothing is.
+TEST_F(DocumentReads, TheWatchNotesAnUnlistedRead) {
+  ClassRecord* table = nullptr;
+  ASSERT_EQ(host_find_class("GENDOC", "TABLE", &table), 0) << log_;
+  AttributeItem items[] = {item_i32(attr::no_bracket, 1), item_text(attr::cell_text, "a")};
+  unlisted().clear();
+  g_item_read_watch = on_read;
+  gen_find_item(2, items, attr::cell_text);  // outside any event
+  frames().push_back({table, sel::table_end});
+  gen_find_item(2, items, attr::no_bracket);
+  Items(2, items).find(attr::cell_text);
+  frames().clear();
+  g_item_read_watch = nullptr;
+  const std::set<Read> expected = {{"GENDOC.TABLE", "table_end", "cell_text"}};
+  EXPECT_EQ(unlisted(), expected);
+  unlisted().clear();
+}
+
 TEST_F(DocumentReads, HandReadsAreListedByTheirEvents) {
   MethodTraceFn saved_write = nullptr;
   MethodTraceSwitch saved_on = nullptr;
   bool watching = false;
+  unlisted().clear();
+  frames().clear();
   const int32_t failures = run(watched_tour(), [&] {
     if (!watching) {
       saved_write = g_method_trace_hooks.write;
