@@ -144,8 +144,9 @@ TEST_F(DocumentReads, TheWatchNotesAnUnlistedRead) {
   Items(2, items).find(attr::cell_text);
   frames().clear();
   g_item_read_watch = nullptr;
-  const std::set<Read> expected = {{"GENDOC.TABLE", "table_end", "cell_text"}};
-  EXPECT_EQ(unlisted(), expected);
+  // The report names an id by the first name of its number.
+  const std::set<Read> expected = {{"GENDOC.TABLE", "table_end", attribute_id_name(attr::cell_text)}};
+  EXPECT_TRUE(unlisted() == expected) << unlisted().size() << " reads noted";
   unlisted().clear();
 }
 
