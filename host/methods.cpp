@@ -8,6 +8,7 @@
 #include "host/tasks.h"
 
 MethodTraceHooks g_method_trace_hooks;
+ItemReadWatch g_item_read_watch = nullptr;
 
 namespace {
 
@@ -86,6 +87,7 @@ AttributeItem& Items::operator[](int32_t i) const {
 }
 
 AttributeItem* Items::find(int16_t id) const {
+  watch_item_read(id);
   for (AttributeItem& it : *this)
     if (it.id == id) return &it;
   return nullptr;

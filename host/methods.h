@@ -209,6 +209,19 @@ inline Status send(Object* object, int32_t selector, std::span<AttributeItem> it
   return send_to(object, nullptr, selector, items);
 }
 
+// ---- Watching hand reads ----
+
+// A test's watch on the items a method looks up by id by hand (Items::find and
+// the document classes' finders call it with the id), so that it can hold the
+// reads up against what the event's definition lists. Null outside such a
+// test: a look-up then pays one load and one test.
+using ItemReadWatch = void (*)(int16_t id);
+extern ItemReadWatch g_item_read_watch;
+inline void watch_item_read(int16_t id) {
+  if (g_item_read_watch) [[unlikely]]
+    g_item_read_watch(id);
+}
+
 // ---- Tracing ----
 
 // Writes one trace line for a method when the object's session traces

@@ -16,6 +16,7 @@ AttributeItem* gen_find_named(int32_t count, AttributeItem* items, int16_t id) {
 }
 
 Object* gen_object_of(int32_t count, AttributeItem* items, int16_t id) {
+  watch_item_read(id);
   Object* found = nullptr;
   bool seen = false;
   gen_each_item(count, items, [&](AttributeItem& it) {

@@ -1,5 +1,6 @@
 // GENDOC.TABLE: finding the rows of a group among the collected rows, and
 // handing a row to the object that modifies rows.
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/ids.h"
@@ -60,8 +61,9 @@ GENTABLE_EVENT(gentable_find_row) {
 GENTABLE_EVENT(gentable_modify_row) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
-  ChainItems in(count, items);
-  Object* target = in.obj(attr::modify_target);
+  const auto in = ev::read<ev::modify_row>(count, items);
+  if (failed(in.status)) return in.status;
+  Object* target = in.modify_target.obj();
   if (!target) return st::bad_item;
   t->row_modified = 1;
   AttributeItem sent[2] = {item_obj(attr::modified_row, t->row), gen_continue(count, items)};

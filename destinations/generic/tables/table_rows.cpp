@@ -9,7 +9,6 @@
 #include "destinations/generic/engine/minipages.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/ids.h"
@@ -425,7 +424,8 @@ GENTABLE_EVENT(gentable_cell_end) {
 GENTABLE_EVENT(gentable_table_end) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
-  ChainItems in(count, items);
+  const auto in = ev::read<ev::table_end>(count, items);
+  if (failed(in.status)) return in.status;
   if (t->previous_row) {
     Status s = write_int(t->previous_row, attr::keep_with, read_int(t->previous_row, attr::keep_with, 1) - 1);
     if (!failed(s) && t->row_before && read_int(t->row_before, attr::keep_with, 0) == 1)
@@ -435,7 +435,7 @@ GENTABLE_EVENT(gentable_table_end) {
   }
   t->previous_row = t->row_before = nullptr;
   const bool nested = t->widths.m.ignores_flanks != 0;
-  if (t->globals && (in.flag(attr::rows_stay) || (nested && !in.flag(attr::release_nested)))) return 0;
+  if (t->globals && (in.rows_stay.flag() || (nested && !in.release_nested.flag()))) return 0;
   if (t->globals && !nested) {
     MinipageRecord* m = current_minipage(t->globals);
     Status first = 0;

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "destinations/generic/text/text_ids.h"
+#include "host/methods.h"
 #include "host/narrowing.h"
 #include "host/pools.h"
 
 namespace textout {
 
 AttributeItem* find_item(int32_t count, AttributeItem* items, int16_t id, int32_t from) {
+  watch_item_read(id);
   for (int32_t i = from; items && i < count; ++i) {
     if (items[i].id == id) return &items[i];
     if (items[i].id == kContinueList && items[i].type == ty::list && items[i].p.items != items)

@@ -8,6 +8,7 @@
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/pdf_marks.h"
@@ -47,10 +48,10 @@ Status put_break(Object* cell) {
 
 // Space before an element: none at the top of a page; lines that must fit
 // together go to the next page when they do not.
-Status spacing(Object* doc, PsoDocData* d, int32_t count, AttributeItem* items) {
+Status spacing(Object* doc, PsoDocData* d, const ev::paragraph_start& in) {
   const PsoLevel& l = d->levels[d->globals->minipage_depth];
-  const int32_t before = l.real_items > 0 ? gen_int_of(count, items, attr::ts, 0) : 0;
-  const int32_t lines = d->paragraph ? 0 : gen_int_of(count, items, attr::page_setting_2, 0);
+  const int32_t before = l.real_items > 0 ? in.ts.i32() : 0;
+  const int32_t lines = d->paragraph ? 0 : in.page_setting_2.i32();
   if (before != 0) send(doc, sel::vspace, item_double(attr::extra_lines, before));
   if (lines <= 0) return 0;
   if (failed(pso_place(doc, nullptr, 0))) return 0;
@@ -90,7 +91,7 @@ METHOD(psodoc_paragraph_start) {
   if (pso_failed(d)) return st::reported;
   if (!d->globals) return 0;
   Status s = pso_ensure_page(self);
-  if (!failed(s)) spacing(self, d, count, items);
+  if (!failed(s)) spacing(self, d, ev::read<ev::paragraph_start>(count, items));
   if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
   Object* cell = nullptr;
   if (!failed(s)) s = pso_new_cell(self, &cell, count, items);
@@ -115,7 +116,7 @@ METHOD(psodoc_paragraph_end) {
     const bool bottom = (pso_cell(cell)->marks & cellmark::never_split) != 0;
     if (!failed(s)) s = pso_place(self, cell, bottom ? placeflag::bottom : 0);
     else send(cell, sel::release);
-    const int32_t after = gen_int_of(count, items, attr::caption_value, 0);
+    const int32_t after = ev::read<ev::paragraph_end>(count, items).caption_value.i32();
     if (!failed(s) && after != 0) send(self, sel::vspace, item_double(attr::extra_lines, after));
   }
   const Status parent = wobmth(self, context->parent, selector, count, items);

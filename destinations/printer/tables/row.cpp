@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/printer/classes.h"
@@ -78,17 +78,18 @@ Status row_modify_row(Object* self, ClassRecord* context, int32_t selector, int3
                       Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
-  const ChainItems in(count, items);
-  Object* span = in.obj(attr::modification);
+  const auto in = ev::read<ev::modify_row>(count, items);
   r->measured = {0, 0, 0, 0};
+  if (failed(in.status)) return in.status;
+  Object* span = in.modification.obj();
   if (!span || span == self) return st::bad_item;
-  Object* owner = in.i32(attr::from_row_mods, 0) ? nullptr : in.obj(attr::modified_row);
+  Object* owner = in.from_row_mods.flag() ? nullptr : in.modified_row.obj();
   if (owner) {
     const Status s = anchor(self, owner);
     if (failed(s)) return s;
   }
   const Columns covered = columns_of(span);
-  const int32_t position = in.i32(attr::first_mods, 0);
+  const int32_t position = in.first_mods.i32();
   std::vector<Object*> leaving;
   int32_t kept = 0;
   bool held = false;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/rtf/classes.h"
 #include "destinations/rtf/document/document.h"
@@ -254,7 +254,7 @@ Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   TraceGuard trace(items[0].v.obj, context, sel::new_);
   // A table a view starts names the view's record; paragraphs, captions and
   // titles name none.
-  rtf_table(items[0].v.obj)->placed_by_x = ChainItems(count - 1, items + 1).ptr(attr::view_record) != nullptr;
+  rtf_table(items[0].v.obj)->placed_by_x = ev::read<ev::table_start>(count - 1, items + 1).view_record.ptr() != nullptr;
   return s;
 }
 

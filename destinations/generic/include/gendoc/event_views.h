@@ -203,6 +203,24 @@ inline Status item_fault(int32_t selector, std::string_view item, int fault) {
   if (place == index) v.name.take(it);
 #include "destinations/generic/include/gendoc/document_events.def"
 
+// ---- what a row lists: the contract a hand read is held to ----
+// Whether the event's row lists the id (0: whether it has a positional item).
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...) \
+  case sel::name: {                                         \
+    [[maybe_unused]] bool positional = false;               \
+    __VA_ARGS__                                             \
+    return id == 0 && positional;                           \
+  }
+#define YOL_ITEM(id_, kind, need, meaning) \
+  if (id == attr::id_) return true;
+#define YOL_POS(index, name, kind, need, meaning) positional = true;
+inline bool lists_item(int32_t selector, int16_t id) {
+  switch (selector) {
+#include "destinations/generic/include/gendoc/document_events.def"
+    default: return false;
+  }
+}
+
 // ---- checking: the first faulty item's status, or 0 ----
 #define YOL_EVENT(name, text_, levels_, reach_, bind_, ...) \
   inline Status check([[maybe_unused]] const name& v) {     \

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/attribute.h"
+#include "host/methods.h"
 #include "host/status.h"
 
 // Continuation chains longer than this are cut off: no list read loops forever.
@@ -88,6 +89,7 @@ void gen_each_item(int32_t count, AttributeItem* items, F fn, uint64_t sieve) {
 // The first item of an id (continuations followed), or null. Inline: every
 // table cell reads a dozen ids from lists of twenty items or more.
 inline AttributeItem* gen_find_item(int32_t count, AttributeItem* items, int16_t id) {
+  watch_item_read(id);
   return gen_walk_items(count, items, [id](const AttributeItem& it) { return it.id == id; }, gen_id_sieve({id}));
 }
 // The first item of an id after position 0 (item 0 is a result slot).

@@ -103,6 +103,7 @@ class ChainItems : public Items, public ChainReads<ChainItems> {
   // less than filling the index. On a longer chain the first read walks it,
   // a second builds the index and every read after it looks there.
   AttributeItem* find(int16_t id) const {
+    watch_item_read(id);
     if (state_ == kFlat) return flat_find(id);
     if (state_ == kFirst) {
       state_ = short_and_flat() ? kFlat : kSecond;
