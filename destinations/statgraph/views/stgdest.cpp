@@ -40,6 +40,7 @@ constexpr std::string_view kWrittenInstead = "png";
 // Units a style size counts in for a picture: none given, or pixels.
 constexpr int32_t kUnitNone = 0;
 constexpr int32_t kUnitPixels = 4;
+constexpr double kLargestSide = 32767.0;
 
 std::string handle_text(Object* strings, StringHandle h) {
   const char* text = nullptr;
@@ -62,9 +63,7 @@ int32_t style_size(Object* element, int16_t id) {
     return 0;
   const auto* record = static_cast<const StyleAttribute*>(ask[1].v.ptr);
   if (!record) return 0;
-  const StyleDimension& d = record->value.dimension;
-  if (!(d.value > 1.0) || (d.unit != kUnitNone && d.unit != kUnitPixels) || d.value > 32767.0) return 0;
-  return static_cast<int32_t>(std::floor(d.value + 0.5));
+  return stgdest_style_pixels(record->value.dimension.value, record->value.dimension.unit);
 }
 
 int32_t digits(int64_t n) {
@@ -87,6 +86,13 @@ std::string file_safe(std::string_view name) {
 bool exists(const std::string& path) {
   std::error_code e;
   return std::filesystem::is_regular_file(path, e);
+}
+
+// A picture is there when its file holds something: the empty file that
+// reserved a temporary name is none.
+bool drawn(const std::string& path) {
+  std::error_code e;
+  return exists(path) && std::filesystem::file_size(path, e) > 0 && !e;
 }
 
 std::string read_file(const std::string& path) {
@@ -211,6 +217,11 @@ void stgdest_size(Object* self, int32_t* width, int32_t* height) {
   if (*height <= 0) *height = kDefaultHeight;
 }
 
+int32_t stgdest_style_pixels(double value, int32_t unit) {
+  if (!(value > 1.0) || (unit != kUnitNone && unit != kUnitPixels) || value > kLargestSide) return 0;
+  return static_cast<int32_t>(std::floor(value + 0.5));
+}
+
 std::string stgdest_output_name(Object* self) {
   const OutputInterface& out = stgview_data(self)->view.interface_copy;
   return handle_text(out.string_manager, out.name);
@@ -270,7 +281,7 @@ namespace {
 // for a type it cannot write.
 bool written(const std::string& base_path, const std::string& type, DrawnImage* image) {
   for (const std::string& ext : {lower_case(type), std::string(kWrittenInstead)}) {
-    if (!exists(base_path + "." + ext)) continue;
+    if (!drawn(base_path + "." + ext)) continue;
     image->path = base_path + "." + ext;
     image->type = ext == std::string(kTestType) ? upper_case(kWrittenInstead) : upper_case(ext);
     return true;

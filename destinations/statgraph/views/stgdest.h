@@ -86,6 +86,9 @@ Status stgdest_files(Object* self, std::string_view prefix, bool data_file, std:
 // The picture's size: the template's, else the style's "Graph" element
 // (only a value above 1.0 in pixels or points), else 640 by 480.
 void stgdest_size(Object* self, int32_t* width, int32_t* height);
+// A style size in pixels: a value above 1.0 in no unit (0) or in pixels (4),
+// rounded half up; 0 for any other.
+int32_t stgdest_style_pixels(double value, int32_t unit);
 // The image's base name: the session's image name or the output's name,
 // then the session's image counter (which moves on). In test mode the
 // output's name is cut so that name and number fit in 8 characters.
