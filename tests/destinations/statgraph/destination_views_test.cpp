@@ -25,6 +25,7 @@ struct DocState {
   std::string tagset = "html4";
   int32_t type = 0;
   bool centred = false;
+  bool flush_fails = false;
   std::vector<std::string> calls;
   std::vector<bool> image_file_there;  // whether the picture was there when `image` came
 };
@@ -87,7 +88,7 @@ template <int N>
 Status doc_named(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
   static const char* const names[] = {"center_start", "center_end", "env_start", "env_end", "flush_buf"};
   doc_state().calls.push_back(names[N]);
-  return 0;
+  return N == 4 && doc_state().flush_fails ? st::make(0x80122999u) : 0;
 }
 
 // What the session's server double was told.
@@ -172,6 +173,11 @@ class DestinationViews : public GraphViewTest {
 
   // The scatter of three rows through a destination's view, to its end.
   void draw(std::string_view package) {
+    deliver(package);
+    finish_view();
+  }
+  // The same, the view left standing.
+  void deliver(std::string_view package) {
     if (data_) host_delete(data_);
     data_ = nullptr;
     ThreeColumns row;
@@ -183,7 +189,6 @@ class DestinationViews : public GraphViewTest {
       ASSERT_EQ(put(), 0) << log_;
     }
     ASSERT_EQ(end(), 0) << log_;
-    finish_view();
   }
 
   std::string calls() const {
@@ -338,6 +343,19 @@ TEST_F(DestinationViews, TheMonospaceViewKeepsItsOwnKindsAndReportsThePictureToT
   }
   block_->server.object = real;
   host_delete(server);
+}
+
+// A flush that fails is answered, and the view goes all the same: its
+// temporary files with it (TearDown counts them), its memory (the sanitizer).
+TEST_F(DestinationViews, AFailedFlushStillDeletesTheView) {
+  for (const char* package : {"RTF", "PRINTER"}) {
+    SCOPED_TRACE(package);
+    doc_state().flush_fails = true;
+    deliver(package);
+    EXPECT_NE(host_delete(view_), 0);
+    view_ = nullptr;
+    EXPECT_EQ(doc_state().calls.back(), "flush_buf");
+  }
 }
 
 TEST_F(DestinationViews, AMapFileThatIsNotThereIsSaidAndGivesNoMap) {
