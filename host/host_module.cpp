@@ -115,7 +115,7 @@ void host_install_default_classes() {
                           "stgfringeplot", "stgscatterplot", "stgscattermatrix", "stgseriesplot", "stgstepplot",
                           "stgsurfaceplot", "stgvectorplot"})
     host_catalog_route("template", cls, "quvstgr");
-  for (const char* package : {"gendoc", "markup", "html", "rtf", "printer", "monospace"})
+  for (const char* package : {"gendoc", "markup", "html", "rtf", "printer", "monospace", "measured"})
     host_catalog_route(package, "statgraphview", "quvstgr");
   host_catalog_route("gendoc", "stggraphview", "quvstgr");  // the generic view's registered name
   host_catalog_route("*", "statgraphimage", "quvstgr");

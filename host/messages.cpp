@@ -281,6 +281,8 @@ constexpr Message kMessages[] = {
      "Raw text in an inline escape is not written: this document is not trusted to write raw device text."},
     {580, 591, Severity::error, "Out of memory in %1; the document stops."},
     {580, 600, Severity::note, "The graph variable %1 is neither a column nor a dynamic variable of the output; it is left out."},
+    {580, 601, Severity::note, "Graphs are not embedded as applets; the graph is drawn as a static image."},
+    {580, 602, Severity::note, "The image type %1 cannot be embedded by this destination; the graph is drawn as PNG."},
     {580, 604, Severity::note, "The %1 destination names no image type; no graph is drawn for it."},
     {580, 605, Severity::warning, "The image type %1 is not one the destination accepts; its default type is used."},
     {580, 606, Severity::note, "A value of the graph variable %1 could not be written; a missing value stands in its place."},
@@ -372,6 +374,7 @@ constexpr Message kMessages[] = {
     {580, 711, Severity::note, "By-Group Values"},
     {580, 712, Severity::note, "Page"},
     {580, 713, Severity::note, "Procedure"},
+    {580, 716, Severity::warning, "The image map file %1 is not there; the graph is shown without its map."},
     {580, 717, Severity::note, "Each new body of this destination begins the next numbered output file."},
     // The expression operators' labels, box statistic names and warnings (numerics).
     {580, 719, Severity::note, "Count"},

@@ -28,6 +28,12 @@ Status stgntry(ClassRequest* request);  // TEMPLATE.STGENTRY
 Status stgscmx(ClassRequest* request);  // TEMPLATE.STGSCATTERMATRIX
 Status mrkstgv(ClassRequest* request);  // GENDOC.STGGRAPHVIEW, the generic graph view
 Status stgimg(ClassRequest* request);   // YOL.STATGRAPHIMAGE, the graph image renderer
+// The destinations' graph views.
+Status xmlstgv(ClassRequest* request);  // MARKUP.STATGRAPHVIEW
+Status htmstgv(ClassRequest* request);  // HTML.STATGRAPHVIEW
+Status rtfstgv(ClassRequest* request);  // RTF.STATGRAPHVIEW
+Status psostgv(ClassRequest* request);  // PRINTER.STATGRAPHVIEW
+Status monstgv(ClassRequest* request);  // MONOSPACE.STATGRAPHVIEW
 // The plots.
 Status stgband(ClassRequest* request);
 Status stgbarc(ClassRequest* request);

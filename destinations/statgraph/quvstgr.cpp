@@ -56,8 +56,10 @@ static_assert(std::size(kTemplateClasses) == 24);
 
 // The graph view of each family that draws graphs.
 constexpr ClassEntry kViews[] = {
-    {"GENDOC", kViewClass, mrkstgv}, {"MARKUP", kViewClass, nullptr},  {"HTML", kViewClass, nullptr},
-    {"RTF", kViewClass, nullptr},    {"PRINTER", kViewClass, nullptr}, {"MONOSPACE", kViewClass, nullptr},
+    {"GENDOC", kViewClass, mrkstgv}, {"MARKUP", kViewClass, xmlstgv},  {"HTML", kViewClass, htmstgv},
+    {"RTF", kViewClass, rtfstgv},    {"PRINTER", kViewClass, psostgv}, {"MONOSPACE", kViewClass, monstgv},
+    // The measured destination is a markup destination that asks in its own package.
+    {"MEASURED", kViewClass, xmlstgv},
 };
 
 // The generic view's own registered name, which a request may use too.

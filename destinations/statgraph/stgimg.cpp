@@ -34,6 +34,7 @@ namespace {
 constexpr int32_t kMessages = 580;
 constexpr int32_t kOldStaticKind = 7201;
 constexpr int32_t kMessageOldKind = 533;
+constexpr int32_t kTypeNotWritten = 605;
 constexpr int32_t kNumberWidth = 7;
 constexpr Status kNotDrawn = st::make(0x80122257u);
 constexpr char kTestType[] = "grf";
@@ -237,12 +238,18 @@ Status image_render(Object* self, ClassRecord* context, int32_t, int32_t count, 
     return not_drawn(r.path, "the view file, data file, image type or image path is missing");
   const SessionControlBlock* session = d->yol.session;
   const bool direct = r.type == "JPG" || r.type == "BMP";
-  const std::string image = r.path + "." + (r.test != 0 ? std::string(kTestType) : lower_case(r.type));
+  std::string image = r.path + "." + (r.test != 0 ? std::string(kTestType) : lower_case(r.type));
   TempImage temp;
   std::string target = image;
   if (!direct) {
-    const std::string ext = engine_extension(r.test != 0 ? std::string_view("png") : std::string_view(r.type));
-    if (ext.empty()) return not_drawn(image, "the image type " + r.type + " is not one the graph engine writes");
+    std::string ext = engine_extension(r.test != 0 ? std::string_view("png") : std::string_view(r.type));
+    // A type the engine cannot write is said and written as PNG: the views
+    // take the type of the file that is there.
+    if (ext.empty()) {
+      xpmlog(kMessages, kTypeNotWritten, {r.type});
+      ext = "png";
+      image = r.path + ".png";
+    }
     const Status s = stgview_temp_name(ext, &temp.path, &temp.ref);
     if (failed(s)) return s;
     target = temp.path;

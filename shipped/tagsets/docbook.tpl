@@ -12,6 +12,7 @@ define tagset tagsets.docbook;
   map = '<>&"';
   mapsub = '/&lt;/&gt;/&amp;/&quot;/';
   indent = 1;
+  image_formats = 'png,jpeg';
 
   define event doc;
     start:
@@ -25,6 +26,12 @@ define tagset tagsets.docbook;
     finish:
       xdent;
       put '</article>' nl;
+  end;
+
+  /* A graph's picture (PNG first) with its alternative text. */
+  define event image;
+    put '<mediaobject><imageobject><imagedata fileref="' url '"/></imageobject>';
+    put '<textobject><phrase>' alt '</phrase></textobject></mediaobject>' nl;
   end;
 
   /* A paragraph of the role the caller set, for a non-empty value. */

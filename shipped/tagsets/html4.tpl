@@ -9,7 +9,7 @@
    as TD), each cell of its style element's class, texts to the left and
    numbers to the right, spans as COLSPAN and ROWSPAN. Procedures and
    outputs are DIVs of their own. The characters HTML reserves are written
-   as entities.
+   as entities. A graph is a picture (PNG first) with its image map.
 
    The other files of the destination are written too: the style-sheet file
    (the same rules), the contents file (a list of the procedures, folders
@@ -28,6 +28,7 @@ define tagset tagsets.html4;
   mapsub = '/&lt;/&gt;/&amp;/&quot;/';
   indent = 1;
   embedded_stylesheet = yes;
+  image_formats = 'png,gif,jpeg';
 
   /* ---- the head every file starts with ---- */
 
@@ -201,6 +202,34 @@ define tagset tagsets.html4;
       put '<div class="output">' nl;
     finish:
       put '</div>' nl;
+  end;
+
+  /* A graph's picture: its image map before it, both in a div of their own. */
+  define event align_output;
+    start:
+      put '<div class="graph">' nl;
+    finish:
+      put '</div>' nl;
+  end;
+
+  define event map;
+    start:
+      put '<map name="' name '">' nl;
+    finish:
+      put '</map>' nl;
+  end;
+
+  /* Markup a view writes itself (a graph's image map), put out unchanged. */
+  define event put_value;
+    put value;
+  end;
+
+  define event image;
+    put '<img src="' url '" alt="' alt '"';
+    put ' width="' cellwidth '"' / if exists(cellwidth);
+    put ' height="' cellheight '"' / if exists(cellheight);
+    put ' usemap="#' name '"' / if exists(name);
+    put ' border="0">' nl;
   end;
 
   define event table;

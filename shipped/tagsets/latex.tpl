@@ -1,6 +1,6 @@
 /* The LaTeX tagset shipped in QUVHELP.TMPLMST: a complete article that
    pdflatex typesets with the packages of a base LaTeX installation alone
-   (fontenc and longtable).
+   (fontenc, graphicx and longtable).
 
    Titles and footnotes are centred lines, titles in bold; notes and
    procedure titles are paragraphs of their own. A table is a longtable:
@@ -8,23 +8,31 @@
    the column descriptions), its heading rows are bold and repeated on
    every page, and rules close the heading and the table. A cell spanning
    columns is a \multicolumn; the places a cell spans down stay empty. The
-   characters LaTeX reserves are written as the commands that print them. */
+   characters LaTeX reserves are written as the commands that print them.
+   A graph is its picture (PNG first), centred. */
 define tagset tagsets.latex;
   notes 'A LaTeX article of the output: titles, notes and tables as longtables.';
   output_type = 'latex';
   map = '\#$%&~_^{}<>';
   mapsub = '/\textbackslash{}/\#/\$/\%/\&/\textasciitilde{}/\_/\textasciicircum{}/\{/\}/\textless{}/\textgreater{}/';
   indent = 0;
+  image_formats = 'png,jpeg';
 
   define event doc;
     start:
       put '\documentclass{article}' nl;
       put '\usepackage[T1]{fontenc}' nl;
       put '\usepackage[utf8]{inputenc}' nl;
+      put '\usepackage{graphicx}' nl;
       put '\usepackage{longtable}' nl;
       put '\begin{document}' nl;
     finish:
       put '\end{document}' nl;
+  end;
+
+  /* A graph's picture, centred in a paragraph of its own. */
+  define event image;
+    put nl '\begin{center}\includegraphics{' url '}\end{center}' nl nl;
   end;
 
   /* A centred line: bold for a title. */

@@ -152,7 +152,10 @@ Status stgview_full_image_name(std::string_view folder, std::string_view base, s
                            &suffix_length)) &&
       stem) {
     name.assign(stem, static_cast<size_t>(std::max(stem_length, 0)));
+    // The number as the base has it: a counter of 0 is a number too.
+    const size_t after = name.size();
     if (number > 0) name += std::to_string(number);
+    else if (after < base.size() && base[after] == '0') name += '0';
     if (suffix && suffix_length > 0) name.append(suffix, static_cast<size_t>(suffix_length));
   }
   std::string dir(folder);

@@ -263,9 +263,6 @@ TEST_F(Renderer, AFailureIsAnsweredAndLeavesNoImage) {
       {"no data file", dir_.path("none.xml"), "png", dir_.path("f1"), "none.xml"},
       {"unwritable path", data_, "png", "/nonexistent-folder/f2", "/nonexistent-folder/f2.png"},
       {"unwritable direct path", data_, "JPG", "/nonexistent-folder/f3", "/nonexistent-folder/f3.jpg"},
-      {"a type the engine does not write", data_, "gif", dir_.path("f4"), "gif"},
-      // the image's name is as long as its type, not cut at four characters
-      {"a long type", data_, "quvemf", dir_.path("f5"), "f5.quvemf"},
   };
   for (const Case& c : cases) {
     Object* o = renderer(7203);
@@ -277,6 +274,25 @@ TEST_F(Renderer, AFailureIsAnsweredAndLeavesNoImage) {
     EXPECT_NE(log_.find(c.said), std::string::npos) << c.name << ": " << log_;
     EXPECT_FALSE(fs::exists(c.base + "." + c.type)) << c.name;
     EXPECT_EQ(temp_files(), before) << c.name;
+    EXPECT_EQ(host_delete(o), 0);
+  }
+}
+
+// A type the engine cannot write is said (605, naming it) and written as the
+// PNG beside, which the views hand on; a long type is named whole.
+TEST_F(Renderer, ATypeTheEngineDoesNotWriteBecomesAPng) {
+  for (const char* type : {"gif", "quvemf"}) {
+    Object* o = renderer(7203);
+    ASSERT_NE(o, nullptr);
+    log_.clear();
+    const size_t before = temp_files();
+    const std::string base = dir_.path(std::string("t_") + type);
+    EXPECT_EQ(render(o, type, base), 0) << type << ": " << log_;
+    EXPECT_NE(log_.find(type), std::string::npos) << log_;
+    EXPECT_NE(log_.find("is not one the destination accepts"), std::string::npos) << log_;
+    EXPECT_TRUE(fs::exists(base + ".png")) << type;
+    EXPECT_FALSE(fs::exists(base + "." + type)) << type;
+    EXPECT_EQ(temp_files(), before) << type;
     EXPECT_EQ(host_delete(o), 0);
   }
 }

@@ -48,7 +48,12 @@ TEST_F(GraphModule, AnswersItsClassesByPackageAndName) {
       {"template", "StgAxis", "TEMPLATE.STGAXIS"},
       {"template", "stgvectorplot", "TEMPLATE.STGVECTORPLOT"},
       {"template", "StgScatterMatrix", "TEMPLATE.STGSCATTERMATRIX"},
-      {"markup", "StatGraphView", nullptr},  // not built yet
+      {"markup", "StatGraphView", "MARKUP.STATGRAPHVIEW"},
+      {"HTML", "statgraphview", "HTML.STATGRAPHVIEW"},
+      {"rtf", "StatGraphView", "RTF.STATGRAPHVIEW"},
+      {"printer", "StatGraphView", "PRINTER.STATGRAPHVIEW"},
+      {"monospace", "StatGraphView", "MONOSPACE.STATGRAPHVIEW"},
+      {"measured", "StatGraphView", "MARKUP.STATGRAPHVIEW"},  // a markup destination under its own name
       {"gendoc", "statgraphview", "GENDOC.STGGRAPHVIEW"},
       {"gendoc", "StgGraphView", "GENDOC.STGGRAPHVIEW"},  // the generic view under its registered name
       {"any", "StatGraphImage", "YOL.STATGRAPHIMAGE"},

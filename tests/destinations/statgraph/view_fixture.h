@@ -36,12 +36,21 @@ inline std::map<int32_t, Object*>& adapter_objects() {
   return objects;
 }
 
+// And the texts it answers beside the encoding (a destination's folders).
+inline std::map<int32_t, std::string>& adapter_texts() {
+  static std::map<int32_t, std::string> texts;
+  return texts;
+}
+
 inline Status adapter_get(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   for (int32_t i = 0; i < count; ++i) {
     AttributeItem& it = items[i];
     auto found = adapter_objects().find(it.id);
+    auto text = adapter_texts().find(it.id);
     if (found != adapter_objects().end() && found->second) {
       it = item_obj(it.id, found->second);
+    } else if (text != adapter_texts().end() && it.type == ty::text) {
+      it = item_text(it.id, text->second);
     } else if (it.id == attr::encoding_name && it.type == ty::text) {
       it = item_text(it.id, "utf-8");
     } else {
@@ -80,6 +89,7 @@ class GraphViewTest : public MarkupFileTest {
                     {{sel::add_dependent, answer_zero}, {sel::remove_dependent, answer_zero}},
                     {}});
     adapter_objects().clear();
+    adapter_texts().clear();
     ASSERT_NE(compile("tagsets.statgraph", shipped_tagset()), nullptr);
     ASSERT_EQ(host_new_inst("TEST", "STGADAPTER", &adapter_, nullptr), 0);
     ASSERT_EQ(host_new_inst("TEST", "STGOUTPUT", &output_, nullptr), 0);
@@ -140,8 +150,8 @@ class GraphViewTest : public MarkupFileTest {
   }
 
   // A view bound to the output, its files set as a destination's view sets them.
-  Object* view(Object* templ, std::map<int16_t, std::string> files) {
-    EXPECT_EQ(host_new_inst("GENDOC", "StatGraphView", &view_, nullptr), 0);
+  Object* view(Object* templ, std::map<int16_t, std::string> files, std::string_view package = "GENDOC") {
+    EXPECT_EQ(host_new_inst(package, "StatGraphView", &view_, nullptr), 0);
     // The view lives in the test's pool, which it must not drop.
     EXPECT_EQ(send(view_, sel::set_attrs, item_i32(attr::shared_pool, 1)), 0);
     for (const auto& [id, path] : files) EXPECT_EQ(send(view_, sel::set_attrs, item_text(id, path)), 0);
@@ -150,6 +160,8 @@ class GraphViewTest : public MarkupFileTest {
     interface_.data = data_;
     interface_.templ = templ;
     interface_.string_manager = manager_;
+    interface_.name = output_name_;
+    interface_.label = output_label_;
     EXPECT_EQ(send(view_, sel::model, item_obj(attr::adapter_object, adapter_),
                    item_ptr(attr::output_interface, &interface_)),
               0)
@@ -206,6 +218,8 @@ class GraphViewTest : public MarkupFileTest {
   Object* data_ = nullptr;
   Object* view_ = nullptr;
   OutputInterface interface_{};
+  StringHandle output_name_ = nullptr;   // the output's name and label, when a test gives them
+  StringHandle output_label_ = nullptr;
 };
 
 }  // namespace testing_support::graph_view

@@ -109,6 +109,9 @@ TEST(GraphViewRoutines, FullImageNamesKeepTheNumberAndLowerTheType) {
   EXPECT_EQ(path, "/out/Scatter3.png");
   ASSERT_EQ(stgview_full_image_name("/out/", "graph", "JPEG", &path), 0);
   EXPECT_EQ(path, "/out/graph.jpeg");
+  // The first image of a session is numbered 0, and keeps it.
+  ASSERT_EQ(stgview_full_image_name("/out", "Scatter0", "png", &path), 0);
+  EXPECT_EQ(path, "/out/Scatter0.png");
 }
 
 }  // namespace
