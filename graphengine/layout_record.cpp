@@ -28,6 +28,10 @@ void LayoutRecord::swatch(double x, double y, double w, double h, std::string_vi
     std::fprintf(file_, "swatch %.2f %.2f %.2f %.2f %.*s\n", x, y, w, h, static_cast<int>(label.size()), label.data());
 }
 
+void LayoutRecord::ramp(double x, double y, double w, double h, double low, double high) {
+  if (file_) std::fprintf(file_, "ramp %.2f %.2f %.2f %.2f %.17g %.17g\n", x, y, w, h, low, high);
+}
+
 bool LayoutRecord::close() {
   if (!file_) return true;
   const bool ok = !std::ferror(file_);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "graphengine/plot_factory.h"
+
 namespace graph_engine {
 namespace {
 constexpr double kTitleSize = 14;
@@ -72,6 +74,8 @@ void Scene::build(const ViewNode& node, const Box& fraction) {
     if (!text.empty()) (n == "StatTitle" ? titles_ : footnotes_).push_back(text);
   } else if (n == "StatDiscreteLegend") {
     add_legend(node);
+  } else if (n == "StatGradientLegend") {
+    gradients_.emplace_back(node);
   } else if (is_grid(n)) {
     build_grid(node, fraction);
   } else if (is_overlay(n) || is_plot(n)) {
@@ -108,7 +112,7 @@ void Scene::build_grid(const ViewNode& node, const Box& fraction) {
 
 void Scene::fill_cell(Cell* cell, const ViewNode& node) {
   if (is_plot(node.name)) {
-    if (auto p = Plot::make(node, *variables_, next_style_, *style_, *log_, file_)) {
+    if (auto p = make_plot(node, *variables_, next_style_, *style_, *log_, file_)) {
       ++next_style_;
       cell->add_plot(std::move(p));
     }
@@ -117,6 +121,7 @@ void Scene::fill_cell(Cell* cell, const ViewNode& node) {
   for (const auto& c : node.children) {
     if (c->name == "StatAxis") cell->add_axis(*c);
     else if (c->name == "StatDiscreteLegend") add_legend(*c);
+    else if (c->name == "StatGradientLegend") gradients_.emplace_back(*c);
     else if (is_overlay(c->name) || is_plot(c->name)) fill_cell(cell, *c);
   }
 }
@@ -174,6 +179,10 @@ void Scene::layout(cairo_t* cr, double width, double height, double scale) {
     bottom -= (kFootnoteSize + 4) * scale;
   }
   for (Legend& l : legends_) layout_legend(cr, &l, width, &bottom);
+  std::vector<const PlotBase*> plots;
+  for (const auto& p : placed_)
+    for (const auto& plot : p.cell->plots()) plots.push_back(plot.get());
+  for (GradientLegend& g : gradients_) g.layout(cr, plots, width, scale, &bottom);
   const Box region{kMargin * scale, top, width - 2 * kMargin * scale, std::max(1.0, bottom - top)};
   for (auto& p : placed_) {
     p.cell->make_scales();
@@ -239,6 +248,7 @@ void Scene::draw_frame(cairo_t* cr, LayoutRecord* record) const {
     cairo_show_text(cr, footnotes_[i].c_str());
   }
   for (const Legend& l : legends_) draw_legend(cr, l, record);
+  for (const GradientLegend& g : gradients_) g.draw(cr, *style_, record);
 }
 
 void Scene::begin(cairo_t* cr, ImageMap* map) {
