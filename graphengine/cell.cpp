@@ -37,7 +37,8 @@ void Cell::make_scales() {
   Range xr, yr;
   std::vector<std::string> levels;
   bool discrete = false;
-  for (const auto& p : plots_) {
+  for (auto& p : plots_) {
+    p->gathered();
     if (p->x_discrete()) {
       discrete = true;
       for (const std::string& l : p->x_levels())

@@ -62,6 +62,8 @@ class PlotBase {
   const std::string& name() const { return name_; }
   // First pass.
   virtual void gather(const Row& row) = 0;
+  // After the last row of the first pass, before the ranges are read.
+  virtual void gathered() {}
   bool x_discrete() const { return x_discrete_; }
   const Range& x_range() const { return x_range_; }
   const Range& y_range() const { return y_range_; }

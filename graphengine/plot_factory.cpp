@@ -1,9 +1,11 @@
 #include "graphengine/plot_factory.h"
 
 #include "graphengine/box_plot.h"
+#include "graphengine/bv_histogram.h"
 #include "graphengine/contour_plot.h"
 #include "graphengine/ellipse_plot.h"
 #include "graphengine/plot.h"
+#include "graphengine/vector_plot.h"
 
 namespace graph_engine {
 namespace {
@@ -17,6 +19,8 @@ constexpr Kind kKinds[] = {
     {"StatBox", &BoxPlot::make},
     {"StatEllipse", &EllipsePlot::make},
     {"StatContour", &ContourPlot::make},
+    {"StatVector", &VectorPlot::make},
+    {"StatBVHistogram", &BvHistogram::make},
 };
 }  // namespace
 

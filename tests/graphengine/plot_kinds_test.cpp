@@ -121,15 +121,18 @@ std::string cloud_data(const Cloud& c) {
 }
 
 // ---- a field z(x, y) on a grid, and vectors ----
+double field_z(double x, double y) { return std::sin(x / 3) + std::cos(y / 4); }
+
 std::string field_data(int n) {
   std::vector<std::vector<std::string>> rows;
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
       const double x = i, y = j;
-      rows.push_back({number(x), number(y), number(std::sin(x / 3) + std::cos(y / 4)), number(0.5 * std::cos(y / 3)),
-                      number(0.5 * std::sin(x / 3)), number(i + j)});
+      rows.push_back({number(x), number(y), number(field_z(x, y)), number(x + 0.5 * std::cos(y / 3)),
+                      number(y + 0.5 * std::sin(x / 3)), number(i + j)});
     }
-  return engine_test::data_file({"X:N", "Y:N", "Z:N", "U:N", "V:N", "C:N"}, rows);
+  // X, Y a grid; Z a smooth field; TX, TY the tips of arrows from (X, Y); C a count.
+  return engine_test::data_file({"X:N", "Y:N", "Z:N", "TX:N", "TY:N", "C:N"}, rows);
 }
 
 // Where a value falls on an axis, from two of its recorded ticks.
@@ -214,6 +217,23 @@ void ramp_properties(const EngineRun&, const Picture& p, const Layout& layout) {
   EXPECT_LT(r.low, r.high);
 }
 
+// Each arrow runs from its origin to its tip: both drawn (the tips are the map's areas).
+void vector_properties(const EngineRun&, const Picture& p, const Layout& layout) {
+  for (double x : {0.0, 3.0, 7.0})
+    for (double y : {0.0, 4.0, 7.0})
+      EXPECT_TRUE(drawn_near(p, pixel_of(layout, 'X', x), pixel_of(layout, 'Y', y), 2)) << x << "," << y;
+}
+
+// Each bin is coloured by its count along the ramp from 0 to the largest count (10).
+void bv_properties(const EngineRun& run, const Picture& p, const Layout& layout) {
+  ASSERT_EQ(layout.ramps.size(), 1u);
+  EXPECT_EQ(layout.ramps[0].low, 0);
+  EXPECT_EQ(layout.ramps[0].high, 10);
+  const double x = pixel_of(layout, 'X', 5), y = pixel_of(layout, 'Y', 5);  // C = 10: the end colour
+  EXPECT_EQ(p.at(static_cast<int>(x), static_cast<int>(y)), 0xB22222u);
+  for (const auto& a : run.areas()) EXPECT_EQ(a.shape, "rect");
+}
+
 TEST(EnginePlotKinds, DescriptionsOfComputedStatistics) {
   const Cloud c = cloud();
   const std::string ramp =
@@ -230,6 +250,14 @@ TEST(EnginePlotKinds, DescriptionsOfComputedStatistics) {
        "<StatLayoutOverlay><StatContour name=\"c\" xvar=\"X\" yvar=\"Y\" zvar=\"Z\"/></StatLayoutOverlay>"
        "<StatGradientLegend graphname=\"c\" title=\"Z\"/>",
        0, ramp_properties},
+      {"vector field", field_data(8),
+       "<StatLayoutOverlay><StatVector xvar=\"TX\" yvar=\"TY\" xoriginvar=\"X\" yoriginvar=\"Y\" "
+       "arrowshape=\"filled\"/></StatLayoutOverlay>",
+       64, vector_properties},
+      {"bivariate histogram with a gradient legend", field_data(6),
+       "<StatLayoutOverlay><StatBVHistogram name=\"h\" xvar=\"X\" yvar=\"Y\" zvar=\"C\"/></StatLayoutOverlay>"
+       "<StatGradientLegend graphname=\"h\"/>",
+       35, bv_properties},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
