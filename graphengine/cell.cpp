@@ -76,6 +76,8 @@ void Cell::draw_frame(cairo_t* cr, const StyleScheme& style, double scale, Layou
     record->area(area_.x, area_.y, area_.w, area_.h);
     record->wall(wall_.x, wall_.y, wall_.w, wall_.h);
   }
+  if (!plots_.empty() && std::all_of(plots_.begin(), plots_.end(), [](const auto& p) { return p->draws_own_axes(); }))
+    return;
   cairo_set_font_size(cr, kValueSize * scale);
   const double bottom = wall_.y + wall_.h;
   for (const Tick& t : x_.ticks()) {

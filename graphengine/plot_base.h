@@ -75,6 +75,9 @@ class PlotBase {
   virtual std::vector<LegendEntry> legend_entries() const = 0;
   // The colours by value a gradient legend shows, or null.
   virtual const Gradient* gradient() const { return nullptr; }
+  // A plot that draws its own frame (a surface's floor and Z axis) takes the
+  // place of the data area's X and Y axes.
+  virtual bool draws_own_axes() const { return false; }
 
  protected:
   // The row's number in that variable; false when missing, not numeric or not finite.

@@ -5,6 +5,7 @@
 #include "graphengine/contour_plot.h"
 #include "graphengine/ellipse_plot.h"
 #include "graphengine/plot.h"
+#include "graphengine/surface_plot.h"
 #include "graphengine/vector_plot.h"
 
 namespace graph_engine {
@@ -21,6 +22,7 @@ constexpr Kind kKinds[] = {
     {"StatContour", &ContourPlot::make},
     {"StatVector", &VectorPlot::make},
     {"StatBVHistogram", &BvHistogram::make},
+    {"StatSurface", &SurfacePlot::make},
 };
 }  // namespace
 

@@ -234,6 +234,29 @@ void bv_properties(const EngineRun& run, const Picture& p, const Layout& layout)
   for (const auto& a : run.areas()) EXPECT_EQ(a.shape, "rect");
 }
 
+// The surface is coloured along the whole ramp (its lowest and highest parts
+// face up), draws its own Z axis in place of the X and Y axes, and its
+// gradient legend runs over z's range.
+void surface_properties(const EngineRun&, const Picture& p, const Layout& layout) {
+  const auto distance = [&](uint32_t c) {
+    int best = 1 << 30;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const uint32_t v = p.at(x, y);
+        int d = 0;
+        for (int shift : {0, 8, 16}) d += std::abs(int((v >> shift) & 0xFF) - int((c >> shift) & 0xFF));
+        best = std::min(best, d);
+      }
+    return best;
+  };
+  EXPECT_LT(distance(0x2C5AA0), 40);
+  EXPECT_LT(distance(0xB22222), 40);
+  for (const auto& t : layout.ticks) EXPECT_EQ(t.axis, 'Z');
+  ASSERT_EQ(layout.ramps.size(), 1u);
+  EXPECT_NEAR(layout.ramps[0].low, -2, 0.1);
+  EXPECT_NEAR(layout.ramps[0].high, 2, 0.1);
+}
+
 TEST(EnginePlotKinds, DescriptionsOfComputedStatistics) {
   const Cloud c = cloud();
   const std::string ramp =
@@ -258,6 +281,10 @@ TEST(EnginePlotKinds, DescriptionsOfComputedStatistics) {
        "<StatLayoutOverlay><StatBVHistogram name=\"h\" xvar=\"X\" yvar=\"Y\" zvar=\"C\"/></StatLayoutOverlay>"
        "<StatGradientLegend graphname=\"h\"/>",
        35, bv_properties},
+      {"surface with a gradient legend", field_data(20),
+       "<StatLayoutOverlay><StatSurface name=\"s\" xvar=\"X\" yvar=\"Y\" zvar=\"Z\"/></StatLayoutOverlay>"
+       "<StatGradientLegend/>",
+       0, surface_properties},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
