@@ -23,8 +23,9 @@ bool is_overlay(std::string_view n) {
 bool is_grid(std::string_view n) { return n == "StatLayoutGridded" || n == "StatLayoutLattice"; }
 bool is_plot(std::string_view n) { return starts_with(n, "Stat") && !starts_with(n, "StatLayout") && !starts_with(n, "StatAxis") && !starts_with(n, "StatEntry") && n != "StatTitle" && n != "StatFootnote" && n != "StatDiscreteLegend" && n != "StatGradientLegend" && n != "StatConcatEntry" && n != "StatETerm" && n != "StatRepeatEntry"; }
 // What a grid lays out in its rows and columns (headers, sidebars and axis
-// containers of a lattice are not cells).
-bool is_grid_content(std::string_view n) { return is_overlay(n) || is_grid(n) || is_plot(n); }
+// containers of a lattice are not cells; a text entry is, as the diagonal of
+// a scatter-plot matrix without diagonal plots).
+bool is_grid_content(std::string_view n) { return is_overlay(n) || is_grid(n) || is_plot(n) || n == "StatEntryString"; }
 
 // The text of an entry: its own and its descendants' text values, in order.
 void entry_text(const ViewNode& node, std::string* out) {
@@ -78,6 +79,12 @@ void Scene::build(const ViewNode& node, const Box& fraction) {
     gradients_.emplace_back(node);
   } else if (is_grid(n)) {
     build_grid(node, fraction);
+  } else if (n == "StatEntryString") {
+    auto cell = std::make_unique<Cell>();
+    std::string text;
+    entry_text(node, &text);
+    cell->set_label(std::move(text));
+    placed_.push_back({std::move(cell), fraction});
   } else if (is_overlay(n) || is_plot(n)) {
     auto cell = std::make_unique<Cell>();
     fill_cell(cell.get(), node);

@@ -350,4 +350,40 @@ TEST(EnginePlotKinds, BadInputLeavesOnePlotOut) {
   }
 }
 
+// A scatter-plot matrix arrives as the lattice the template writes: axis
+// containers, then row by row a scatter off the diagonal and the variable's
+// name in a framed text on it. Each scatter keeps its own place in the grid.
+TEST(EnginePlotKinds, ScatterMatrixIsALattice) {
+  const std::string data = engine_test::data_file(
+      {"A:N", "B:N", "C:N"}, {{"1", "5", "2"}, {"2", "3", "7"}, {"3", "8", "4"}, {"4", "1", "9"}});
+  const char* names[] = {"A", "B", "C"};
+  std::string cells;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      cells += r == c ? "<StatEntryString textvalue=\"" + std::string(names[r]) + "\" border=\"true\"></StatEntryString>"
+                      : "<StatScatter noaxis=\"true\" yvar=\"" + std::string(names[r]) + "\" xvar=\"" + names[c] + "\"/>";
+  const std::string graph = "<StatLayoutLattice rows=\"3\" columns=\"3\" rowgutter=\"3\" columngutter=\"3\" hrange=\"union\" "
+                            "vrange=\"union\"><StatLayoutRowAxis><StatAxis type=\"Y\"/></StatLayoutRowAxis>" +
+                            cells + "</StatLayoutLattice>";
+  EngineRun run;
+  ASSERT_EQ(run.draw(data, engine_test::view_file(graph)), graph_engine::kDrawn);
+  const Layout layout = run.layout();
+  ASSERT_EQ(layout.areas.size(), 6u);  // the diagonal holds no data area
+  Picture p;
+  ASSERT_TRUE(run.picture(&p));
+  size_t k = 0;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      if (r == c) {
+        // The framed name: something drawn in the middle third of the diagonal slot.
+        EXPECT_TRUE(p.drawn_in(p.width * (c + 0.3) / 3, p.height * (r + 0.3) / 3, p.width * 0.4 / 3, p.height * 0.4 / 3, kWhite));
+        continue;
+      }
+      const auto& a = layout.areas[k++];
+      EXPECT_EQ(static_cast<int>((a.x + a.w / 2) * 3 / p.width), c) << r << "," << c;
+      EXPECT_EQ(static_cast<int>((a.y + a.h / 2) * 3 / p.height), r) << r << "," << c;
+    }
+  EXPECT_EQ(run.areas().size(), 24u);  // four points in each scatter
+}
+
 }  // namespace
