@@ -202,8 +202,11 @@ void BoxPlot::draw(const Row& row) {
   if (s == far_outlier) {
     stamp_->paint(cairo_get_target(t_.cr), cx, cy, c);
   } else {
+    // A near outlier is a ring around a light fill, told apart from a far one.
     cairo_new_path(t_.cr);
     cairo_arc(t_.cr, cx, cy, stamp_->radius(), 0, 2 * std::numbers::pi);
+    cairo_set_source_rgba(t_.cr, c.r, c.g, c.b, 0.35);
+    cairo_fill_preserve(t_.cr);
     cairo_set_source_rgb(t_.cr, c.r, c.g, c.b);
     cairo_set_line_width(t_.cr, 1.0 * t_.scale);
     cairo_stroke(t_.cr);

@@ -387,3 +387,89 @@ TEST(EnginePlotKinds, ScatterMatrixIsALattice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Box options over a small table of statistic rows (names or codes): the
+// outliers' labels (only the far ones with labelfar), notches and a
+// connecting line leave every box and outlier where its rows put it.
+TEST(EnginePlotKinds, BoxOptionsAndStatisticCodes) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"A", "2", "LOW", "."}, {"A", "4", "Q1", "."},        {"A", "5", "MEDIAN", "."},   {"A", "7", "Q3", "."},
+      {"A", "9", "HIGH", "."}, {"A", "5.5", "MEAN", "."},   {"A", "20", "N", "."},       {"A", "13", "OUTLIER", "Ann"},
+      {"A", "19", "FAROUTLIER", "Bob"}, {"B", "3", "LOW", "."}, {"B", "6", "Q1", "."}, {"B", "8", "MEDIAN", "."},
+      {"B", "9", "Q3", "."},  {"B", "11", "HIGH", "."},     {"B", "12", "N", "."}};
+  struct Options {
+    const char* name;
+    bool codes;
+    std::string attributes;
+    std::vector<std::string> titles;  // of the outliers' map areas
+  };
+  const Options cases[] = {
+      {"labels", false, "datalabelvar=\"L\"", {"Ann: OUTLIER = 13", "Bob: FAROUTLIER = 19"}},
+      {"labelfar, notches, connect", false, "datalabelvar=\"L\" labelfar=\"true\" notches=\"true\" connect=\"median\"",
+       {"OUTLIER = 13", "Bob: FAROUTLIER = 19"}},
+      {"statistic codes", true, "capshape=\"bracket\"", {"OUTLIER = 13", "FAROUTLIER = 19"}},
+  };
+  for (const Options& o : cases) {
+    SCOPED_TRACE(o.name);
+    std::vector<std::vector<std::string>> table = rows;
+    if (o.codes)
+      for (auto& r : table)
+        r[2] = std::to_string(std::find(std::begin(kStatNames), std::end(kStatNames), r[2]) - std::begin(kStatNames));
+    const std::string data = engine_test::data_file({"G:S", "V:N", o.codes ? "S:N" : "S:S", "L:S"}, table);
+    EngineRun run;
+    ASSERT_EQ(run.draw(data, engine_test::view_file("<StatLayoutOverlay><StatBox xvar=\"G\" yvar=\"V\" statvar=\"S\" " +
+                                                    o.attributes + "/></StatLayoutOverlay>", " antialias=\"false\"")),
+              graph_engine::kDrawn);
+    Picture p;
+    ASSERT_TRUE(run.picture(&p));
+    const Layout layout = run.layout();
+    std::vector<std::string> titles;
+    int boxes = 0;
+    for (const auto& a : run.areas()) {
+      EXPECT_TRUE(drawn_near(p, a.cx(), a.cy(), 0)) << a.title;
+      if (a.shape == "circle") titles.push_back(a.title);
+      boxes += a.shape == "rect";
+    }
+    EXPECT_EQ(titles, o.titles);
+    EXPECT_EQ(boxes, 2);
+    // Box A's whiskers end at 2 and 9, its outliers stand at 13 and 19 above its middle.
+    const double cx = pixel_of(layout, 'X', 0);
+    for (double v : {2.0, 9.0, 13.0, 19.0}) EXPECT_TRUE(drawn_near(p, cx, pixel_of(layout, 'Y', v))) << v;
+    EXPECT_FALSE(drawn_near(p, cx, pixel_of(layout, 'Y', 11), 0));
+  }
+}
+
+// Contour lines over scattered points: drawn in the data area in the ramp's
+// colours, with no fault, and a gradient legend over z's range.
+TEST(EnginePlotKinds, ContourLinesOverScatteredPoints) {
+  std::vector<std::vector<std::string>> rows;
+  uint64_t state = 88172645463325252ull;
+  for (int i = 0; i < 300; ++i) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    const double x = static_cast<double>(state % 10000) / 500, y = static_cast<double>((state >> 20) % 10000) / 500;
+    rows.push_back({number(x), number(y), number(field_z(x, y))});
+  }
+  EngineRun run;
+  ASSERT_EQ(run.draw(engine_test::data_file({"X:N", "Y:N", "Z:N"}, rows),
+                     engine_test::view_file("<StatLayoutOverlay><StatContour xvar=\"X\" yvar=\"Y\" zvar=\"Z\" "
+                                            "display=\"lines\" nlevels=\"6\"/></StatLayoutOverlay><StatGradientLegend/>")),
+            graph_engine::kDrawn);
+  Picture p;
+  ASSERT_TRUE(run.picture(&p));
+  const Layout layout = run.layout();
+  ASSERT_EQ(layout.areas.size(), 1u);
+  const auto& a = layout.areas[0];
+  EXPECT_TRUE(p.drawn_in(a.x, a.y, a.w, a.h, kWhite));
+  ASSERT_EQ(layout.ramps.size(), 1u);
+  EXPECT_LT(layout.ramps[0].low, -1.5);
+  EXPECT_GT(layout.ramps[0].high, 1.5);
+  // Lines, not fill: most of the data area stays white.
+  int white = 0, all = 0;
+  for (int y = static_cast<int>(a.y) + 2; y < a.y + a.h - 2; y += 3)
+    for (int x = static_cast<int>(a.x) + 2; x < a.x + a.w - 2; x += 3, ++all) white += p.at(x, y) == kWhite;
+  EXPECT_GT(white, all * 3 / 4);
+}
+
+}  // namespace
