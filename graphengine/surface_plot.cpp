@@ -37,8 +37,11 @@ std::unique_ptr<PlotBase> SurfacePlot::make(const ViewNode& node, const std::vec
   p->x_ = o.column("xvar", true);
   p->y_ = o.column("yvar", true);
   p->z_ = o.column("zvar", true);
+  if (o.has("topcolorgroup")) p->top_group_ = o.column("topcolorgroup", false);
+  if (o.has("bottomcolorgroup")) p->bottom_group_ = o.column("bottomcolorgroup", false);
   if (o.failed()) return nullptr;
   p->variables_ = &variables;
+  p->style_ = &style;
   p->name_ = std::string(o.text("name"));
   const std::string_view display = o.text("display", "fill");
   p->wire_ = has_word(display, "wire") || has_word(display, "all");
@@ -71,17 +74,42 @@ void SurfacePlot::gather(const Row& row) {
   y_range_.add(y);
   gradient_.low = grid_.z_range().min;
   gradient_.high = grid_.z_range().max;
+  for (int32_t g : {top_group_, bottom_group_})
+    if (g >= 0 && !row[g].missing) add_level(&groups_, row[g].text);
 }
 
 void SurfacePlot::begin(const DrawTarget& target) {
   t_ = target;
   grid_.prepare(gridded_);
+  const size_t nodes = grid_.nx() * grid_.ny();
+  if (top_group_ >= 0) top_at_.assign(nodes, -1);
+  if (bottom_group_ >= 0) bottom_at_.assign(nodes, -1);
   fit();
 }
 
 void SurfacePlot::draw(const Row& row) {
   double x, y, z;
-  if (point(row, &x, &y, &z)) grid_.put(x, y, z);
+  if (!point(row, &x, &y, &z)) return;
+  grid_.put(x, y, z);
+  if (grid_.nx() == 0) return;
+  const size_t node = grid_.node_of(x, y);
+  if (top_group_ >= 0 && !row[top_group_].missing)
+    top_at_[node] = static_cast<int16_t>(level_index(groups_, row[top_group_].text));
+  if (bottom_group_ >= 0 && !row[bottom_group_].missing)
+    bottom_at_[node] = static_cast<int16_t>(level_index(groups_, row[bottom_group_].text));
+}
+
+Rgb SurfacePlot::side_colour(bool top, size_t node, double fraction) const {
+  const std::vector<int16_t>& groups = top ? top_at_ : bottom_at_;
+  if (!groups.empty() && groups[node] >= 0) return style_->data_colour(static_cast<size_t>(groups[node]));
+  if (!top) return bottom_;
+  return top_given_ || top_group_ >= 0 ? top_ : gradient_.ramp.at(fraction);
+}
+
+std::vector<LegendEntry> SurfacePlot::legend_entries() const {
+  std::vector<LegendEntry> out;
+  for (size_t i = 0; i < groups_.size(); ++i) out.push_back({groups_[i], style_->data_colour(i), Swatch::fill});
+  return out;
 }
 
 SurfacePlot::Screen SurfacePlot::project(double u, double v, double w) const {
@@ -190,7 +218,7 @@ void SurfacePlot::draw_cells() const {
     cairo_close_path(cr);
     // The corners run counter-clockwise over x and y, so on the canvas (y
     // running down) their area is negative when the top faces the viewer.
-    const Rgb c = area > 0 ? bottom_ : top_given_ ? top_ : gradient_.ramp.at(unit(z, low, high) / 2 + 0.5);
+    const Rgb c = side_colour(area <= 0, q.at, unit(z, low, high) / 2 + 0.5);
     if (fill_) {
       cairo_set_source_rgb(cr, c.r, c.g, c.b);
       wire_ ? cairo_fill_preserve(cr) : cairo_fill(cr);

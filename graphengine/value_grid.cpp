@@ -69,7 +69,7 @@ size_t ValueGrid::index(const std::vector<double>& nodes, double v) const {
 
 void ValueGrid::put(double x, double y, double z) {
   if (x_.empty() || y_.empty()) return;
-  const size_t at = index(y_, y) * x_.size() + index(x_, x);
+  const size_t at = node_of(x, y);
   z_[at] += z;
   weight_[at] += 1;
 }

@@ -26,6 +26,8 @@ class ValueGrid {
   void prepare(bool gridded);
   // Second pass.
   void put(double x, double y, double z);
+  // The node a point falls on, as j * nx() + i (after prepare, with nodes).
+  size_t node_of(double x, double y) const { return index(y_, y) * x_.size() + index(x_, x); }
   void finish();
   size_t nx() const { return x_.size(); }
   size_t ny() const { return y_.size(); }

@@ -472,4 +472,34 @@ TEST(EnginePlotKinds, ContourLinesOverScatteredPoints) {
   EXPECT_GT(white, all * 3 / 4);
 }
 
+// A surface coloured by groups: each cell takes its group's data colour, the
+// discrete legend lists the groups, and no gradient is shown.
+TEST(EnginePlotKinds, SurfaceColourGroups) {
+  std::vector<std::vector<std::string>> rows;
+  for (int j = 0; j < 12; ++j)
+    for (int i = 0; i < 12; ++i)
+      rows.push_back({number(i), number(j), number(field_z(i, j)), j < 6 ? "south" : "north"});
+  EngineRun run;
+  ASSERT_EQ(run.draw(engine_test::data_file({"X:N", "Y:N", "Z:N", "H:S"}, rows),
+                     engine_test::view_file("<StatLayoutOverlay><StatSurface xvar=\"X\" yvar=\"Y\" zvar=\"Z\" "
+                                            "topcolorgroup=\"H\"/></StatLayoutOverlay><StatDiscreteLegend/>"
+                                            "<StatGradientLegend/>",
+                                            " antialias=\"false\"")),
+            graph_engine::kDrawn);
+  Picture p;
+  ASSERT_TRUE(run.picture(&p));
+  const Layout layout = run.layout();
+  EXPECT_TRUE(layout.ramps.empty());
+  ASSERT_EQ(layout.swatch_labels, (std::vector<std::string>{"south", "north"}));
+  // Each group's colour (its swatch's) is on the surface.
+  for (const auto& s : layout.swatches) {
+    const uint32_t colour = p.at(static_cast<int>(s.x + s.w / 2), static_cast<int>(s.y + s.h / 2));
+    const auto& a = layout.areas.at(0);
+    bool found = false;
+    for (int y = static_cast<int>(a.y); y < a.y + a.h && !found; ++y)
+      for (int x = static_cast<int>(a.x); x < a.x + a.w && !found; ++x) found = p.at(x, y) == colour;
+    EXPECT_TRUE(found) << std::hex << colour;
+  }
+}
+
 }  // namespace
