@@ -13,11 +13,6 @@ constexpr const char* kStatNames[] = {"LOW", "Q1", "MEDIAN", "Q3", "HIGH", "MEAN
 // The notch's half height is this many standard errors of the median (1.58 IQR / sqrt(n)).
 constexpr double kNotch = 1.58;
 
-std::string number_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
 }  // namespace
 
 std::unique_ptr<PlotBase> BoxPlot::make(const ViewNode& node, const std::vector<Variable>& variables,
@@ -151,9 +146,9 @@ void BoxPlot::draw_box(const Key& k, const Stats& s) {
   if (!t_.map) return;
   std::string title = x_levels_[k.first];
   if (!groups_.empty()) title += (title.empty() ? "" : " ") + groups_[k.second];
-  title += (title.empty() ? "" : ": ") + std::string("Q1 = ") + number_text(s.v[q1]);
-  if (s.has[median]) title += ", Median = " + number_text(s.v[median]);
-  title += ", Q3 = " + number_text(s.v[q3]);
+  title += (title.empty() ? "" : ": ") + std::string("Q1 = ") + number_label(s.v[q1]);
+  if (s.has[median]) title += ", Median = " + number_label(s.v[median]);
+  title += ", Q3 = " + number_label(s.v[q3]);
   t_.map->rect(left, top, right, bottom, title);
 }
 

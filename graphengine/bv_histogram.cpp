@@ -13,11 +13,6 @@ double half_bin(double step, const Range& r) {
   return (step > 0 ? step : std::max(1e-9, r.max - r.min) * kLoneBin) / 2;
 }
 
-std::string number_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
 }  // namespace
 
 std::unique_ptr<PlotBase> BvHistogram::make(const ViewNode& node, const std::vector<Variable>& variables, size_t,
@@ -76,8 +71,8 @@ void BvHistogram::draw(const Row& row) {
   cairo_set_source_rgb(t_.cr, c.r, c.g, c.b);
   cairo_fill(t_.cr);
   if (t_.map)
-    t_.map->rect(x0, y1, x1, y0, (*variables_)[x_].label + " = " + number_text(x) + ", " + (*variables_)[y_].label +
-                                     " = " + number_text(y) + ", " + (*variables_)[z_].label + " = " + number_text(z));
+    t_.map->rect(x0, y1, x1, y0, (*variables_)[x_].label + " = " + number_label(x) + ", " + (*variables_)[y_].label +
+                                     " = " + number_label(y) + ", " + (*variables_)[z_].label + " = " + number_label(z));
 }
 
 }  // namespace graph_engine

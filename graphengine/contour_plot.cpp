@@ -1,7 +1,5 @@
 #include "graphengine/contour_plot.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -9,12 +7,6 @@ namespace graph_engine {
 namespace {
 constexpr size_t kMostLevels = 100;
 constexpr size_t kMostCorners = 8;  // a triangle clipped by two lines has at most 5
-
-bool contains(std::string_view text, std::string_view word) {
-  for (size_t i = 0; i + word.size() <= text.size(); ++i)
-    if (strncasecmp(text.data() + i, word.data(), word.size()) == 0) return true;
-  return false;
-}
 
 ContourVertex between(const ContourVertex& a, const ContourVertex& b, double level) {
   const double f = (level - a.z) / (b.z - a.z);
@@ -55,9 +47,9 @@ std::unique_ptr<PlotBase> ContourPlot::make(const ViewNode& node, const std::vec
   p->variables_ = &variables;
   p->name_ = std::string(o.text("name"));
   const std::string_view display = o.text("display", "fill");
-  const bool all = contains(display, "all") || contains(display, "both");
-  p->fill_ = all || contains(display, "fill");
-  p->lines_ = all || contains(display, "line");
+  const bool all = holds_word(display, "all") || holds_word(display, "both");
+  p->fill_ = all || holds_word(display, "fill");
+  p->lines_ = all || holds_word(display, "line");
   if (!p->fill_ && !p->lines_) p->fill_ = true;
   p->gridded_ = o.on("gridded");
   const double levels = o.number("nlevels", o.number("nhint", 10));

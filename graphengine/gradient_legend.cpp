@@ -13,12 +13,6 @@ constexpr double kRampHeight = 12;
 constexpr double kRampWidth = 240;
 constexpr double kTick = 4;
 constexpr double kMargin = 6;
-
-std::string tick_label(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", std::fabs(v) < 1e-12 ? 0.0 : v);
-  return text;
-}
 }  // namespace
 
 GradientLegend::GradientLegend(const ViewNode& node)
@@ -78,7 +72,7 @@ void GradientLegend::draw(cairo_t* cr, const StyleScheme& style, LayoutRecord* r
     cairo_move_to(cr, x, below);
     cairo_line_to(cr, x, below + kTick * scale_);
     cairo_stroke(cr);
-    const std::string label = tick_label(v);
+    const std::string label = number_label(v);
     cairo_set_source_rgb(cr, text.r, text.g, text.b);
     cairo_move_to(cr, x - text_width(cr, label) / 2, below + (kTick + kTextSize + 1) * scale_);
     cairo_show_text(cr, label.c_str());

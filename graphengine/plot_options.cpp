@@ -1,5 +1,7 @@
 #include "graphengine/plot_options.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -7,6 +9,12 @@
 namespace graph_engine {
 
 bool is_on(std::string_view v) { return v == "true" || v == "TRUE" || v == "1"; }
+
+bool holds_word(std::string_view text, std::string_view word) {
+  for (size_t i = 0; i + word.size() <= text.size(); ++i)
+    if (strncasecmp(text.data() + i, word.data(), word.size()) == 0) return true;
+  return false;
+}
 
 double number_or(std::string_view text, double fallback) {
   const std::string s(text);

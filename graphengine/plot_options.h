@@ -13,6 +13,8 @@
 namespace graph_engine {
 
 bool is_on(std::string_view v);
+// Whether the text holds the word, in any case ("LinesFill" holds "fill").
+bool holds_word(std::string_view text, std::string_view word);
 // The text as a number, or `fallback` when it is empty or not wholly a number.
 double number_or(std::string_view text, double fallback);
 

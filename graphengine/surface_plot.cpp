@@ -1,7 +1,5 @@
 #include "graphengine/surface_plot.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,12 +16,6 @@ constexpr double kTextSize = 10;
 constexpr double kHeight = 0.6;
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180; }
-
-bool has_word(std::string_view text, std::string_view word) {
-  for (size_t i = 0; i + word.size() <= text.size(); ++i)
-    if (strncasecmp(text.data() + i, word.data(), word.size()) == 0) return true;
-  return false;
-}
 
 // Where v falls from -1 (at low) to 1 (at high).
 double unit(double v, double low, double high) { return high > low ? 2 * (v - low) / (high - low) - 1 : 0; }
@@ -44,8 +36,8 @@ std::unique_ptr<PlotBase> SurfacePlot::make(const ViewNode& node, const std::vec
   p->style_ = &style;
   p->name_ = std::string(o.text("name"));
   const std::string_view display = o.text("display", "fill");
-  p->wire_ = has_word(display, "wire") || has_word(display, "all");
-  p->fill_ = has_word(display, "fill") || has_word(display, "all") || !p->wire_;
+  p->wire_ = holds_word(display, "wire") || holds_word(display, "all");
+  p->fill_ = holds_word(display, "fill") || holds_word(display, "all") || !p->wire_;
   p->gridded_ = o.on("gridded");
   const double r = radians(o.number("rotate", 54)), t = radians(std::clamp(o.number("tilt", 25), 0.0, 90.0));
   p->cos_r_ = std::cos(r), p->sin_r_ = std::sin(r), p->cos_t_ = std::cos(t), p->sin_t_ = std::sin(t);
@@ -170,11 +162,10 @@ void SurfacePlot::draw_z_axis() const {
     cairo_move_to(cr, s.x, s.y);
     cairo_line_to(cr, s.x - kTick * t_.scale, s.y);
     cairo_stroke(cr);
-    char label[32];
-    std::snprintf(label, sizeof label, "%g", std::fabs(v) < 1e-12 ? 0.0 : v);
+    const std::string label = number_label(v);
     cairo_set_source_rgb(cr, text_.r, text_.g, text_.b);
     cairo_move_to(cr, s.x - (kTick + 2) * t_.scale - text_width(cr, label), s.y + kTextSize * t_.scale * 0.35);
-    cairo_show_text(cr, label);
+    cairo_show_text(cr, label.c_str());
   }
 }
 
