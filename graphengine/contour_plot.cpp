@@ -96,6 +96,14 @@ double ContourPlot::edge(size_t k) const {
   return gradient_.low + (gradient_.high - gradient_.low) * static_cast<double>(k) / static_cast<double>(levels_);
 }
 
+size_t ContourPlot::one_band(size_t i, size_t j) const {
+  const double z[] = {grid_.z(i, j), grid_.z(i + 1, j), grid_.z(i, j + 1), grid_.z(i + 1, j + 1)};
+  for (double v : z)
+    if (std::isnan(v)) return levels_;
+  const size_t k = band_of(z[0]);
+  return band_of(z[1]) == k && band_of(z[2]) == k && band_of(z[3]) == k ? k : levels_;
+}
+
 size_t ContourPlot::band_of(double z) const {
   const double f = (z - gradient_.low) / (gradient_.high - gradient_.low);
   return std::min(levels_ - 1, static_cast<size_t>(std::max(0.0, std::floor(f * static_cast<double>(levels_)))));
@@ -146,10 +154,14 @@ void ContourPlot::end() {
       const Vertex v00{px[i], py[j], grid_.z(i, j)}, v10{px[i + 1], py[j], grid_.z(i + 1, j)};
       const Vertex v01{px[i], py[j + 1], grid_.z(i, j + 1)}, v11{px[i + 1], py[j + 1], grid_.z(i + 1, j + 1)};
       if (std::isnan(v00.z) || std::isnan(v10.z) || std::isnan(v01.z) || std::isnan(v11.z)) continue;
-      const size_t k = band_of(v00.z);
-      if (fill_ && !lines_ && band_of(v10.z) == k && band_of(v01.z) == k && band_of(v11.z) == k) {
-        const Vertex quad[] = {v00, v10, v11, v01};  // one band: the whole cell
-        bands_[k].add(quad, 4);
+      const size_t k = one_band(i, j);
+      if (fill_ && !lines_ && k < levels_) {
+        // The cells of this row wholly in the same band make one rectangle.
+        size_t last = i;
+        while (last + 2 < nx && one_band(last + 1, j) == k) ++last;
+        const Vertex run[] = {v00, {px[last + 1], py[j], 0}, {px[last + 1], py[j + 1], 0}, v01};
+        bands_[k].add(run, 4);
+        i = last;
         continue;
       }
       triangle(v00, v10, v11);

@@ -41,6 +41,8 @@ class ContourPlot : public PlotBase {
   bool drawable() const { return gradient_.high > gradient_.low; }
   bool row_point(const Row& row, double* x, double* y, double* z) const;
   size_t band_of(double z) const;
+  // The band the whole cell (i, j) lies in, or levels_ when it spans more or has no value.
+  size_t one_band(size_t i, size_t j) const;
   double edge(size_t k) const;
   void triangle(const Vertex& a, const Vertex& b, const Vertex& c);
   void fill_band(const Vertex* poly, size_t n, size_t k);

@@ -17,8 +17,11 @@ void ValueGrid::gather(double x, double y, double z) {
   z_range_.add(z);
   ++rows_;
   if (too_many_) return;
-  xs_.insert(x);
-  ys_.insert(y);
+  // Rows of a grid repeat a value many times over: those need no search.
+  if (rows_ == 1 || x != last_x_) xs_.insert(x);
+  if (rows_ == 1 || y != last_y_) ys_.insert(y);
+  last_x_ = x;
+  last_y_ = y;
   if (xs_.size() > kMostDistinct || ys_.size() > kMostDistinct) {
     too_many_ = true;
     xs_.clear();

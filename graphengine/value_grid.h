@@ -42,6 +42,7 @@ class ValueGrid {
   std::set<double> xs_, ys_;  // distinct values, until there are too many
   bool too_many_ = false;
   size_t rows_ = 0;
+  double last_x_ = 0, last_y_ = 0;
   bool regular_ = false;
   Range x_range_, y_range_, z_range_;
   std::vector<double> x_, y_, z_, weight_;
