@@ -12,13 +12,14 @@ constexpr double kNice[] = {1.0, 2.0, 2.5, 5.0};
 constexpr int32_t kIntervals = 5;
 constexpr int32_t kMostDecades = 12;
 
-std::string label_of(double v) {
+}  // namespace
+
+std::string number_label(double v) {
   if (std::fabs(v) < 1e-12) v = 0;  // a tick that should be zero, not -1e-17
   char text[32];
   std::snprintf(text, sizeof text, "%g", v);
   return text;
 }
-}  // namespace
 
 std::vector<double> nice_ticks(double low, double high) {
   ScaleRecord scale{};
@@ -45,7 +46,7 @@ AxisScale AxisScale::numeric(const Range& range, bool log) {
     const double step = std::max(1.0, std::ceil((hi - lo) / kMostDecades));
     for (double d = lo; d <= hi + 1e-9; d += step) {
       const double v = std::pow(10.0, d);
-      a.ticks_.push_back({v, a.at(v), label_of(v)});
+      a.ticks_.push_back({v, a.at(v), number_label(v)});
     }
     return a;
   }
@@ -54,7 +55,7 @@ AxisScale AxisScale::numeric(const Range& range, bool log) {
   a.low_ = values.front();
   a.high_ = values.back();
   if (!(a.high_ > a.low_)) a.high_ = a.low_ + 1;
-  for (double v : values) a.ticks_.push_back({v, a.at(v), label_of(v)});
+  for (double v : values) a.ticks_.push_back({v, a.at(v), number_label(v)});
   return a;
 }
 

@@ -58,6 +58,9 @@ class AxisScale {
   std::vector<std::string> levels_;
 };
 
+// A value as a tick or a tip shows it ("%g"; a value that should be zero is 0).
+std::string number_label(double v);
+
 // The nice ticks zqscale gives for [low, high]: their values from the first
 // to the last; the axis ends are the first and the last.
 std::vector<double> nice_ticks(double low, double high);

@@ -37,7 +37,8 @@ void Cell::make_scales() {
   Range xr, yr;
   std::vector<std::string> levels;
   bool discrete = false;
-  for (const auto& p : plots_) {
+  for (auto& p : plots_) {
+    p->gathered();
     if (p->x_discrete()) {
       discrete = true;
       for (const std::string& l : p->x_levels())
@@ -65,6 +66,7 @@ void Cell::place(cairo_t* cr, const Box& outer, double scale) {
 
 void Cell::draw_frame(cairo_t* cr, const StyleScheme& style, double scale, LayoutRecord* record) const {
   const Rgb wall = style.wall(), axis = style.axis(), text = style.text();
+  if (!label_.empty()) return draw_label(cr, style, scale);
   cairo_rectangle(cr, wall_.x, wall_.y, wall_.w, wall_.h);
   cairo_set_source_rgb(cr, wall.r, wall.g, wall.b);
   cairo_fill_preserve(cr);
@@ -75,6 +77,8 @@ void Cell::draw_frame(cairo_t* cr, const StyleScheme& style, double scale, Layou
     record->area(area_.x, area_.y, area_.w, area_.h);
     record->wall(wall_.x, wall_.y, wall_.w, wall_.h);
   }
+  if (!plots_.empty() && std::all_of(plots_.begin(), plots_.end(), [](const auto& p) { return p->draws_own_axes(); }))
+    return;
   cairo_set_font_size(cr, kValueSize * scale);
   const double bottom = wall_.y + wall_.h;
   for (const Tick& t : x_.ticks()) {
@@ -117,6 +121,18 @@ void Cell::draw_frame(cairo_t* cr, const StyleScheme& style, double scale, Layou
     cairo_show_text(cr, y_text_.label.c_str());
     cairo_restore(cr);
   }
+}
+
+void Cell::draw_label(cairo_t* cr, const StyleScheme& style, double scale) const {
+  const Rgb axis = style.axis(), text = style.text();
+  cairo_rectangle(cr, wall_.x, wall_.y, wall_.w, wall_.h);
+  cairo_set_source_rgb(cr, axis.r, axis.g, axis.b);
+  cairo_set_line_width(cr, 1.0 * scale);
+  cairo_stroke(cr);
+  cairo_set_font_size(cr, kLabelSize * scale);
+  cairo_set_source_rgb(cr, text.r, text.g, text.b);
+  cairo_move_to(cr, wall_.x + (wall_.w - text_width(cr, label_)) / 2, wall_.y + wall_.h / 2 + kLabelSize * scale * 0.35);
+  cairo_show_text(cr, label_.c_str());
 }
 
 void Cell::begin(cairo_t* cr, ImageMap* map, double scale) {

@@ -15,10 +15,12 @@ double text_width(cairo_t* cr, const std::string& text);
 
 class Cell {
  public:
-  void add_plot(std::unique_ptr<Plot> plot) { plots_.push_back(std::move(plot)); }
+  void add_plot(std::unique_ptr<PlotBase> plot) { plots_.push_back(std::move(plot)); }
   // A StatAxis element of the cell: its label and scale (log).
   void add_axis(const ViewNode& axis);
-  const std::vector<std::unique_ptr<Plot>>& plots() const { return plots_; }
+  const std::vector<std::unique_ptr<PlotBase>>& plots() const { return plots_; }
+  // A cell that shows a text in a frame instead of data.
+  void set_label(std::string text) { label_ = std::move(text); }
 
   void gather(const Row& row);
   // After the first pass: the axes' scales from what the plots gathered.
@@ -38,8 +40,10 @@ class Cell {
     bool log = false;
     bool given = false;
   };
-  std::vector<std::unique_ptr<Plot>> plots_;
+  void draw_label(cairo_t* cr, const StyleScheme& style, double scale) const;
+  std::vector<std::unique_ptr<PlotBase>> plots_;
   AxisText x_text_, y_text_;
+  std::string label_;
   AxisScale x_, y_;
   Box area_;  // where the axes' ends fall
   Box wall_;  // the drawn wall: the area and a pad on a numeric axis, so marks at the ends show whole

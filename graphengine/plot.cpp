@@ -5,11 +5,10 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "graphengine/plot_options.h"
+
 namespace graph_engine {
 namespace {
-// Categories and groups a plot tells apart; later ones share the last style.
-constexpr size_t kMostLevels = 256;
-
 struct KindName {
   std::string_view element;
   PlotKind kind;
@@ -19,25 +18,6 @@ constexpr KindName kKinds[] = {
     {"StatNeedle", PlotKind::needle},   {"StatBar", PlotKind::bar},           {"StatHistogram", PlotKind::histogram},
     {"StatBand", PlotKind::band},       {"StatFringe", PlotKind::fringe},     {"StatLineParm", PlotKind::lineparm},
 };
-
-bool is_on(std::string_view v) { return v == "true" || v == "TRUE" || v == "1"; }
-
-void add_level(std::vector<std::string>* levels, const std::string& v) {
-  if (levels->size() < kMostLevels && std::find(levels->begin(), levels->end(), v) == levels->end())
-    levels->push_back(v);
-}
-
-size_t level_index(const std::vector<std::string>& levels, const std::string& v) {
-  const auto it = std::find(levels.begin(), levels.end(), v);
-  return it == levels.end() ? (levels.empty() ? 0 : levels.size() - 1) : static_cast<size_t>(it - levels.begin());
-}
-
-double number_or(std::string_view text, double fallback) {
-  const std::string s(text);
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  return s.empty() || !end || *end ? fallback : v;
-}
 
 }  // namespace
 
@@ -79,24 +59,8 @@ std::unique_ptr<Plot> Plot::make(const ViewNode& node, const std::vector<Variabl
   p->style_ = &style;
   p->name_ = std::string(node.attr("name"));
   p->legend_label_ = std::string(node.attr("legendlabel"));
-  bool unknown = false;
-  const auto var = [&](std::string_view key, bool needed) -> int32_t {
-    const std::string_view named = node.attr(key);
-    if (named.empty()) {
-      if (needed) {
-        log.fault(file, node.name, node.line, "the option " + std::string(key) + " is missing; the plot is left out");
-        unknown = true;
-      }
-      return -1;
-    }
-    const int32_t i = find_variable(variables, named);
-    if (i < 0 && !unknown) {
-      log.fault(file, node.name, node.line,
-                "the variable " + std::string(named) + " is not in the data; the plot is left out");
-      unknown = true;
-    }
-    return i;
-  };
+  PlotOptions o(node, variables, log, file);
+  const auto var = [&](std::string_view key, bool needed) { return o.column(key, needed); };
   const bool needs_x = p->kind_ != PlotKind::lineparm;
   const bool needs_y = p->kind_ != PlotKind::lineparm && p->kind_ != PlotKind::fringe && p->kind_ != PlotKind::band;
   p->x_ = needs_x ? var("xvar", true) : -1;
@@ -114,7 +78,7 @@ std::unique_ptr<Plot> Plot::make(const ViewNode& node, const std::vector<Variabl
     const int32_t i = find_variable(variables, n);
     if (i >= 0) p->tips_.push_back(i);
   }
-  if (unknown) return nullptr;
+  if (o.failed()) return nullptr;
   p->slope_ = number_or(node.attr("slope"), 0);
   p->intercept_ = number_or(node.attr("yintercept"), 0);
   p->markers_ = is_on(node.attr("markers"));
@@ -128,12 +92,6 @@ std::unique_ptr<Plot> Plot::make(const ViewNode& node, const std::vector<Variabl
   p->colour_given_ = parse_colour(node.attr(colour_key), &given);
   if (p->colour_given_) p->colour_ = given;
   return p;
-}
-
-bool Plot::value(const Row& row, int32_t var, double* out) const {
-  if (var < 0 || static_cast<size_t>(var) >= row.size() || row[var].missing || !(*variables_)[var].numeric) return false;
-  *out = row[var].number;
-  return std::isfinite(*out);
 }
 
 void Plot::gather(const Row& row) {

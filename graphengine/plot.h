@@ -9,44 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "graphengine/axis_scale.h"
-#include "graphengine/data_stream.h"
-#include "graphengine/image_map.h"
 #include "graphengine/marker_stamp.h"
-#include "graphengine/style.h"
+#include "graphengine/plot_base.h"
 
 namespace graph_engine {
 
 enum class PlotKind { scatter, series, step, needle, bar, histogram, band, fringe, lineparm };
-enum class Swatch { marker, line, fill };
-
-// A rectangle of the image in pixels; fractions along the axes map into it.
-struct Box {
-  double x = 0, y = 0, w = 0, h = 0;
-  double px(double fx) const { return x + fx * w; }
-  double py(double fy) const { return y + h - fy * h; }
-};
-
-struct LegendEntry {
-  std::string label;
-  Rgb colour;
-  Swatch swatch;
-};
 
 // The names in a list option: blank- or comma-separated, quotes and parentheses dropped.
 std::vector<std::string> names_in(std::string_view list);
 
-// What the second pass draws with.
-struct DrawTarget {
-  cairo_t* cr;
-  Box area;
-  const AxisScale* x;
-  const AxisScale* y;
-  ImageMap* map;
-  double scale;  // pixels per pixel at 96 dpi
-};
-
-class Plot {
+class Plot : public PlotBase {
  public:
   // The plot an element describes, or null (with one fault line) when the
   // element is not a plot the engine draws or names a variable the data lacks.
@@ -54,25 +27,17 @@ class Plot {
                                     const StyleScheme& style, EngineLog& log, const std::string& file);
 
   PlotKind kind() const { return kind_; }
-  const std::string& name() const { return name_; }
-  // First pass.
-  void gather(const Row& row);
-  bool x_discrete() const { return x_discrete_; }
-  const Range& x_range() const { return x_range_; }
-  const Range& y_range() const { return y_range_; }
-  const std::vector<std::string>& x_levels() const { return x_levels_; }
-  // Second pass.
-  void begin(const DrawTarget& target);
-  void draw(const Row& row);
-  void end();
-  std::vector<LegendEntry> legend_entries() const;
+  void gather(const Row& row) override;
+  void begin(const DrawTarget& target) override;
+  void draw(const Row& row) override;
+  void end() override;
+  std::vector<LegendEntry> legend_entries() const override;
 
  private:
   struct Point {
     double x, y;
   };
   Plot() = default;
-  bool value(const Row& row, int32_t var, double* out) const;
   bool x_at(const Row& row, double* fx) const;
   Rgb colour_of(const Row& row) const;
   size_t group_of(const Row& row) const;
@@ -99,8 +64,7 @@ class Plot {
   double baseline() const;
 
   PlotKind kind_ = PlotKind::scatter;
-  std::string name_, legend_label_;
-  const std::vector<Variable>* variables_ = nullptr;
+  std::string legend_label_;
   int32_t x_ = -1, y_ = -1, group_ = -1, upper_ = -1, lower_ = -1, label_ = -1;
   std::vector<int32_t> tips_;
   double upper_constant_ = 0, lower_constant_ = 0, slope_ = 0, intercept_ = 0;
@@ -110,13 +74,10 @@ class Plot {
   bool colour_given_ = false;
   const StyleScheme* style_ = nullptr;
   // First pass.
-  bool x_discrete_ = false;
-  Range x_range_, y_range_;
-  std::vector<std::string> x_levels_, groups_;
+  std::vector<std::string> groups_;
   double last_x_ = 0, min_step_ = 0;
   bool have_last_x_ = false;
   // Second pass.
-  DrawTarget t_{};
   std::unique_ptr<MarkerStamp> stamp_;
   std::map<size_t, Polyline> lines_;  // the line of each group being drawn (series, step)
   std::map<size_t, std::pair<Point, Point>> last_band_;

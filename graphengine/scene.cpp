@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "graphengine/plot_factory.h"
+
 namespace graph_engine {
 namespace {
 constexpr double kTitleSize = 14;
@@ -21,8 +23,9 @@ bool is_overlay(std::string_view n) {
 bool is_grid(std::string_view n) { return n == "StatLayoutGridded" || n == "StatLayoutLattice"; }
 bool is_plot(std::string_view n) { return starts_with(n, "Stat") && !starts_with(n, "StatLayout") && !starts_with(n, "StatAxis") && !starts_with(n, "StatEntry") && n != "StatTitle" && n != "StatFootnote" && n != "StatDiscreteLegend" && n != "StatGradientLegend" && n != "StatConcatEntry" && n != "StatETerm" && n != "StatRepeatEntry"; }
 // What a grid lays out in its rows and columns (headers, sidebars and axis
-// containers of a lattice are not cells).
-bool is_grid_content(std::string_view n) { return is_overlay(n) || is_grid(n) || is_plot(n); }
+// containers of a lattice are not cells; a text entry is, as the diagonal of
+// a scatter-plot matrix without diagonal plots).
+bool is_grid_content(std::string_view n) { return is_overlay(n) || is_grid(n) || is_plot(n) || n == "StatEntryString"; }
 
 // The text of an entry: its own and its descendants' text values, in order.
 void entry_text(const ViewNode& node, std::string* out) {
@@ -72,8 +75,16 @@ void Scene::build(const ViewNode& node, const Box& fraction) {
     if (!text.empty()) (n == "StatTitle" ? titles_ : footnotes_).push_back(text);
   } else if (n == "StatDiscreteLegend") {
     add_legend(node);
+  } else if (n == "StatGradientLegend") {
+    gradients_.emplace_back(node);
   } else if (is_grid(n)) {
     build_grid(node, fraction);
+  } else if (n == "StatEntryString") {
+    auto cell = std::make_unique<Cell>();
+    std::string text;
+    entry_text(node, &text);
+    cell->set_label(std::move(text));
+    placed_.push_back({std::move(cell), fraction});
   } else if (is_overlay(n) || is_plot(n)) {
     auto cell = std::make_unique<Cell>();
     fill_cell(cell.get(), node);
@@ -108,7 +119,7 @@ void Scene::build_grid(const ViewNode& node, const Box& fraction) {
 
 void Scene::fill_cell(Cell* cell, const ViewNode& node) {
   if (is_plot(node.name)) {
-    if (auto p = Plot::make(node, *variables_, next_style_, *style_, *log_, file_)) {
+    if (auto p = make_plot(node, *variables_, next_style_, *style_, *log_, file_)) {
       ++next_style_;
       cell->add_plot(std::move(p));
     }
@@ -117,6 +128,7 @@ void Scene::fill_cell(Cell* cell, const ViewNode& node) {
   for (const auto& c : node.children) {
     if (c->name == "StatAxis") cell->add_axis(*c);
     else if (c->name == "StatDiscreteLegend") add_legend(*c);
+    else if (c->name == "StatGradientLegend") gradients_.emplace_back(*c);
     else if (is_overlay(c->name) || is_plot(c->name)) fill_cell(cell, *c);
   }
 }
@@ -174,6 +186,10 @@ void Scene::layout(cairo_t* cr, double width, double height, double scale) {
     bottom -= (kFootnoteSize + 4) * scale;
   }
   for (Legend& l : legends_) layout_legend(cr, &l, width, &bottom);
+  std::vector<const PlotBase*> plots;
+  for (const auto& p : placed_)
+    for (const auto& plot : p.cell->plots()) plots.push_back(plot.get());
+  for (GradientLegend& g : gradients_) g.layout(cr, plots, width, scale, &bottom);
   const Box region{kMargin * scale, top, width - 2 * kMargin * scale, std::max(1.0, bottom - top)};
   for (auto& p : placed_) {
     p.cell->make_scales();
@@ -239,6 +255,7 @@ void Scene::draw_frame(cairo_t* cr, LayoutRecord* record) const {
     cairo_show_text(cr, footnotes_[i].c_str());
   }
   for (const Legend& l : legends_) draw_legend(cr, l, record);
+  for (const GradientLegend& g : gradients_) g.draw(cr, *style_, record);
 }
 
 void Scene::begin(cairo_t* cr, ImageMap* map) {

@@ -1,5 +1,5 @@
 // The scene a graph definition describes: titles at the top, footnotes and
-// discrete legends at the bottom, and between them the layout's data areas
+// legends (discrete and gradient) at the bottom, and between them the layout's data areas
 // (an overlay is one area; a gridded or lattice layout splits its region
 // into rows and columns by their weights).
 #pragma once
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphengine/cell.h"
+#include "graphengine/gradient_legend.h"
 
 namespace graph_engine {
 
@@ -55,6 +56,7 @@ class Scene {
   std::vector<Placed> placed_;
   std::vector<std::string> titles_, footnotes_;
   std::vector<Legend> legends_;
+  std::vector<GradientLegend> gradients_;
   std::vector<double> title_y_, footnote_y_;
   double width_ = 0, scale_ = 1;
 };

@@ -72,6 +72,7 @@ StyleScheme::StyleScheme(const ViewNode* scheme) {
   fill("StatWallFillScheme", &wall_);
   fill("StatTitleTextScheme", &text_);
   fill("StatAxisLineScheme", &axis_);
+  ramp_ = scheme->child("StatThreeColorRampScheme");
 }
 
 }  // namespace graph_engine

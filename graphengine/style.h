@@ -32,6 +32,8 @@ class StyleScheme {
   Rgb wall() const { return wall_; }
   Rgb text() const { return text_; }
   Rgb axis() const { return axis_; }
+  // The scheme's three-colour ramp element, or null (a ColourRamp reads it).
+  const ViewNode* ramp_element() const { return ramp_; }
 
  private:
   std::vector<Rgb> data_;
@@ -39,6 +41,7 @@ class StyleScheme {
   Rgb wall_{1, 1, 1};
   Rgb text_{0, 0, 0};
   Rgb axis_{0.2, 0.2, 0.2};
+  const ViewNode* ramp_ = nullptr;
 };
 
 // A colour named in an element's option, else `fallback`.

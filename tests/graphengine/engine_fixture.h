@@ -61,7 +61,11 @@ struct Layout {
     char axis;
     double value, pixel;
   };
+  struct Ramp {
+    double x, y, w, h, low, high;
+  };
   std::vector<Box> areas, walls, swatches;
+  std::vector<Ramp> ramps;
   std::vector<std::string> swatch_labels;
   std::vector<Tick> ticks;
 };
@@ -163,6 +167,10 @@ class EngineRun {
         Layout::Tick t{};
         in >> t.axis >> t.value >> t.pixel;
         out.ticks.push_back(t);
+      } else if (kind == "ramp") {
+        Layout::Ramp r{};
+        in >> r.x >> r.y >> r.w >> r.h >> r.low >> r.high;
+        out.ramps.push_back(r);
       } else if (kind == "swatch") {
         Layout::Box b{};
         std::string label;

@@ -1,0 +1,28 @@
+#include "graphengine/plot_base.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace graph_engine {
+namespace {
+// Categories and groups a plot tells apart; later ones share the last style.
+constexpr size_t kMostLevels = 256;
+}  // namespace
+
+void add_level(std::vector<std::string>* levels, const std::string& v) {
+  if (levels->size() < kMostLevels && std::find(levels->begin(), levels->end(), v) == levels->end())
+    levels->push_back(v);
+}
+
+size_t level_index(const std::vector<std::string>& levels, const std::string& v) {
+  const auto it = std::find(levels.begin(), levels.end(), v);
+  return it == levels.end() ? (levels.empty() ? 0 : levels.size() - 1) : static_cast<size_t>(it - levels.begin());
+}
+
+bool PlotBase::value(const Row& row, int32_t var, double* out) const {
+  if (var < 0 || static_cast<size_t>(var) >= row.size() || row[var].missing || !(*variables_)[var].numeric) return false;
+  *out = row[var].number;
+  return std::isfinite(*out);
+}
+
+}  // namespace graph_engine
