@@ -1,5 +1,6 @@
 #include "graphengine/image_file.h"
 
+#include <cairo-svg.h>
 #include <png.h>
 // jpeglib.h needs FILE and size_t declared before it.
 #include <cstdio>
@@ -140,12 +141,43 @@ bool ends_with(const std::string& s, const char* ext) {
 }  // namespace
 
 ImageType image_type_of(const std::string& path) {
+  if (ends_with(path, ".svg")) return ImageType::svg;
   if (ends_with(path, ".jpg") || ends_with(path, ".jpeg")) return ImageType::jpeg;
   if (ends_with(path, ".bmp")) return ImageType::bmp;
   return ImageType::png;
 }
 
+cairo_surface_t* open_canvas_for(const std::string& path, int32_t pw, int32_t ph) {
+  if (image_type_of(path) != ImageType::svg) return cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
+  cairo_surface_t* s = cairo_svg_surface_create(path.c_str(), pw, ph);
+  cairo_svg_surface_restrict_to_version(s, CAIRO_SVG_VERSION_1_1);
+  // a pixel of the canvas is a pixel of the page, as the PNG's are
+  cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
+  return s;
+}
+
+void measure_text_as_pixels(cairo_t* cr) {
+  if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE) return;
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_ON);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_DEFAULT);
+  cairo_set_font_options(cr, fo);
+  cairo_font_options_destroy(fo);
+}
+
+namespace {
+// The SVG surface writes as it goes: finishing it writes the rest.
+bool finish_svg(cairo_surface_t* surface, const std::string& path, std::string* error) {
+  cairo_surface_finish(surface);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) return true;
+  std::remove(path.c_str());
+  *error = "the image " + path + " could not be written whole: " + cairo_status_to_string(cairo_surface_status(surface));
+  return false;
+}
+}  // namespace
+
 bool write_image(cairo_surface_t* surface, const std::string& path, int32_t dpi, std::string* error) {
+  if (image_type_of(path) == ImageType::svg) return finish_svg(surface, path, error);
   cairo_surface_flush(surface);
   const Canvas c{cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
                  cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
@@ -159,6 +191,7 @@ bool write_image(cairo_surface_t* surface, const std::string& path, int32_t dpi,
     case ImageType::png: ok = write_png(f, c, dpi); break;
     case ImageType::jpeg: ok = write_jpeg(f, c, dpi); break;
     case ImageType::bmp: ok = write_bmp(f, c, dpi); break;
+    case ImageType::svg: break;
   }
   ok = ok && !std::ferror(f);
   ok = (std::fclose(f) == 0) && ok;
