@@ -47,10 +47,13 @@ void put_le(std::FILE* f, uint32_t v, int bytes) {
 }
 
 void tiff_quiet(const char*, const char*, va_list) {}
+// A file that cannot be written is an answer, not a message.
+void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet(png_structp, png_const_charp) {}
 }  // namespace
 
 bool write_png_file(std::FILE* f, const RasterImage& image) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);

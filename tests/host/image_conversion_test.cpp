@@ -5,8 +5,10 @@
 // the failures: each answers its status and leaves no file, also with memory
 // running out at every allocation (the failure loop).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +269,48 @@ TEST(ImageConversion, FailuresAnswerTheirStatusAndLeaveNoFile) {
   EXPECT_EQ(quvzimg(&library, imgop::read, &call), imgst::no_image) << "nothing made current";
   EXPECT_EQ(quvzimg(&library, imgop::write, &call), imgst::no_image);
   EXPECT_EQ(folder.files(), before);
+}
+
+// A picture of noise, which no format squeezes below a few kilobytes.
+RasterImage noise() {
+  RasterImage image;
+  image.width = 200;
+  image.height = 150;
+  uint32_t state = 2463534242u;
+  for (int32_t k = 0; k < image.width * image.height; ++k) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    image.pixels.push_back(0xFF000000u | (state & 0xFFFFFF));
+  }
+  return image;
+}
+
+// In a child process under a file-size limit (a disk that fills): how many
+// writers answered anything but unwritable or left part of their file.
+int writers_stopped_half_way(const Folder& folder) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{2048, 2048};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const RasterImage image = noise();
+  int bad = 0;
+  // (not PS and EPSI: cairo's PostScript surface keeps its page in a
+  // temporary file of its own, and frees a block twice when that file fills)
+  for (const char* f : {"PNG", "JFIF", "GIF", "BMP", "TIFF", "PBM", "XBM", "XPM"}) {
+    const std::string target = folder.path(std::string("half.") + f);
+    if (host_image_write(image, f, target) != imgst::unwritable || fs::exists(target)) {
+      std::fprintf(stderr, "%s ", f);
+      ++bad;
+    }
+  }
+  return bad;
+}
+
+// Every writer stopped half-way by a full disk: the status says so and no
+// part of the file stays.
+TEST(ImageConversion, AWriterStoppedHalfWayLeavesNoPartOfItsFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Folder folder;
+  EXPECT_EXIT(std::exit(writers_stopped_half_way(folder)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(folder.files(), 0u);
 }
 
 TEST(ImageConversion, TheLibraryNamesTheFormatsItWrites) {
