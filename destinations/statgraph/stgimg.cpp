@@ -235,7 +235,7 @@ Status convert(const RenderRequest& r, const std::string& bitmap, const std::str
   ramp.value = kGrayRampSteps;
   if (!failed(s) && page) s = library_call(&library, imgop::set_value, &ramp, why);
   if (!failed(s) && page) s = library_call(&library, imgop::gray, &ramp, why);
-  if (!host_image_writes(format)) {
+  if (!failed(s) && !host_image_writes(format)) {
     xpmlog(kMessages, kTypeNotWritten, {r.type});
     format = "PNG";
   }
