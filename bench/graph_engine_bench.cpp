@@ -7,6 +7,11 @@
 // reads the numbers as binary vectors); `ratio` is the engine's time over
 // matplotlib's (goal: at most 1).
 //
+// The SVG half: the scatter of 100,000 points drawn as vectors into an SVG
+// beside matplotlib's SVG backend drawing the same points in the same run:
+// `ratio` as above (goal: at most 1) and `size_ratio`, the engine's file over
+// matplotlib's (goal: at most 1.5).
+//
 // Peak memory: the scatter of 100,000 and of 1,000,000 points, each in a
 // process of its own (YOL_GE_BENCH_POINTS), `peak_ratio` (goal: at most 1.5:
 // the rows stream, none are held).
@@ -68,9 +73,9 @@ void write_description(const fs::path& dir, size_t n, const std::string& plot) {
                                              "</StatGraphView></StatDocument>\n";
 }
 
-int32_t draw(const fs::path& dir) {
+int32_t draw(const fs::path& dir, const char* image_name = "graph.png") {
   const std::string data = (dir / "data.xml").string(), view = (dir / "view.xml").string(),
-                    image = (dir / "graph.png").string();
+                    image = (dir / image_name).string();
   const char* argv[] = {data.c_str(), view.c_str(), image.c_str(), "    640", "    480", "      0"};
   return graph_engine::run(6, argv, graph_engine::LogSink{});
 }
@@ -93,7 +98,7 @@ bool child_run() {
 const char* const kMatplotlib = R"(
 import sys, time, numpy
 import matplotlib
-matplotlib.use("Agg")
+matplotlib.use(BACKEND)
 import matplotlib.pyplot as plt
 d = sys.argv[1]
 start = time.process_time()
@@ -106,7 +111,7 @@ if KIND == "scatter":
     ax.scatter(x, y, s=25.4, marker="o", antialiased=True, linewidths=0)
 else:
     ax.plot(x, y, linewidth=1.08, antialiased=True)
-fig.savefig(d + "/graph.png", dpi=100)
+fig.savefig(d + "/" + IMAGE, dpi=100)
 print(time.process_time() - start)
 )";
 
@@ -125,7 +130,8 @@ void BM_GraphEngine(benchmark::State& state, const char* kind) {
   std::vector<double> x, y;
   Points p{n};
   for (double a, b; p.next(&a, &b);) x.push_back(a), y.push_back(b);
-  const std::string program = "KIND = \"" + std::string(kind) + "\"\n" + kMatplotlib;
+  const std::string program =
+      "KIND = \"" + std::string(kind) + "\"\nBACKEND = \"Agg\"\nIMAGE = \"graph.png\"\n" + kMatplotlib;
   const std::vector<double> mpl = python_timer::run(program, {{"x", &x}, {"y", &y}}, 1);
   if (!mpl.empty()) {
     state.counters["matplotlib_s"] = mpl[0];
@@ -140,7 +146,38 @@ void BM_GraphEngine(benchmark::State& state, const char* kind) {
   }
   fs::remove_all(dir);
 }
+void BM_GraphEngineSvg(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const fs::path dir = folder();
+  write_description(dir, n, "StatScatter");
+  double engine = 0;
+  for (auto _ : state) {
+    const double start = cpu_seconds();
+    if (draw(dir, "graph.svg") != 0) state.SkipWithError("the engine did not draw");
+    engine += cpu_seconds() - start;
+  }
+  engine /= static_cast<double>(state.iterations());
+  const double engine_bytes = static_cast<double>(fs::file_size(dir / "graph.svg"));
+  state.counters["engine_s"] = engine;
+  state.counters["engine_kb"] = engine_bytes / 1024;
+  std::vector<double> x, y;
+  Points p{n};
+  for (double a, b; p.next(&a, &b);) x.push_back(a), y.push_back(b);
+  // the peer's time, then its file's size
+  const std::string program = "KIND = \"scatter\"\nBACKEND = \"svg\"\nIMAGE = \"graph.svg\"\n" +
+                              std::string(kMatplotlib) + "import os\nprint(os.path.getsize(d + \"/\" + IMAGE))\n";
+  const std::vector<double> mpl = python_timer::run(program, {{"x", &x}, {"y", &y}}, 2);
+  if (!mpl.empty()) {
+    state.counters["matplotlib_s"] = mpl[0];
+    state.counters["ratio"] = engine / mpl[0];
+    state.counters["matplotlib_kb"] = mpl[1] / 1024;
+    state.counters["size_ratio"] = engine_bytes / mpl[1];
+  }
+  fs::remove_all(dir);
+}
+
 BENCHMARK_CAPTURE(BM_GraphEngine, scatter, "scatter")->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraphEngine, series, "series")->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphEngineSvg)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace graph_engine_bench

@@ -43,9 +43,19 @@ cairo_font_face_t* engine_font() {
 struct Cairo {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
-  ~Cairo() {
+  ~Cairo() { close(); }
+  void close() {
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
+    cr = nullptr;
+    surface = nullptr;
+  }
+  // A vector canvas writes its file as it draws: a graph that failed leaves none.
+  void discard(const std::string& path) {
+    const bool written = surface && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+                         cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE;
+    close();
+    if (written) std::remove(path.c_str());
   }
 };
 
@@ -62,8 +72,10 @@ class Run {
     if (!view_.graph) log_.fault(a_.view_path, "StatGraph", 0, "there is no graph definition; an empty picture is drawn");
     style_ = std::make_unique<StyleScheme>(view_.scheme.get());
     if (!first_pass()) return kFailed;
-    if (!open_canvas()) return kFailed;
-    if (!draw()) return kFailed;
+    if (!open_canvas() || !draw()) {
+      c_.discard(a_.image_path);
+      return kFailed;
+    }
     log_.stamp("End graph engine");
     return log_.had_fault() ? kDescriptionFault : kDrawn;
   }
@@ -102,12 +114,14 @@ class Run {
       log_.failure("the image size " + std::to_string(pw) + " by " + std::to_string(ph) + " is not one the engine draws");
       return false;
     }
-    c_.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
+    c_.surface = open_canvas_for(a_.image_path, pw, ph);
     c_.cr = cairo_create(c_.surface);
     if (cairo_status(c_.cr) != CAIRO_STATUS_SUCCESS) {
-      log_.failure("no memory for an image of " + std::to_string(pw) + " by " + std::to_string(ph));
+      log_.failure("no canvas for the image " + a_.image_path + " of " + std::to_string(pw) + " by " + std::to_string(ph) +
+                   ": " + cairo_status_to_string(cairo_status(c_.cr)));
       return false;
     }
+    measure_text_as_pixels(c_.cr);
     const std::string_view aa = view_.graph ? view_.graph->attr("antialias") : std::string_view();
     if (aa == "false" || aa == "Test") {
       cairo_set_antialias(c_.cr, CAIRO_ANTIALIAS_NONE);

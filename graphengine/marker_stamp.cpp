@@ -31,7 +31,36 @@ MarkerStamp::MarkerStamp(double radius, bool antialias) : radius_(radius) {
   cairo_surface_destroy(s);
 }
 
+MarkerStamp::~MarkerStamp() {
+  if (vector_) cairo_destroy(vector_);
+  for (auto& [colour, recording] : recorded_) cairo_surface_destroy(recording);
+}
+
+void MarkerStamp::place(cairo_surface_t* canvas, double x, double y, Rgb c) const {
+  if (!vector_ || cairo_get_target(vector_) != canvas) {
+    if (vector_) cairo_destroy(vector_);
+    vector_ = cairo_create(canvas);
+  }
+  const uint32_t key = (uint32_t{channel_byte(c.r)} << 16) | (uint32_t{channel_byte(c.g)} << 8) | channel_byte(c.b);
+  cairo_surface_t*& recording = recorded_[key];
+  if (!recording) {
+    const cairo_rectangle_t extent{0, 0, static_cast<double>(size_), static_cast<double>(size_)};
+    recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extent);
+    cairo_t* cr = cairo_create(recording);
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    cairo_arc(cr, radius_ + 1, radius_ + 1, radius_, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+  }
+  cairo_set_source_surface(vector_, recording, x - radius_ - 1, y - radius_ - 1);
+  cairo_paint(vector_);
+}
+
 void MarkerStamp::paint(cairo_surface_t* canvas, double x, double y, Rgb c) const {
+  if (cairo_surface_get_type(canvas) != CAIRO_SURFACE_TYPE_IMAGE) {
+    place(canvas, x, y, c);
+    return;
+  }
   const double left = x - radius_ - 1, top = y - radius_ - 1;
   const double fl = std::floor(left), ft = std::floor(top);
   if (!(fl > -size_ && ft > -size_ && fl < 1e6 && ft < 1e6)) return;

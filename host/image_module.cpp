@@ -4,11 +4,18 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "host/draw_device.h"
+#include "host/faults.h"
+#include "host/image_writers.h"
+#include "host/letter_case.h"
+#include "host/raster_image.h"
 
 namespace {
 struct FileCloser {
@@ -50,7 +57,7 @@ void jpeg_quiet(j_common_ptr) {}
 bool jpeg_pixels(FILE* f, int32_t* width, int32_t* height, std::vector<uint32_t>* out);
 bool jpeg_size(FILE* f, int32_t* width, int32_t* height) { return jpeg_pixels(f, width, height, nullptr); }
 // Reads a whole PNG as 8-bit RGBA rows.
-bool png_pixels(FILE* f, int32_t* width, int32_t* height, std::vector<uint32_t>* out) {
+bool png_pixels(FILE* f, int32_t* width, int32_t* height, std::vector<uint32_t>* out, int32_t* dpi) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -60,6 +67,10 @@ bool png_pixels(FILE* f, int32_t* width, int32_t* height, std::vector<uint32_t>*
   if (info && setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, f);
     png_read_info(png, info);
+    png_uint_32 x_res = 0, y_res = 0;
+    int unit = 0;
+    if (dpi && png_get_pHYs(png, info, &x_res, &y_res, &unit) && unit == PNG_RESOLUTION_METER)
+      *dpi = static_cast<int32_t>(std::lround(x_res / 39.37007874015748));
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
@@ -139,15 +150,102 @@ Status draw_on_device(ImageLibrary* library, const ImageCall& call) {
   Status u = yuguime(&image);
   return failed(s) ? s : u;
 }
+
+// The value of KEY=value among blank-separated options (the key in any
+// case); empty when it is not there.
+std::string option_value(std::string_view options, std::string_view key) {
+  const std::string upper = upper_case(options), want = upper_case(key) + "=";
+  size_t at = 0;
+  while (at < upper.size()) {
+    const size_t start = upper.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    const size_t end = std::min(upper.find(' ', start), upper.size());
+    if (upper.compare(start, want.size(), want) == 0) return std::string(options.substr(start + want.size(), end - start - want.size()));
+    at = end;
+  }
+  return {};
+}
+
+// What an allocation of the library costs when memory runs out (the failure
+// loop makes it run out).
+bool out_of_memory() { return faults::next_fails(faults::Site::pool_allocation); }
+
+Status new_image(ImageLibrary* library, ImageCall* call) {
+  if (upper_case(call->keyword) != "NEW_IID") return imgst::bad_option;
+  if (out_of_memory()) return st::out_of_memory;
+  auto image = std::make_unique<RasterImage>();
+  library->rasters.push_back(image.release());
+  call->image_id = static_cast<int32_t>(library->rasters.size());
+  return 0;
+}
+
+Status make_current(ImageLibrary* library, const ImageCall& call) {
+  if (call.image_id < 1 || static_cast<size_t>(call.image_id) > library->rasters.size()) return imgst::no_image;
+  library->current = library->rasters[static_cast<size_t>(call.image_id) - 1];
+  return 0;
+}
+
+// Reads a PNG or JPEG file into the current image, laid over white.
+Status read_image(ImageLibrary* library, const ImageCall& call) {
+  if (!library->current) return imgst::no_image;
+  const std::string format = upper_case(option_value(call.options, "FORMAT"));
+  if (!format.empty() && format != "AUTODET" && format != "PNG" && format != "JPEG") return imgst::bad_option;
+  if (out_of_memory()) return st::out_of_memory;
+  RasterImage read;
+  const Status s = host_image_pixels(call.source, &read.width, &read.height, &read.pixels, &read.dpi);
+  if (failed(s)) return s;
+  for (uint32_t& p : read.pixels) {
+    const uint32_t under = 255 - (p >> 24);
+    p = 0xFF000000u | ((((p >> 16) & 0xFF) + under) << 16) | ((((p >> 8) & 0xFF) + under) << 8) | ((p & 0xFF) + under);
+  }
+  *library->current = std::move(read);
+  return 0;
+}
+
+Status set_value(ImageLibrary* library, const ImageCall& call) {
+  if (upper_case(call.keyword) != "GRAYRAMP" || !(call.value >= 2 && call.value <= 256)) return imgst::bad_option;
+  library->gray_steps = static_cast<int32_t>(call.value);
+  return 0;
+}
+
+// The current image in the ramp's grey steps.
+void gray_ramp(RasterImage* image, int32_t steps) {
+  for (uint32_t& p : image->pixels) {
+    const uint32_t step = (raster_luminance(p) * static_cast<uint32_t>(steps - 1) + 127) / 255;
+    const uint32_t g = step * 255 / static_cast<uint32_t>(steps - 1);
+    p = 0xFF000000u | (g << 16) | (g << 8) | g;
+  }
+}
+
+Status write_image(ImageLibrary* library, const ImageCall& call) {
+  if (!library->current || library->current->pixels.empty()) return imgst::no_image;
+  const std::string format = option_value(call.options, "FORMAT");
+  if (!host_image_writes(format)) return imgst::unknown_format;
+  const std::string dpi = option_value(call.options, "DPI");
+  if (!dpi.empty()) {
+    const long v = std::strtol(dpi.c_str(), nullptr, 10);
+    if (v < 1 || v > 65535) return imgst::bad_option;
+    library->current->dpi = static_cast<int32_t>(v);
+  }
+  if (out_of_memory()) return st::out_of_memory;
+  return host_image_write(*library->current, format, call.source);
+}
 }  // namespace
 
-Status host_image_pixels(const std::string& file, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels) {
+ImageLibrary::ImageLibrary() = default;
+ImageLibrary::~ImageLibrary() {
+  for (RasterImage* r : rasters) delete r;
+}
+
+Status host_image_pixels(const std::string& file, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels,
+                         int32_t* dpi) {
+  if (dpi) *dpi = 0;
   File f(std::fopen(file.c_str(), "rb"));
   if (!f) return imgst::unreadable;
   png_byte signature[8];
   const bool png = std::fread(signature, 1, 8, f.get()) == 8 && png_sig_cmp(signature, 0, 8) == 0;
   std::rewind(f.get());
-  if (png ? png_pixels(f.get(), width, height, pixels) : jpeg_pixels(f.get(), width, height, pixels)) return 0;
+  if (png ? png_pixels(f.get(), width, height, pixels, dpi) : jpeg_pixels(f.get(), width, height, pixels)) return 0;
   return imgst::unreadable;
 }
 
@@ -175,6 +273,10 @@ Status quvzimg(ImageLibrary* library, int32_t operation, ImageCall* call) {
   Status s = 0;
   switch (operation) {
     case imgop::prepare:
+      if (call->source.empty() && call->image_id != 0) {
+        s = make_current(library, *call);
+        break;
+      }
       s = host_image_size(call->source, &call->natural_width, &call->natural_height);
       library->prepared = s == 0;
       library->image = DeviceImage{call->source, call->natural_width, call->natural_height, 0, 0, nullptr};
@@ -190,12 +292,21 @@ Status quvzimg(ImageLibrary* library, int32_t operation, ImageCall* call) {
     case imgop::draw:
       s = library->prepared ? draw_on_device(library, *call) : imgst::no_image;
       break;
-    case imgop::monochrome:
     case imgop::gray:
+      if (library->current) {
+        gray_ramp(library->current, library->gray_steps);
+        break;
+      }
+      [[fallthrough]];
+    case imgop::monochrome:
       if (!library->prepared) s = imgst::no_image;
       else library->image.tone = operation == imgop::gray ? imgtone::gray : imgtone::monochrome;
       break;
     case imgop::end: break;
+    case imgop::new_image: s = new_image(library, call); break;
+    case imgop::read: s = read_image(library, *call); break;
+    case imgop::set_value: s = set_value(library, *call); break;
+    case imgop::write: s = write_image(library, *call); break;
     default: s = imgst::unknown_op;
   }
   library->calls.emplace_back(operation, *call);

@@ -1,10 +1,10 @@
 // YOL.STATGRAPHIMAGE, the graph image renderer: runs the graph engine on a
 // graph description's data and view files and leaves the image the view
-// names. The engine writes PNG, JPEG and BMP itself: a "JPG" or "BMP" asked
-// for exactly goes straight to the image; every other type is drawn into a
-// temporary file that becomes the image, and the temporary file never stays.
-// A graph that was not drawn answers a failure, so no view refers to an
-// image that is not there.
+// names. The engine writes "JPG" and "BMP" asked for exactly, and SVG, straight
+// to the image; every other type is drawn as a PNG into a temporary file that
+// the host image library converts into the image, and the temporary file
+// never stays. A graph that was not drawn answers a failure, so no view
+// refers to an image that is not there.
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +21,8 @@
 #include "destinations/statgraph/stgimg.h"
 #include "destinations/statgraph/views/stgview.h"
 #include "host/filerefs.h"
+#include "host/image_module.h"
+#include "host/image_writers.h"
 #include "host/letter_case.h"
 #include "host/log.h"
 #include "host/messages.h"
@@ -34,10 +36,11 @@ namespace {
 constexpr int32_t kMessages = 580;
 constexpr int32_t kOldStaticKind = 7201;
 constexpr int32_t kMessageOldKind = 533;
-constexpr int32_t kTypeNotWritten = 605;
 constexpr int32_t kNumberWidth = 7;
 constexpr Status kNotDrawn = st::make(0x80122257u);
 constexpr char kTestType[] = "grf";
+constexpr int32_t kTypeNotWritten = 605;
+constexpr double kGrayRampSteps = 256.0;
 
 // The texts of the stored attributes, released by `delete`.
 struct ImageTexts {
@@ -168,16 +171,6 @@ Status not_drawn(const std::string& image, const std::string& why) {
   return kNotDrawn;
 }
 
-// The extension the engine's own file takes for an image type: the type it
-// writes that type as, or empty when it writes no such type.
-std::string engine_extension(std::string_view type) {
-  const std::string t = lower_case(type);
-  if (t == "png") return "png";
-  if (t == "jpg" || t == "jpeg" || t == "jfif") return "jpg";
-  if (t == "bmp" || t == "dib") return "bmp";
-  return {};
-}
-
 // The temporary file and its file reference: both go however render ends.
 struct TempImage {
   std::string path, ref;
@@ -201,6 +194,64 @@ bool move_file(const std::string& from, const std::string& to) {
   if (out && std::fclose(out) != 0) ok = false;
   if (!ok) std::remove(to.c_str());
   return ok;
+}
+
+bool is_type(std::string_view type, std::initializer_list<std::string_view> names) {
+  const std::string upper = upper_case(type);
+  for (std::string_view n : names)
+    if (upper == n) return true;
+  return false;
+}
+
+// One operation of the image library; a failure names it.
+Status library_call(ImageLibrary* library, int32_t operation, ImageCall* call, std::string* failed_at) {
+  const Status s = quvzimg(library, operation, call);
+  if (failed(s)) *failed_at = "the image library's operation " + std::to_string(operation) + " failed";
+  return s;
+}
+
+// The format the library is asked to write for a type: JFIF for JPEG.
+std::string library_format(const std::string& type) {
+  return is_type(type, {"JPEG", "JPG"}) ? std::string("JFIF") : type;
+}
+
+// Converts the engine's bitmap into the image through the image library: a
+// new image made current, the bitmap read with its format detected, PS and
+// EPSI turned into a 256-step grey ramp at 200 dots an inch, and the image
+// written in the type asked for (JFIF for JPEG; PNG, under a PNG's name, for a
+// type the library does not write). The first failing operation ends it;
+// whatever it wrote of the image is gone.
+Status convert(const RenderRequest& r, const std::string& bitmap, const std::string& image, std::string* why) {
+  ImageLibrary library;
+  ImageCall made;
+  made.keyword = "NEW_IID";
+  Status s = library_call(&library, imgop::new_image, &made, why);
+  ImageCall current;
+  current.image_id = made.image_id;
+  if (!failed(s)) s = library_call(&library, imgop::prepare, &current, why);
+  ImageCall read;
+  read.source = bitmap;
+  read.options = "FORMAT=AUTODET";
+  if (!failed(s)) s = library_call(&library, imgop::read, &read, why);
+  const std::string format = library_format(r.type);
+  const bool page = is_type(r.type, {"PS", "EPSI"});
+  ImageCall ramp;
+  ramp.keyword = "GRAYRAMP";
+  ramp.value = kGrayRampSteps;
+  if (!failed(s) && page) s = library_call(&library, imgop::set_value, &ramp, why);
+  if (!failed(s) && page) s = library_call(&library, imgop::gray, &ramp, why);
+  ImageCall write;
+  write.source = image;
+  write.options = "FORMAT=" + (host_image_writes(format) ? format : std::string("PNG")) + (page ? " DPI=200" : "");
+  if (!failed(s)) s = library_call(&library, imgop::write, &write, why);
+  if (failed(s)) std::remove(image.c_str());
+  return s;
+}
+
+// Who writes the image: the engine itself for "JPG" and "BMP" asked for
+// exactly and for SVG (vectors, which no bitmap becomes), else the library.
+bool engine_writes(const RenderRequest& r) {
+  return r.type == "JPG" || r.type == "BMP" || is_type(r.type, {"SVG"});
 }
 
 }  // namespace
@@ -237,29 +288,37 @@ Status image_render(Object* self, ClassRecord* context, int32_t, int32_t count, 
   if (r.view.empty() || r.data.empty() || r.type.empty() || r.path.empty())
     return not_drawn(r.path, "the view file, data file, image type or image path is missing");
   const SessionControlBlock* session = d->yol.session;
-  const bool direct = r.type == "JPG" || r.type == "BMP";
-  std::string image = r.path + "." + (r.test != 0 ? std::string(kTestType) : lower_case(r.type));
+  // A type nothing here writes is said and written as PNG, under a PNG's
+  // name: the views hand on the type of the file that is there.
+  const bool known = engine_writes(r) || host_image_writes(library_format(r.type));
+  if (!known) xpmlog(kMessages, kTypeNotWritten, {r.type});
+  const std::string image =
+      r.path + "." + (r.test != 0 ? std::string(kTestType) : known ? lower_case(r.type) : std::string("png"));
+  // Straight to the image, unless the test switch renames it: the engine
+  // knows the type by the name's ending, so SVG then goes through a
+  // temporary file of its own type, and JPG and BMP through the library.
+  const bool svg = is_type(r.type, {"SVG"});
+  const bool direct = engine_writes(r) && r.test == 0;
   TempImage temp;
   std::string target = image;
   if (!direct) {
-    std::string ext = engine_extension(r.test != 0 ? std::string_view("png") : std::string_view(r.type));
-    // A type the engine cannot write is said and written as PNG: the views
-    // take the type of the file that is there.
-    if (ext.empty()) {
-      xpmlog(kMessages, kTypeNotWritten, {r.type});
-      ext = "png";
-      image = r.path + ".png";
-    }
-    const Status s = stgview_temp_name(ext, &temp.path, &temp.ref);
+    const Status s = stgview_temp_name(svg ? "svg" : "png", &temp.path, &temp.ref);
     if (failed(s)) return s;
     target = temp.path;
   }
   const bool timing = session && session->graph_options.timer;
   const int32_t code = run_engine(stgimg_arguments(r, d->width, d->height, target, timing), session);
   if (code != 0 && code != kEngineDrewWithFaults) return not_drawn(image, "the graph engine failed");
-  if (!direct && !move_file(temp.path, image)) return not_drawn(image, std::strerror(errno));
-  if (!direct) temp.path.clear();  // it is the image now
-  return 0;
+  if (direct) return 0;
+  if (svg) {
+    if (!move_file(temp.path, image)) return not_drawn(image, std::strerror(errno));
+    temp.path.clear();  // it is the image now
+    return 0;
+  }
+  std::string why;
+  const Status s = convert(r, temp.path, image, &why);
+  if (failed(s)) not_drawn(image, why);
+  return s;
 }
 
 constexpr AttributeDeclaration kAttributes[] = {

@@ -12,6 +12,8 @@
 #include "destinations/statgraph/include/graph_bridge.h"
 #include "destinations/statgraph/quvstgr.h"
 #include "destinations/statgraph/stgimg.h"
+#include "host/image_module.h"
+#include "host/letter_case.h"
 #include "host/libraries.h"
 #include "host/ids_graphs.h"
 #include "host/log.h"
@@ -72,7 +74,8 @@ class Renderer : public testing_support::YolSession {
     if (folder.empty()) folder = "/tmp";
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(folder))
-      if (e.path().filename().string().rfind("stgp", 0) == 0 || e.path().filename().string().rfind("stgj", 0) == 0) ++n;
+      for (const char* prefix : {"stgp", "stgj", "stgs"})
+        if (e.path().filename().string().rfind(prefix, 0) == 0) ++n;
     return n;
   }
 
@@ -234,12 +237,25 @@ TEST_F(Renderer, TypesAndTheNamesTheyAreWrittenUnder) {
     int32_t test;
     const char* file;    // what the view names
     const char* format;  // what identify reads
+    bool refused;        // message 605: written as PNG
   };
-  for (const Case& c : {Case{"JPG", 0, "a.jpg", "JPEG"}, Case{"jpeg", 0, "a.jpeg", "JPEG"}, Case{"BMP", 0, "a.bmp", "BMP3"},
-                        Case{"PNG", 0, "a.png", "PNG"}, Case{"png", 1, "a.grf", "PNG"}}) {
+  const Case cases[] = {
+      {"JPG", 0, "a.jpg", "JPEG"},   {"jpeg", 0, "a.jpeg", "JPEG"}, {"BMP", 0, "a.bmp", "BMP3"},
+      {"PNG", 0, "a.png", "PNG"},    {"png", 1, "a.grf", "PNG"},    {"jpg", 0, "a.jpg", "JPEG"},
+      {"JFIF", 0, "a.jfif", "JPEG"}, {"gif", 0, "a.gif", "GIF"},    {"GIF", 1, "a.grf", "GIF"},
+      {"JPG", 1, "a.grf", "JPEG"},   {"dib", 0, "a.dib", "BMP3"},   {"TIFF", 0, "a.tiff", "TIFF"},
+      {"pbm", 0, "a.pbm", "PBM"},    {"xbm", 0, "a.xbm", "XBM"},    {"XPM", 0, "a.xpm", "XPM"},
+      // the types nothing here writes, each a PNG under a PNG's name (the
+      // views hand on the type that is there); in test mode still ".grf"
+      {"EMF", 0, "a.png", "PNG", true},       {"WMF", 0, "a.png", "PNG", true},   {"PICT", 0, "a.png", "PNG", true},
+      {"PCL", 0, "a.png", "PNG", true},       {"PCD", 0, "a.png", "PNG", true},
+      {"QUVEMF", 0, "a.png", "PNG", true},    {"EMF", 1, "a.grf", "PNG", true},
+  };
+  for (const Case& c : cases) {
     engine_test::EngineRun folder;
     Object* o = renderer(7203);
     ASSERT_NE(o, nullptr);
+    log_.clear();
     const size_t before = temp_files();
     EXPECT_EQ(render(o, c.type, folder.path("a"), {item_i32(attr::graph_number, c.test)}), 0) << c.type << log_;
     bool ok = false;
@@ -247,10 +263,58 @@ TEST_F(Renderer, TypesAndTheNamesTheyAreWrittenUnder) {
         testing_support::run("identify -format '%m %w %h' '" + folder.path(c.file) + "'", &ok);
     EXPECT_TRUE(ok) << c.type;
     EXPECT_EQ(id, std::string(c.format) + " 320 200") << c.type;
+    EXPECT_EQ(log_.find("The image type " + std::string(c.type) + " is not one") != std::string::npos, c.refused)
+        << c.type << ": " << log_;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path("")), fs::directory_iterator()), 1) << c.type;
     EXPECT_EQ(temp_files(), before) << c.type;
     EXPECT_EQ(host_delete(o), 0);
   }
+}
+
+TEST_F(Renderer, PostScriptTypesAreGreyAtTwoHundredDotsAnInchAndGhostscriptReadsThem) {
+  if (!testing_support::have("gs") || !testing_support::have("ps2pdf")) GTEST_SKIP() << "Ghostscript is not installed";
+  for (const char* type : {"ps", "EPSI"}) {
+    engine_test::EngineRun folder;
+    Object* o = renderer(7203);
+    ASSERT_NE(o, nullptr);
+    const std::string file = folder.path("g." + lower_case(type));
+    EXPECT_EQ(render(o, type, folder.path("g")), 0) << type << log_;
+    const std::string text = engine_test::slurp(file);
+    // 320 by 200 pixels at 200 dots an inch: 115.2 by 72 points
+    EXPECT_NE(text.find("%%BoundingBox: 0 0 116 72"), std::string::npos) << type;
+    EXPECT_NE(text.find("/DeviceGray"), std::string::npos) << type << ": the grey ramp";
+    EXPECT_EQ(text.find("%%BeginPreview: 115 72 8 ") != std::string::npos, std::string(type) == "EPSI") << type;
+    bool ok = false;
+    testing_support::run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + file + "'", &ok);
+    EXPECT_TRUE(ok) << type << ": gs nullpage";
+    testing_support::run("ps2pdf '" + file + "' '" + file + ".pdf'", &ok);
+    EXPECT_TRUE(ok) << type << ": ps2pdf";
+    EXPECT_EQ(host_delete(o), 0);
+  }
+}
+
+TEST_F(Renderer, SvgIsDrawnAsVectorsStraightIntoTheImageWithTheSameMap) {
+  engine_test::EngineRun folder;
+  Object* o = renderer(7203);
+  ASSERT_NE(o, nullptr);
+  const size_t before = temp_files();
+  EXPECT_EQ(render(o, "svg", folder.path("v"), {item_text(attr::image_map_path, folder.path("v.map"))}), 0) << log_;
+  EXPECT_EQ(render(o, "png", folder.path("v"), {item_text(attr::image_map_path, folder.path("p.map"))}), 0) << log_;
+  const std::string svg = engine_test::slurp(folder.path("v.svg"));
+  EXPECT_EQ(svg.find("<image"), std::string::npos) << "no bitmap inside";
+  EXPECT_NE(svg.find("<use xlink:href="), std::string::npos) << "the markers are placed vectors";
+  EXPECT_NE(svg.find("width=\"320px\" height=\"200px\""), std::string::npos) << svg.substr(0, 300);
+  EXPECT_EQ(engine_test::slurp(folder.path("v.map")), engine_test::slurp(folder.path("p.map")));
+  if (testing_support::have("xmllint")) {
+    bool ok = false;
+    testing_support::run("xmllint --noout '" + folder.path("v.svg") + "'", &ok);
+    EXPECT_TRUE(ok) << "xmllint";
+  }
+  // the test switch: still SVG, under the test name
+  EXPECT_EQ(render(o, "SVG", folder.path("t"), {item_i32(attr::graph_number, 1)}), 0) << log_;
+  EXPECT_EQ(engine_test::slurp(folder.path("t.grf")).substr(0, 5), "<?xml");
+  EXPECT_EQ(temp_files(), before);
+  EXPECT_EQ(host_delete(o), 0);
 }
 
 TEST_F(Renderer, AFailureIsAnsweredAndLeavesNoImage) {
@@ -263,6 +327,10 @@ TEST_F(Renderer, AFailureIsAnsweredAndLeavesNoImage) {
       {"no data file", dir_.path("none.xml"), "png", dir_.path("f1"), "none.xml"},
       {"unwritable path", data_, "png", "/nonexistent-folder/f2", "/nonexistent-folder/f2.png"},
       {"unwritable direct path", data_, "JPG", "/nonexistent-folder/f3", "/nonexistent-folder/f3.jpg"},
+      {"unwritable vector path", data_, "svg", "/nonexistent-folder/f6", "/nonexistent-folder/f6.svg"},
+      {"a conversion that fails", data_, "gif", "/nonexistent-folder/f4", "operation 4020 failed"},
+      // a type longer than four characters is named whole in the message
+      {"a long type", data_, "quvemf", "/nonexistent-folder/f5", "The image type quvemf is not one"},
   };
   for (const Case& c : cases) {
     Object* o = renderer(7203);
@@ -270,29 +338,14 @@ TEST_F(Renderer, AFailureIsAnsweredAndLeavesNoImage) {
     log_.clear();
     const size_t before = temp_files();
     data_ = c.data;
-    EXPECT_NE(render(o, c.type, c.base), 0) << c.name;
+    const Status s = render(o, c.type, c.base);
+    EXPECT_NE(s, 0) << c.name;
+    if (c.type == "gif") {
+      EXPECT_EQ(s, imgst::unwritable) << "the failing operation's status";
+    }
     EXPECT_NE(log_.find(c.said), std::string::npos) << c.name << ": " << log_;
     EXPECT_FALSE(fs::exists(c.base + "." + c.type)) << c.name;
     EXPECT_EQ(temp_files(), before) << c.name;
-    EXPECT_EQ(host_delete(o), 0);
-  }
-}
-
-// A type the engine cannot write is said (605, naming it) and written as the
-// PNG beside, which the views hand on; a long type is named whole.
-TEST_F(Renderer, ATypeTheEngineDoesNotWriteBecomesAPng) {
-  for (const char* type : {"gif", "quvemf"}) {
-    Object* o = renderer(7203);
-    ASSERT_NE(o, nullptr);
-    log_.clear();
-    const size_t before = temp_files();
-    const std::string base = dir_.path(std::string("t_") + type);
-    EXPECT_EQ(render(o, type, base), 0) << type << ": " << log_;
-    EXPECT_NE(log_.find(type), std::string::npos) << log_;
-    EXPECT_NE(log_.find("is not one the destination accepts"), std::string::npos) << log_;
-    EXPECT_TRUE(fs::exists(base + ".png")) << type;
-    EXPECT_FALSE(fs::exists(base + "." + type)) << type;
-    EXPECT_EQ(temp_files(), before) << type;
     EXPECT_EQ(host_delete(o), 0);
   }
 }
