@@ -24,6 +24,8 @@ bool template_procedure(StatementContext& context, Step& step) {
     step.skip();
     return false;
   }
+  // What the template compiler places in the program names this file.
+  host_set_procedure_source(context.run.file());
   const int32_t code = host_run_procedure("quvtempl", &step.tokens());
   step.skip();
   return code == 0;

@@ -87,6 +87,10 @@ struct TemplateProcState {
   int32_t worst = 0;        // the worst state of a discarded definition
   int32_t failures = 0;     // the worst state of the other statements
   bool keep = false;        // skip the next end-of-statement reset
+  // The open definition could not read its statements (no compiler for its
+  // class, say): its END stores nothing. Kept apart from the parse state,
+  // which the statements read after it start afresh.
+  bool definition_failed = false;
   bool follow = true;
   bool stored = false;
   bool path_pushed = false;

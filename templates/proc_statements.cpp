@@ -1,6 +1,8 @@
 // DEFINE, EDIT, END, DELETE and LINK: definitions are made or restored, read by
 // the template's own `parse`, and stored through the template-store path
 // manager at END.
+#include <algorithm>
+
 #include "host/keywords.h"
 #include "host/log.h"
 #include "host/messages.h"
@@ -33,13 +35,24 @@ Status parse_definition(TemplateProcState& s) {
   return send(s.current, sel::parse, std::span(items));
 }
 
-// A class whose compiler is not there yet reads no statement: its
-// definition fails, so END stores nothing.
+// Whether the template's class or an ancestor has a routine for `parse`.
+bool has_parse_routine(const Object* t) {
+  for (const ClassRecord* c = t->cls; c; c = c->parent) {
+    for (const MethodEntry* e = c->buckets[sel::parse & c->hash_mask]; e; e = e->next)
+      if (e->selector == sel::parse && e->callable) return true;
+  }
+  return false;
+}
+
+// A class whose compiler is not there has no routine for `parse` (only its
+// declaration, which reads no statement and answers 0): its definition
+// fails, so END stores nothing.
 Status definition_statements(TemplateProcState& s) {
-  const Status st = parse_definition(s);
+  const Status st = has_parse_routine(s.current) ? parse_definition(s) : st::no_method;
   if (failed(st)) {
     log_failure(s, st);
     s.control->state = parse_state::failed;
+    s.definition_failed = true;
   }
   return 0;
 }
@@ -125,6 +138,7 @@ Status define_template(TemplateProcState& s) {
   // What failed before counts for the step, not for this definition.
   raise(s, s.control->state);
   s.control->state = parse_state::ok;
+  s.definition_failed = false;
   const std::string level = last_level(s.first_name);
   AttributeItem extra[5] = {item_ptr(attr::pool, work_pool(s)), item_obj(attr::string_manager, s.strings),
                             item_text(attr::alias, s.class_word), item_of(attr::name, ty::handle),
@@ -144,6 +158,7 @@ Status define_template(TemplateProcState& s) {
   if (st = send(t, sel::set_attrs, std::span(named)); failed(st)) {
     log_failure(s, st);
     s.control->state = parse_state::failed;
+    s.definition_failed = true;
   }
   return definition_statements(s);
 }
@@ -155,6 +170,7 @@ Status edit_template(TemplateProcState& s) {
   s.keep = true;
   raise(s, s.control->state);
   s.control->state = parse_state::ok;
+  s.definition_failed = false;
   work_pool(s);
   SessionControlBlock* block = yolv::yoltini(host_current_context());
   if (block) block->trace_mask |= kEditRestoreBit;
@@ -182,9 +198,10 @@ Status end_definition(TemplateProcState& s) {
     raise(s, 2);
     return 0;
   }
-  if (s.control->state > parse_state::warning) {
+  if (s.control->state > parse_state::warning || s.definition_failed) {
     xpmlog(kProcMessages, 1);
-    s.worst = std::max(s.worst, s.control->state);
+    s.worst = std::max({s.worst, s.control->state, s.definition_failed ? parse_state::failed : parse_state::ok});
+    s.definition_failed = false;
     s.control->state = parse_state::ok;
     set_macro_var(s);
     return 0;

@@ -169,6 +169,10 @@ Status conditional_action(const SemanticCall& c);  // kind 12
 // The template's string manager and a handle of a text in it.
 Object* string_manager_of(Object* element);
 StringHandle text_handle(Object* element, std::string_view text);
+// Why `text` got no handle: an empty text has none (0, and the null handle
+// stands for it); a text longer than the store keeps is an ERROR at the
+// statement naming the limit (st::reported); anything else is out of memory.
+Status text_refused(const SemanticCall& c, std::string_view text);
 std::string handle_text(Object* element, StringHandle handle);
 // A token's text (a word as written, a string's value, a number as written).
 std::string token_text(const Token* token);

@@ -7,6 +7,8 @@
 
 #include "host/log.h"
 #include "host/methods.h"
+#include "host/procedure_frame.h"
+#include "yol/include/string_manager.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
 #include "yolm/compile.h"
@@ -111,6 +113,19 @@ Object* string_manager_of(Object* element) { return template_data(element)->stri
 
 StringHandle text_handle(Object* element, std::string_view text) {
   return yolv::yolstxt(string_manager_of(element), text.data(), static_cast<int32_t>(text.size()));
+}
+
+Status text_refused(const SemanticCall& c, std::string_view text) {
+  if (text.empty()) return 0;
+  // Templates keep their texts in the task's store, of the default page size.
+  constexpr int32_t kLongest = string_longest_text(kDefaultPageSize);
+  if (text.size() <= static_cast<size_t>(kLongest)) return st::out_of_memory;
+  const Tokenizer* tokens = c.tokens();
+  host_log_error(host_procedure_located(tokens ? tokens->current().position : 0,
+                                        "The text of " + std::to_string(text.size()) +
+                                            " characters is longer than the " + std::to_string(kLongest) +
+                                            " characters a template text may hold."));
+  return st::reported;
 }
 
 std::string handle_text(Object* element, StringHandle handle) {

@@ -177,7 +177,8 @@ Status argument_action(const SemanticCall& c, EventCompileState* s) {
   if (!a) return st::out_of_memory;
   a->kind = kind;
   a->value = value;
-  if (!no_text && !(a->text = text_handle(c.self, text))) return st::out_of_memory;
+  // An empty text keeps the null handle that stands for it.
+  if (!no_text && !(a->text = text_handle(c.self, text)) && !text.empty()) return text_refused(c, text);
   if (kind == evarg::call && !(a->call_count = static_cast<int32_t*>(pool_alloc(c.self->pool, sizeof(int32_t)))))
     return st::out_of_memory;
   count_call_argument(s, kind);

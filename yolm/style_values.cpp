@@ -81,7 +81,7 @@ Status argument(const SemanticCall& c, StyleCompileState* s) {
     return f.value && f.ref_name ? 0 : st::out_of_memory;
   }
   f.value = text_handle(c.self, arg.text);
-  if (!f.value) return st::out_of_memory;
+  if (!f.value) return text_refused(c, arg.text);
   if (f.sub_kind != stysub::expression) return 0;
   if (failed(xowrpars(c.self->pool, arg.text.data(), static_cast<int32_t>(arg.text.size()), &f.expression)))
     return refuse(kExpressionNotCompiled, arg.text);
@@ -155,7 +155,7 @@ Status text(const SemanticCall& c, StyleCompileState* s) {
   s->record.type = stytype::text;
   s->record.value.text.flag = s->taken.kind == TokenKind::string ? 0 : 1;
   s->record.value.text.text = text_handle(c.self, s->taken.text);
-  return s->record.value.text.text ? 0 : st::out_of_memory;
+  return s->record.value.text.text ? 0 : text_refused(c, s->taken.text);
 }
 
 Status number(const SemanticCall& c, StyleCompileState* s) {
@@ -183,7 +183,7 @@ Status font_part(const SemanticCall& c, StyleCompileState* s) {
     return 0;
   }
   s->record.value.font.face = text_handle(c.self, s->taken.text);
-  return s->record.value.font.face ? 0 : st::out_of_memory;
+  return s->record.value.font.face ? 0 : text_refused(c, s->taken.text);
 }
 
 Status font_word(const SemanticCall& c, StyleCompileState* s) {

@@ -91,7 +91,7 @@ Status finish(const yolm::SemanticCall& c, TitleScratch& s) {
   AttributeItem items[2] = {item_of(static_cast<int16_t>(-kTexts[s.which]), ty::handle),
                             item_i32(attr::tmpl_kind, tkind::plain_text)};
   items[0].v.ptr = yolm::text_handle(c.self, s.text);
-  if (!items[0].v.ptr && !s.text.empty()) return st::out_of_memory;
+  if (!items[0].v.ptr && !s.text.empty()) return yolm::text_refused(c, s.text);
   const Status status = send(c.self, sel::set_attrs, std::span(items));
   if (!failed(status)) s.text.clear();
   return status;

@@ -59,7 +59,7 @@ Status set(const Assign& a, AttributeItem item) { return send(a.c.self, sel::set
 Status set_text(const Assign& a, std::string_view text, int32_t kind) {
   AttributeItem items[2] = {item_of(a.id, ty::handle), item_i32(attr::tmpl_kind, kind)};
   items[0].v.ptr = text_handle(a.c.self, text);
-  if (!items[0].v.ptr) return st::out_of_memory;
+  if (!items[0].v.ptr && !text.empty()) return text_refused(a.c, text);
   return send(a.c.self, sel::set_attrs, std::span(items, kind ? 2 : 1));
 }
 

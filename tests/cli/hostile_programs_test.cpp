@@ -137,6 +137,22 @@ TEST_F(HostileProgramTest, EachEndsWithItsMessageWithinTheMemoryLimit) {
        {"--max-macro-size", "1M"}, 1,
        "ERROR: p.yol line 14926: The macro variable V14925 is not set: the macro variables would take more than "
        "1048576 bytes (--max-macro-size); the rest of the program is not run.\n"},
+      {"a 1 MB heading",
+       [] {
+         return "proc template;\n  define table t.long;\n    column a;\n    define header h;\n      text '" +
+                std::string(1 << 20, 'h') + "';\n    end;\n  end;\nrun;\n";
+       },
+       {}, 1,
+       "ERROR: p.yol line 5 column 12: The text of 1048576 characters is longer than the 4079 characters a "
+       "template text may hold.\n"},
+      {"a 20 MB literal",
+       [] {
+         return "proc template;\n  define tagset t.t;\n    define event doc;\n      put '" +
+                std::string(20u << 20, 'l') + "';\n    end;\n  end;\nrun;\n";
+       },
+       {}, 1,
+       "ERROR: p.yol line 4 column 11: The text of 20971520 characters is longer than the 4079 characters a "
+       "template text may hold.\n"},
       {"a selection count past 32 bits", [] { return "YOL SELECT table#3000000000;\n"; }, {}, 1,
        "ERROR: The number 3000000000 at line 1 column 18 is out of range"},
   };

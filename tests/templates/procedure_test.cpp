@@ -38,14 +38,18 @@ Status record(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeI
   return 0;
 }
 
+// A template compiler module that offers no class: templates read no statement.
+Status no_compiler(int32_t, ClassRequest**) { return 0; }
+
 // A session whose path manager records its calls.
 struct ProcedureEnv : SessionEnv {
-  ProcedureEnv() {
-    host_register_module("quvyolm", quvyolm);
+  explicit ProcedureEnv(LookupFn compiler = quvyolm) {
+    host_register_module("quvyolm", compiler);
     host_register_module("quvtempl", quvtempl);
     calls().clear();
     add_test_class({"TEST", "PATHS", "BASE.OBJECT", 16,
-                    {{sel::list, record}, {sel::list_all, record}, {sel::set_macro_var, record}}, {}});
+                    {{sel::list, record}, {sel::list_all, record}, {sel::set_macro_var, record}, {sel::persist, record}},
+                    {}});
     // The main module exports its services when its root class is first built.
     ClassRecord* root = nullptr;
     EXPECT_EQ(host_find_class("yol", "yol", &root), 0);
@@ -121,6 +125,15 @@ TEST(TemplateProcedure, ListOptionsLastOneStatement) {
   for (const Call& c : calls())
     if (c.selector == sel::list_all) sorts.push_back(c.find(attr::list_sort)->v.i32);
   EXPECT_EQ(sorts, (std::vector<int32_t>{-4, 32}));
+}
+
+// Without its compiler a definition reads none of its statements: END says
+// the definition has errors and stores nothing (no empty template).
+TEST(TemplateProcedure, ADefinitionWithoutACompilerStoresNothing) {
+  ProcedureEnv env(no_compiler);
+  EXPECT_NE(env.run("DEFINE TABLE t.x; END;"), 0);
+  EXPECT_NE(env.log.find("The definition has errors; the template is not stored."), std::string::npos) << env.log;
+  EXPECT_EQ(only(sel::persist), nullptr);
 }
 
 TEST(TemplateProcedure, TestWithoutATableTemplateIsRefused) {

@@ -60,6 +60,7 @@ TEST_F(EventCompile, CommandsToRecords) {
       {"dynamic d; putq @d @other upcase($x, 1);", evcmd::putq, "6:d 7:other 12:upcase#2 8:x 17:, 11:1 13:", ""},
       {"set $list['k'] 'v' / ^ exists($a, $$s);", evcmd::set, "25:list 1:k 27:] 1:v", "1/1/23: 23:exists 8:a 17:, 10:s 20:"},
       {"unset all;", evcmd::unset, "9:all", ""},
+      {"set $s '';", evcmd::set, "8:s 1:", ""},  // an empty text is a text, of the null handle
       {"putvars $vars 'x';", evcmd::putvars, "8:vars 1:x", ""},
       {"open $$s;", evcmd::open, "10:s", ""},
       {"flush /breakif any($a);", evcmd::flush, "", "5/0/22: 22:any 8:a 20:"},
@@ -228,6 +229,19 @@ TEST_F(EventCompile, BadNamesAndExpressions) {
   define("event", "dovars $d;", &control);
   EXPECT_NE(log_.find("line 1 column 10"), std::string::npos) << log_;
   EXPECT_EQ(control.state, parse_state::failed);
+}
+
+// A text longer than the store keeps is refused at its statement with the
+// limit, not taken for a lack of memory.
+TEST_F(EventCompile, ATextLongerThanTheStoreKeepsNamesTheLimit) {
+  ParseControl control{};
+  define("event", ("put '" + std::string(5000, 'x') + "';").c_str(), &control);
+  EXPECT_EQ(control.state, parse_state::failed);
+  EXPECT_NE(log_.find("line 1 column 5: The text of 5000 characters is longer than the 4079 characters a template "
+                      "text may hold."),
+            std::string::npos)
+      << log_;
+  EXPECT_EQ(log_.find("Out of memory"), std::string::npos) << log_;
 }
 
 TEST_F(EventCompile, ListingCompilesBack) {

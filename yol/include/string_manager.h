@@ -51,6 +51,10 @@ constexpr uint8_t marked = 0x08;
 // holds its key text and a zero byte, so that a lookup can compare bytes.
 constexpr int32_t kEntryHeader = 8;
 constexpr int32_t kEntryHeaderWithArgs = 18;
+// The room one entry may take in a page of `page_size` bytes, and so the
+// longest plain text a store of such pages keeps: a longer text gets no handle.
+constexpr int32_t string_entry_room(int32_t page_size) { return page_size - 8; }
+constexpr int32_t string_longest_text(int32_t page_size) { return string_entry_room(page_size) - kEntryHeader - 1; }
 
 // The decoded fields of an entry; `text` and `key_text` point into the page.
 struct EntryFields {

@@ -370,7 +370,7 @@ StringHandle store_entry(StringManagerData* m, const StringStoreRequest& r, bool
   if (full) return nullptr;
   StringSet* set = &m->default_set;
   int32_t size = entry_size(r);
-  if (size > set->page_size - 8) return nullptr;
+  if (size > string_entry_room(set->page_size)) return nullptr;
   HashNode* node = take_node(m);
   uint8_t* e = node ? string_set_take(set, size, true) : nullptr;
   if (!e) {

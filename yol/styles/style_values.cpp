@@ -106,14 +106,18 @@ Status evaluate(Object* style, Object* manager, const ExprNode* tree, const Valu
   ExprResult result{};
   if (!failed(s)) s = xowrtran(copy);
   if (!failed(s)) s = xoweval(copy, row, &result);
+  // A long text result lives in the copy's memory: it is taken before the copy goes.
+  std::string text;
+  if (!failed(s))
+    text = result.type == exprres::number
+               ? number_text(result.number)
+               : std::string(result.text ? result.text : "", static_cast<size_t>(result.length));
   xowrfret(copy);
   if (failed(s)) {
     o->invalid = 1;
     return s;
   }
-  parse_into(manager, o, result.type == exprres::number
-                             ? number_text(result.number)
-                             : std::string(result.text ? result.text : "", static_cast<size_t>(result.length)));
+  parse_into(manager, o, text);
   return 0;
 }
 

@@ -278,7 +278,7 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
   if (p.store) xysclos(p.store, 0);
   if (failed(s))
     host_log_error("Document " + std::string(document_name(p.data)) + ", entry " + std::string(name) +
-                   " was not replayed: " + host_status_text(s));
+                   " was not replayed" + (status_is(s, st::reported) ? "." : ": " + host_status_text(s)));
   return s;
 }
 

@@ -154,7 +154,11 @@ Status adopt(ManagerData* d, Object* output) {
   return s;
 }
 
-Status add_output(Object* self, ManagerData* d, Object* output, int32_t count, AttributeItem* items) {
+// An output object that cannot fill its block (its template cannot be
+// restored, say) is logged and the call still answers 0, so that a live
+// road goes on; *refused, when asked, receives that failure.
+Status add_output(Object* self, ManagerData* d, Object* output, int32_t count, AttributeItem* items,
+                  Status* refused = nullptr) {
   d->current_output = output;
   if (!output) return 0;
   Status s = adopt(d, output);
@@ -164,6 +168,7 @@ Status add_output(Object* self, ManagerData* d, Object* output, int32_t count, A
   OutputInterface out{};
   if (s = fill_block(self, output, sel::add_output, &out); failed(s)) {
     xprrlog(0, s);
+    if (refused) *refused = s;
     // An output that kept its graph template aside restricted the broadcasts.
     if (output_routed(output)) lift_restriction(d);
     return 0;
@@ -407,17 +412,22 @@ DOCMAN_METHOD(man_end_output) {
 }
 
 // replay 513: one restored output object, under the open group levels, through
-// add_output, its own replay and end_output.
+// add_output, its own replay and end_output. An output that could not be
+// added reached no destination: its replay fails (the reason is logged
+// already), although the object's replay and end still run to leave the
+// manager as it was.
 DOCMAN_METHOD(man_replay) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   Object* output = object_item(count, items);
   if (!output) return st::bad_item;
   AttributeItem one[] = {item_obj(0, output)};
-  if (Status s = add_output(self, d, output, 1, one); failed(s)) return s;
+  Status refused = 0;
+  if (Status s = add_output(self, d, output, 1, one, &refused); failed(s)) return s;
   const Status replayed = send(output, sel::replay);
   AttributeItem end[] = {item_obj(0, output)};
   const Status ended = end_output(self, d, output, 1, end);
+  if (failed(refused)) return st::reported;
   return failed(replayed) ? replayed : ended;
 }
 

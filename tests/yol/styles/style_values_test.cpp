@@ -175,6 +175,17 @@ TEST_F(StyleValues, ResolvedTextsSubstituteTheValueAndAreCompiledOnce) {
   EXPECT_EQ(value(s, 666), "none");
 }
 
+// A resolved text longer than the evaluation's own record is kept in the
+// evaluated tree's memory: it is read before that tree is freed.
+TEST_F(StyleValues, ALongResolvedTextIsReadWhole) {
+  Object* s = style();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(put(s, function(871, stysub::resolve, "&_val_ it's")), 0);
+  const std::string long_value(300, 'v');
+  ASSERT_EQ(format(s, item_text(attr::positional, long_value)), 0);
+  EXPECT_EQ(value(s, 871), long_value + " it's");
+}
+
 TEST_F(StyleValues, FormattedAndDynamicValues) {
   Object* s = style();
   ASSERT_NE(s, nullptr);
