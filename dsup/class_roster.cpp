@@ -23,6 +23,14 @@ const ClassEntry* dsup_find_class(std::span<const ClassEntry> roster, const Clas
   return nullptr;
 }
 
+Status dsup_class_alias(ClassRequest* request, const char* package, const char* name) {
+  ClassRecord* found = nullptr;
+  Status s = host_find_class(package, name, &found);
+  if (failed(s)) return s;
+  request->result = found;
+  return 0;
+}
+
 Status dsup_class_unknown(const ClassRequest* request, const char* module) {
   const bool named = request->class_name && request->class_length > 0;
   const size_t length = named ? static_cast<size_t>(request->class_length) : 0;

@@ -28,6 +28,11 @@ const ClassEntry* dsup_find_class(std::span<const ClassEntry> roster, const Clas
 // message naming the requested class and the module, and st::class_not_found.
 Status dsup_class_unknown(const ClassRequest* request, const char* module);
 
+// A class a module answers under a second name ("StatGraphView" for a
+// destination's graph view): the request gets the record of `package`.`name`,
+// found (and set up when it is not yet) through the catalog.
+Status dsup_class_alias(ClassRequest* request, const char* package, const char* name);
+
 // How a module entry treats a call without a request.
 enum class NullRequest { quiet, reported };
 

@@ -13,6 +13,7 @@
 #include "destinations/datasets/views/column_slots.h"
 #include "destinations/datasets/views/ds_view.h"
 #include "destinations/oda/include/view.h"
+#include "dsup/class_roster.h"
 #include "host/format_names.h"
 #include "host/format_values.h"
 #include "host/log.h"
@@ -57,7 +58,7 @@ dsname::Format column_format(Object* strings, const ColumnRecord* c, bool is_num
     xpmlog(dsmsg::table, dsmsg::wrong_format, {text});
   } else if (!text.empty()) {
     char split[33] = {};
-    int16_t info[8] = {};
+    int16_t info[1 + fmtinfo::kCount] = {};  // the information lands in info[1] .. info[kCount]
     int64_t handle = 0;
     int32_t w = -1, d = -1;
     if (failed(yolv::yolsplf(host_current_context(), text.data(), static_cast<int32_t>(text.size()), split, info,
@@ -67,8 +68,8 @@ dsname::Format column_format(Object* strings, const ColumnRecord* c, bool is_num
     if (w > 0) width = w;
     if (d >= 0) code = d;
     if (w < 0 && d < 0 && c->decimals == -1 && c->format_width == -1) {
-      width = info[fmtinfo::kDefaultWidth] > 0 ? info[fmtinfo::kDefaultWidth] : width;
-      code = info[fmtinfo::kDefaultDecimals];
+      width = info[1 + fmtinfo::kDefaultWidth] > 0 ? info[1 + fmtinfo::kDefaultWidth] : width;
+      code = info[1 + fmtinfo::kDefaultDecimals];
     }
   }
   if (!is_numeric) return {name, static_cast<int16_t>(name.empty() ? 0 : std::clamp(width, 0, 32767)), 0};
@@ -180,10 +181,4 @@ Status datgrhv(ClassRequest* request) {
 }
 
 // "StatGraphView" names the same class.
-Status datsgrv(ClassRequest* request) {
-  ClassRecord* graph = nullptr;
-  Status s = host_find_class("ds", "graph_view", &graph);
-  if (failed(s)) return s;
-  request->result = graph;
-  return 0;
-}
+Status datsgrv(ClassRequest* request) { return dsup_class_alias(request, "ds", "graph_view"); }

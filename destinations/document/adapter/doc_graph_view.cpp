@@ -4,6 +4,7 @@
 #include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/view.h"
+#include "dsup/class_roster.h"
 #include "host/methods.h"
 
 namespace {
@@ -45,10 +46,4 @@ Status docgrv(ClassRequest* request) {
 }
 
 // "StatGraphView" names the same class.
-Status docsgrv(ClassRequest* request) {
-  ClassRecord* graph = nullptr;
-  Status s = host_find_class("document", "graph_view", &graph);
-  if (failed(s)) return s;
-  request->result = graph;
-  return 0;
-}
+Status docsgrv(ClassRequest* request) { return dsup_class_alias(request, "document", "graph_view"); }

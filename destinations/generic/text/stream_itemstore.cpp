@@ -3,6 +3,9 @@
 // of its own numbered copy of the directory "__stream_Itemstore__" in an item
 // store: the store given at creation, or one temporary work store in WORK
 // that all streams of the class share (made by the store name ".").
+// A member that has reached its most (16 MiB unless the creation gives
+// another, attr::spill_member_most) is ended and the next record begins a new
+// one, so that a stream of any length stays under a member's limit.
 #include <cstring>
 #include <span>
 #include <string>
@@ -22,6 +25,8 @@ using textout::owned_view;
 constexpr int32_t kBufferMax = 32000;
 constexpr int32_t kBufferStep = 1000;
 constexpr char kDirectory[] = "__stream_Itemstore__";
+constexpr int64_t kMemberMost = int64_t{16} << 20;
+constexpr int64_t kRecordHead = 8;  // a record's count and its padding at most
 
 struct ItemStoreStreamData {
   StreamData base;
@@ -30,6 +35,8 @@ struct ItemStoreStreamData {
   int32_t directory_number;
   IsHandle member;     // the directory named like the stream, under `directory`
   IsHandle item;       // the numbered member being written or read
+  int64_t item_bytes;  // bytes written into `item` so far (when it is written)
+  int64_t member_most; // the most bytes one numbered member takes
   int32_t items;       // numbered members made so far
   int32_t saved_items;
   int32_t gone_items;  // members 1 .. gone_items were pruned away
@@ -66,6 +73,8 @@ Status store_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   ItemStoreStreamData* d = data(obj);
   Items in(count, items);
   d->store = static_cast<IsHandle>(in.i64(attr::item_store_handle, 0));
+  const int64_t most = in.i64(attr::spill_member_most, kMemberMost);
+  d->member_most = most > 0 && most <= kIsMaxMember ? most : kMemberMost;
   Status t = textout::owned_set(obj->pool, &d->base.name, in.text(attr::name));
   if (failed(t)) {
     send(obj, sel::delete_);
@@ -139,6 +148,7 @@ Status open_new_item(ItemStoreStreamData* d) {
     return s;
   }
   d->items = number;
+  d->item_bytes = 0;
   return 0;
 }
 
@@ -163,10 +173,16 @@ Status dump_buffer(Object* self, ItemStoreStreamData* d) {
     if (Status s = end_item(d); failed(s)) return s;
     d->read_item = d->last_item = d->record_left = 0;
   }
+  // A member that already holds records and has no room for this one is
+  // ended; a record alone always goes in, whatever the member's most.
+  const int64_t record = kRecordHead + d->used;
+  if (d->item && d->item_bytes > 0 && d->item_bytes + record > d->member_most)
+    if (Status s = end_item(d); failed(s)) return s;
   if (!d->item)
     if (Status s = open_new_item(d); failed(s)) return s;
   Status s = xyswrit(d->item, "*c", d->used, d->buffer);
   if (failed(s)) return s;
+  d->item_bytes += record;
   release_buffer(self, d);
   return s;
 }

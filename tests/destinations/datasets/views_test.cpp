@@ -103,8 +103,9 @@ struct Maker {
   }
 
   // A graph's data: x (a double with no width or decimals), Name (a text
-  // of 6, given longer), N (an int32), Group (a string handle shown in 5),
-  // then a column the output's mask hides; two rows.
+  // of 6, given longer), N (an int32 with the format COMMA, no width), Group
+  // (a string handle shown in 5), then a column the output's mask hides; two
+  // rows.
   Status graph(std::string_view name) const {
     struct Counted {
       int16_t capacity, length;
@@ -126,16 +127,18 @@ struct Maker {
     const struct {
       const char* name;
       int32_t type, offset, length, format_width;
-    } columns[] = {{"x", 5, offsetof(Row, x), 0, 0},
-                   {"Name", 20, offsetof(Row, label), 6, 0},
-                   {"N", 3, offsetof(Row, n), 0, 0},
-                   {"Group", 66, offsetof(Row, group), 0, 5},
-                   {"Hidden", 5, offsetof(Row, hidden), 0, 0}};
+      const char* format;
+    } columns[] = {{"x", 5, offsetof(Row, x), 0, 0, nullptr},
+                   {"Name", 20, offsetof(Row, label), 6, 0, nullptr},
+                   {"N", 3, offsetof(Row, n), 0, 0, "COMMA"},
+                   {"Group", 66, offsetof(Row, group), 0, 5, nullptr},
+                   {"Hidden", 5, offsetof(Row, hidden), 0, 0, nullptr}};
     for (const auto& c : columns) {
       std::vector<AttributeItem> col = {handle_item(attr::name, c.name), item_i32(attr::value_type, c.type),
                                         item_i32(attr::offset, c.offset)};
       if (c.length) col.push_back(item_i32(attr::length, c.length));
       if (c.format_width) col.push_back(item_i32(attr::col_width, c.format_width));
+      if (c.format) col.push_back(handle_item(attr::format_name, c.format));
       if (!failed(s)) s = send(data, sel::new_col, std::span<AttributeItem>(col));
     }
     if (!failed(s)) s = send(data, sel::odo_init);
@@ -470,7 +473,8 @@ std::vector<std::string> formats(const std::string& member) {
 }
 
 // A graph's data: one variable per visible column, numbers as doubles, texts
-// cut at their slot; a number without width or decimals gets 12 and 3.
+// cut at their slot; a number without width or decimals gets 12 and 3, and a
+// format named without a width takes the format's own width and decimals.
 TEST_F(DataSetViews, AGraphsDataGiveOneVariablePerVisibleColumn) {
   ASSERT_EQ(run("YOL OUTPUT Scores = quvuser.graph;\nproc dsmake; graph Scores; run;\n"), 0) << log_;
   const auto graph = read("graph");
@@ -479,6 +483,7 @@ TEST_F(DataSetViews, AGraphsDataGiveOneVariablePerVisibleColumn) {
   const std::vector<std::string> f = formats("graph");
   ASSERT_EQ(f.size(), 4u);
   EXPECT_EQ(f[0], "D12.3");
+  EXPECT_EQ(f[2], "COMMA6.0") << "the default width, not the least one";
 }
 
 // BY variables lead each data set with the current group's values: a

@@ -22,9 +22,10 @@ class ItemStoreStream : public TextSession {
     xysclos(store_, 0);
     TextSession::TearDown();
   }
-  Object* stream(bool own_store = true) {
+  Object* stream(bool own_store = true, int64_t member_most = 0) {
     std::vector<AttributeItem> items{item_text(attr::name, "s")};
     if (own_store) items.push_back(item_i64(attr::item_store_handle, static_cast<int64_t>(store_)));
+    if (member_most > 0) items.push_back(item_i64(attr::spill_member_most, member_most));
     return new_object("yol", "stream_itemstore", items);
   }
   // The record counts of numbered member n of the stream's member "s".
@@ -77,6 +78,33 @@ TEST_F(ItemStoreStream, SpillsEvery32000BytesAndReadsBackInOrder) {
   EXPECT_EQ(read(s, 70000, &st), all);
   EXPECT_EQ(st, is_st::end);
   EXPECT_EQ(read(s, 5, &st), "abcde");  // after the end a read starts again
+  EXPECT_EQ(host_delete(s), 0);
+}
+
+// A stream longer than a member may hold goes on in the next numbered member:
+// with room for two records a member, 200,000 bytes fill members 1 to 3, read
+// back whole, and a save point and prune remove every member they saved.
+TEST_F(ItemStoreStream, AMemberAtItsMostEndsAndTheNextOneTakesTheRest) {
+  Object* s = stream(true, 70000);
+  const std::string all = text(200000);
+  ASSERT_EQ(write(s, all), 0);
+  wobmth(s, nullptr, sel::close, 0, nullptr);
+  const std::vector<int32_t> two{32000, 32000};
+  EXPECT_EQ(records(1), two);
+  EXPECT_EQ(records(2), two);
+  EXPECT_EQ(records(3), two);
+  EXPECT_TRUE(records(4).empty());  // the last 8,000 bytes are still in memory
+  Status st = 0;
+  EXPECT_EQ(read(s, 300000, &st), all);
+  EXPECT_EQ(st, is_st::end);
+
+  ASSERT_EQ(send(s, sel::save_point), 0);
+  EXPECT_EQ(records(4), (std::vector<int32_t>{8000}));  // no room left in member 3
+  ASSERT_EQ(write(s, "after"), 0);
+  ASSERT_EQ(send(s, sel::prune), 0);
+  for (int32_t n = 1; n <= 4; ++n) EXPECT_TRUE(records(n).empty()) << n;
+  EXPECT_EQ(size_of(s), 5.0);
+  EXPECT_EQ(read(s, 100, &st), "after");
   EXPECT_EQ(host_delete(s), 0);
 }
 
