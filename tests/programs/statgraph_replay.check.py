@@ -22,11 +22,19 @@ PAGES = ("graphs.html", "markup.html")
 WHITE = (255, 255, 255)
 
 
-def png_pixels(path):
-    """Width, height and rows of (r, g, b) of an 8-bit, non-interlaced PNG."""
+def as_png(path):
+    """The picture's bytes as an 8-bit PNG: a PNG as it is, any other type
+    (the HTML destination's first kind is GIF) through ImageMagick."""
     data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path} is no PNG")
+    if data[:8] == b"\x89PNG\r\n\x1a\n":
+        return data
+    return subprocess.run(["convert", path, "PNG24:-"], check=True, capture_output=True).stdout
+
+
+def png_pixels(path):
+    """Width, height and rows of (r, g, b) of a picture, read as an 8-bit,
+    non-interlaced PNG."""
+    data = as_png(path)
     at, idat, width, height, kind = 8, b"", 0, 0, 0
     while at < len(data):
         length, tag = struct.unpack(">I4s", data[at:at + 8])

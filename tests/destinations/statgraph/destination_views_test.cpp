@@ -9,6 +9,7 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/statgraph/views/stgdest.h"
+#include "host/letter_case.h"
 #include "view_fixture.h"
 #include "yol/include/yol_object.h"
 #include "yol/include/yol_services.h"
@@ -337,8 +338,9 @@ TEST_F(DestinationViews, TheMonospaceViewKeepsItsOwnKindsAndReportsThePictureToT
     ASSERT_EQ(server_calls().size(), 1u) << log_;
     EXPECT_EQ(server_calls()[0].rfind("20 ", 0), 0u) << server_calls()[0];
     EXPECT_NE(server_calls()[0].find((dir_ / "Listing").string()), std::string::npos) << server_calls()[0];
-    // The engine writes PNG for a kind it does not write: the server hears the file's kind.
-    EXPECT_NE(server_calls()[0].find(".png PNG"), std::string::npos) << server_calls()[0];
+    // The server hears the kind of the file that was written.
+    const std::string written = "." + lower_case(c.type) + " " + c.type;
+    EXPECT_NE(server_calls()[0].find(written), std::string::npos) << server_calls()[0];
     EXPECT_EQ(log_.find("XYZ is not one the destination accepts") != std::string::npos, c.refused) << log_;
   }
   block_->server.object = real;
