@@ -32,12 +32,13 @@ int32_t size_option(const ViewNode* graph, std::string_view key, int32_t given, 
   return fallback;
 }
 
-// One face for every graph of the process: fontconfig resolves the family
-// once, and what it keeps for the face stays reachable.
+// One face for every graph of the process (graphs are drawn on one thread):
+// fontconfig resolves the family once, and what it keeps for the face stays
+// reachable until release_fonts lets it go.
+cairo_font_face_t* g_face = nullptr;
 cairo_font_face_t* engine_font() {
-  static cairo_font_face_t* const face =
-      cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  return face;
+  if (!g_face) g_face = cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  return g_face;
 }
 
 struct Cairo {
@@ -191,6 +192,11 @@ int32_t run(int32_t argc, const char* const* argv, const LogSink& sink) {
   }
   EngineLog log(sink, args.timing);
   return Run(args, log).go();
+}
+
+void release_fonts() {
+  if (g_face) cairo_font_face_destroy(g_face);
+  g_face = nullptr;
 }
 
 }  // namespace graph_engine
