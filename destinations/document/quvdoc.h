@@ -1,9 +1,8 @@
 // The document store module: its class-lookup entry and the set-ups of its classes.
 #pragma once
+#include "destinations/document/include/document_module.h"
 #include "dsup/module_frame.h"
 #include "host/classes.h"
-
-YOL_EXPORT Status quvdoc(int32_t flag, ClassRequest** request);
 
 Status doc(ClassRequest* request);     // YOL.DOCUMENT
 Status docman(ClassRequest* request);  // YOL.DOC_MANAGER

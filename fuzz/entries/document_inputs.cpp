@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "destinations/document/quvdoc.h"
+#include "destinations/document/include/document_module.h"
 #include "fuzz/entries/file_inputs.h"
 #include "fuzz/entries/fuzz_session.h"
 #include "host/classes.h"
