@@ -41,33 +41,39 @@ build-test-alone:
 test: build-test
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
-# The allocation-failure loops once more in the optimised build, without the
+# The allocation-failure loops once more in an optimised build, without the
 # sanitizers: a fault that only the optimiser's code shows (a value read before
 # it is set, a block written past its end that the sanitizers' padding hides)
 # aborts here. Only the loops run: they are the tests that walk the failure
 # paths, and the rest already ran under the sanitizers.
-# CI builds the programs of the core loops (the pools, the item store, the
-# class system, templates and documents); LOOP_TESTS=all builds and runs them all.
+# LOOP_TESTS names the programs of the core loops (the pools, the item store,
+# the class system, templates and documents); LOOP_TESTS=all builds and runs
+# them all. LOOP_BUILD names the build: CI passes the per-file build that
+# `make build-alone` has just made, optimised, so the loops cost only their
+# test programs; by hand it is the optimised build, configured when missing.
 LOOP_TESTS ?= host_tests yol_tests yolm_tests templates_tests standins_tests document_tests
+LOOP_BUILD ?= build
 empty :=
 space := $(empty) $(empty)
 test-loops: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	test -f $(LOOP_BUILD)/build.ninja || cmake -S . -B $(LOOP_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ifeq ($(LOOP_TESTS),all)
-	cmake --build build -j $(JOBS)
-	cd build && GTEST_FILTER='*GetsThroughEveryInjectedFailure*' ctest --output-on-failure -j $(JOBS) -R '_tests[.]'
+	cmake --build $(LOOP_BUILD) -j $(JOBS)
+	cd $(LOOP_BUILD) && GTEST_FILTER='*GetsThroughEveryInjectedFailure*' ctest --output-on-failure -j $(JOBS) -R '_tests[.]'
 else
-	cmake --build build -j $(JOBS) --target $(LOOP_TESTS)
-	cd build && GTEST_FILTER='*GetsThroughEveryInjectedFailure*' ctest --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(strip $(LOOP_TESTS))))[.]'
+	cmake --build $(LOOP_BUILD) -j $(JOBS) --target $(LOOP_TESTS)
+	cd $(LOOP_BUILD) && GTEST_FILTER='*GetsThroughEveryInjectedFailure*' ctest --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(strip $(LOOP_TESTS))))[.]'
 endif
 
 # Every file that the batched build batches compiled on its own, so that no
 # batch hides a missing include (the folders that never batch, the
 # destinations and the report module, compile file by file in the test build
-# already). CI runs it after the tests; it compiles without optimisation, as
-# only the compiling is checked.
+# already). It compiles optimised, without debugging information, and with
+# the tests configured: CI runs the failure loops from the same objects
+# (`make test-loops LOOP_BUILD=build-alone`) instead of building the tree a
+# third time.
 build-alone: deps
-	cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE= -DYOL_UNITY=OFF -DYOL_TESTS=OFF -DYOL_BENCH=OFF
+	cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS=-O2 -DCMAKE_C_FLAGS=-O2 -DYOL_UNITY=OFF -DYOL_TESTS=ON -DYOL_BENCH=OFF
 	cmake --build build-alone -j $(JOBS) --target yol_alone_check
 
 # The fuzz targets and the command with its modules, built with clang (not
