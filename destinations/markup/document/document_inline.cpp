@@ -14,6 +14,7 @@
 
 #include "destinations/generic/include/gendoc/document.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/markup/document/document_files.h"
 
@@ -140,21 +141,22 @@ MARKUP_METHOD(mupdoc_area) {
 
 MARKUP_METHOD(mupdoc_image) {
   TraceGuard trace(self, context, selector);
-  ChainItems in(count, items);
+  const auto in = ev::read<ev::image>(count, items);
+  if (failed(in.status)) return in.status;
   const std::string base(markup_text(markup_doc(self), MarkupText::base_name));
   // The sizes go as style measures (a bare number): the environment reads
   // a whole measure record where a size is given by address.
-  SizeRecord width{static_cast<double>(in.i32(attr::style_width, 0)), 0, 0, nullptr};
-  SizeRecord height{static_cast<double>(in.i32(attr::height_alias, 0)), 0, 0, nullptr};
+  SizeRecord width{static_cast<double>(in.style_width.i32(0)), 0, 0, nullptr};
+  SizeRecord height{static_cast<double>(in.height_alias.i32(0)), 0, 0, nullptr};
   std::vector<AttributeItem> sent = {item_i32(attr::empty, 1),
                                      item_i32(attr::event_current_style, 0),
-                                     item_i32(attr::no_base_url, in.i32(attr::no_base_url, 0)),
+                                     item_i32(attr::no_base_url, in.no_base_url.i32(0)),
                                      item_text(attr::url, first_text(count, items)),
-                                     item_text(attr::name, in.text(attr::name)),
+                                     item_text(attr::name, in.name.text()),
                                      item_text(attr::base_url, base),
-                                     item_text(attr::ref_id, in.text(attr::transfer)),
-                                     item_text(attr::alt_text, in.text(attr::alt_text)),
-                                     item_text(attr::map_name, in.text(attr::map_name))};
+                                     item_text(attr::ref_id, in.transfer.text()),
+                                     item_text(attr::alt_text, in.alt_text.text()),
+                                     item_text(attr::map_name, in.map_name.text())};
   if (width.value != 0) sent.push_back(item_ptr(attr::style_width, &width));
   if (height.value != 0) sent.push_back(item_ptr(attr::height_alias, &height));
   return markup_event(self, {docevent::image}, sent);
@@ -162,7 +164,9 @@ MARKUP_METHOD(mupdoc_image) {
 
 MARKUP_METHOD(mupdoc_href) {
   TraceGuard trace(self, context, selector);
-  ChainItems in(count, items);
+  const auto in = ev::read<ev::href>(count, items);
+  if (failed(in.status)) return in.status;
+  // The text and the address by their places, whatever their ids.
   const std::string_view text = first_text(count, items), target = first_text(count, items, 1);
   Object* adapter = markup_doc(self)->adapter;
   if (!adapter)
@@ -173,13 +177,12 @@ MARKUP_METHOD(mupdoc_href) {
   out.v.counted.cap = 512;
   out.p.ptr = room.data();
   Status s = send(adapter, sel::full_href, out, item_text(attr::file_path, target),
-                  item_text(attr::ref_id, in.text(attr::transfer)), item_i32(attr::anchor, in.i32(attr::anchor, 1)),
-                  item_i32(attr::no_base_url, in.i32(attr::no_base_url, 0)),
-                  item_i32(attr::href_no_path, in.i32(attr::href_no_path, 0)));
+                  item_text(attr::ref_id, in.transfer.text()), item_i32(attr::anchor, in.anchor.i32(1)),
+                  item_i32(attr::no_base_url, in.no_base_url.i32(0)), item_i32(attr::href_no_path, in.href_no_path.i32(0)));
   if (failed(s)) return s;
   const std::string link(out.text_view());
   std::string value;
-  if (failed(s = split(self, text, in.i32(attr::word_mode, 0), &value))) return s;
+  if (failed(s = split(self, text, in.word_mode.i32(0), &value))) return s;
   return with_caller(self, {docevent::hyperlink, EventMode::empty}, count, items,
                      {item_text(attr::url, link), item_text(attr::value, value)});
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/markup/document/document_files.h"
@@ -86,21 +87,22 @@ MARKUP_METHOD(mupdoc_yol_tag) {
 MARKUP_METHOD(mupdoc_put_string) {
   TraceGuard trace(self, context, selector);
   if (count < 1) return 0;
-  ChainItems in(count, items);
+  const auto in = ev::read<ev::put_string>(count, items);
+  if (failed(in.status)) return in.status;
+  // The text by its place, whatever its id.
   std::string_view text = textout::item_text_of(items[0]);
   std::string split;
-  if (in.i32(attr::keep_blanks, 0) == 0 && !text.empty()) {
+  if (in.keep_blanks.i32(0) == 0 && !text.empty()) {
     AttributeItem rest[] = {
-        items[0], item_i32(attr::word_mode, in.i32(attr::word_mode, 0)),
-        item_i32(attr::blank_mode,
-                 in.has(attr::blank_mode) ? in.i32(attr::blank_mode) : markup_style_number(self, attr::blank_mode)),
+        items[0], item_i32(attr::word_mode, in.word_mode.i32(0)),
+        item_i32(attr::blank_mode, in.blank_mode ? in.blank_mode.i32() : markup_style_number(self, attr::blank_mode)),
         item_list(kContinueList, items, static_cast<uint16_t>(count))};
     Status s = send(self, sel::split_string, std::span(rest));
     if (failed(s)) return s;
     split.assign(clean_buffer(markup_doc(self)));
     text = split;
   }
-  const int32_t event = in.i32(attr::end_line, 0) ? docevent::put_value_cr : docevent::put_value;
+  const int32_t event = in.end_line.i32(0) ? docevent::put_value_cr : docevent::put_value;
   return markup_event(self, {event, EventMode::empty}, {item_text(attr::value, text)});
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/rtf/document/document.h"
 #include "destinations/rtf/document/rtf_head.h"
 #include "host/encodings.h"
@@ -37,8 +38,8 @@ constexpr int32_t kConvertLine = wflag::convert | wflag::line_end;
 #define METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
-std::string_view text_of(int32_t count, AttributeItem* items, int16_t id) {
-  const AttributeItem* it = find_item(count, items, id);
+// A text item read whole (a long one ends in a zero byte), or nothing.
+std::string_view text_of(const AttributeItem* it) {
   return it && it->type == ty::text ? item_text_of(*it) : std::string_view{};
 }
 
@@ -68,8 +69,9 @@ Status check_folder(std::string_view target) {
 
 // The parent opens the stream; a file given by its path is written under its
 // temporary sibling's name, the item put back as it was afterwards.
-Status open_stream(Object* self, ClassRecord* context, RtfDocData* d, int32_t count, AttributeItem* items) {
-  AttributeItem* path = find_item(count, items, attr::file_path);
+Status open_stream(Object* self, ClassRecord* context, RtfDocData* d, const ev::open& in, int32_t count,
+                   AttributeItem* items) {
+  AttributeItem* path = in.file_name.item();
   std::string part;
   const AttributeItem given = path ? *path : AttributeItem{};
   if (path && path->type == ty::text && !item_text_of(*path).empty()) {
@@ -158,20 +160,22 @@ int32_t flush_target(const RtfDocData* d, int32_t count, AttributeItem* items) {
 METHOD(rtfdoc_open) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
+  const auto in = ev::read<ev::open>(count, items);
+  if (failed(in.status)) return in.status;
   d->fileref[0] = '\0';
-  if (const std::string_view ref = text_of(count, items, attr::file_fileref); !ref.empty()) keep_fileref(d, ref);
+  if (const std::string_view ref = text_of(in.fileref.item()); !ref.empty()) keep_fileref(d, ref);
   d->stream_option3756 = 1;
   delete d->file;
   d->file = nullptr;
-  Status s = open_stream(self, context, d, count, items);
+  Status s = open_stream(self, context, d, in, count, items);
   if (failed(s)) return s;
   delete d->charset;
-  d->charset = new RtfCharset(RtfCharset::for_session(file_encoding(text_of(count, items, attr::encoding_name))));
+  d->charset = new RtfCharset(RtfCharset::for_session(file_encoding(text_of(in.encoding_name.item()))));
   if (!d->store) d->store = new RtfWorkStore;
   if (failed(s = d->store->open())) return s;
   d->complete = 0;
   rtf_reset_tables(self);
-  s = write_heads(self, d, text_of(count, items, attr::wordstyle));
+  s = write_heads(self, d, text_of(in.wordstyle.item()));
   d->target = rtftarget::body;
   d->flush_argument = rtftarget::body;
   return s;

@@ -7,14 +7,13 @@
 #include <span>
 #include <string>
 
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/rtf/document/document.h"
 #include "destinations/generic/include/gendoc/document.h"
 #include "destinations/rtf/tables/rtf_table.h"
 
-using textout::find_item;
 using textout::item_text_of;
-using textout::item_value;
 
 #define METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
@@ -26,12 +25,14 @@ METHOD(rtfdoc_put_string) {
   // A cell being built takes the text; the row writes it with the cell.
   if (d->cell) return send(d->cell, sel::put_string, rtf_items(count, items));
   if (count < 1 || !d->charset) return st::bad_item;
+  const auto in = ev::read<ev::put_string>(count, items);
+  if (failed(in.status)) return in.status;
   RtfDocSink body(self, rtftarget::body);
   // The engine's marks (line splits, hard blanks) become RTF; the rest is
-  // escaped and written as it stands.
+  // escaped and written as it stands. The text is read by its place,
+  // whatever its id.
   if (failed(fart(body, *d->charset, item_text_of(items[0]), true, rtfesc::escape))) return st::reported;
-  const AttributeItem* end = find_item(count, items, attr::end_line, 1);
-  return end && item_value(*end) ? body.put("", wflag::line_end) : 0;
+  return in.end_line.flag() ? body.put("", wflag::line_end) : 0;
 }
 
 METHOD(rtfdoc_paragraph) {
@@ -80,7 +81,9 @@ METHOD(rtfdoc_paragraph_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, selector, rtf_items(count, items));
   if (failed(s) || count <= 0) return s;
-  const std::string_view text = Items(count, items).text(attr::cell_text);
+  const auto in = ev::read<ev::paragraph_start>(count, items);
+  if (failed(in.status)) return in.status;
+  const std::string_view text = in.cell_text.text();
   if (text.empty()) return s;
   if (rtf_doc(self)->cell) return send(self, sel::format_text, item_text(0, text));
   return one_cell_table(self, rtf_items(count, items));
@@ -92,7 +95,9 @@ METHOD(rtfdoc_caption_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, selector, rtf_items(count, items));
   if (failed(s) || count <= 0) return s;
-  if (rtf_doc(self)->caption_position != 'T' || Items(count, items).text(attr::cell_text).empty()) return s;
+  const auto in = ev::read<ev::caption_start>(count, items);
+  if (failed(in.status)) return in.status;
+  if (rtf_doc(self)->caption_position != 'T' || in.cell_text.text().empty()) return s;
   return one_cell_table(self, rtf_items(count, items));
 }
 
@@ -110,10 +115,12 @@ METHOD(rtfdoc_href) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
   if (count < 2 || !d->charset) return st::bad_item;
+  const auto in = ev::read<ev::href>(count, items);
+  if (failed(in.status)) return in.status;
+  // The text and the address by their places, whatever their ids.
   const std::string_view display = textout::item_text_of(items[0]);
   const std::string_view target = textout::item_text_of(items[1]);
-  const AttributeItem* no_base = find_item(count - 2, items + 2, attr::no_base_url);
-  const bool without_base = no_base && item_value(*no_base) != 0;
+  const bool without_base = in.no_base_url.flag();
   if (d->cell) {
     if (!d->link) d->link = new RtfCellLink;
     *d->link = RtfCellLink{d->cell, std::string(target), without_base};

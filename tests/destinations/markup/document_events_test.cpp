@@ -4,6 +4,7 @@
 // it began), the on-load block, the frame layout, the raw-text markers, and
 // the inline events, each pair of selectors leaving the stack as it was.
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/markup/document/document_files.h"
 #include "support/class_builder.h"
 #include "tests/destinations/markup/table_fixture.h"
@@ -287,6 +288,29 @@ TEST_F(MarkupFileEvents, AStringPutThroughTheTagset) {
   EXPECT_NE(text.find("put_value_cr start: event_name=put_value_cr empty=1 state=start value=a&lt;b dest_file=body\n"),
             std::string::npos)
       << text;
+}
+
+// An item of a type its event's row does not take answers the row's status
+// (naming the event and the item) and sends no tagset event.
+TEST_F(MarkupFileEvents, AnItemOfTheWrongTypeAnswersTheEventsStatus) {
+  struct Case {
+    const char* what;
+    int32_t selector;
+    std::vector<AttributeItem> items;
+    const char* event;  // the tagset event the call would send
+  };
+  const Case cases[] = {
+      {"put_string end_line", sel::put_string, {item_text(0, "a"), item_text(attr::end_line, "yes")}, "put_value"},
+      {"href anchor", sel::href, {item_text(0, "t"), item_text(0, "t.html"), item_text(attr::anchor, "2")}, "hyperlink"},
+      {"image alt_text", sel::image, {item_text(0, "i.png"), item_i32(attr::alt_text, 3)}, "image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(open(), nullptr);
+    EXPECT_TRUE(status_is(call(c.selector, c.items), ev::item_type)) << log_;
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(events(close(), c.event), 0);
+  }
 }
 
 }  // namespace

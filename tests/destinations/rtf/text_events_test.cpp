@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/rtf/tables/row_cells.h"
 #include "rtf_fixture.h"
 
@@ -127,6 +129,31 @@ TEST_F(RtfEventsTest, LineBreaksInTheBodyAndInACell) {
   EXPECT_NE(body.find("a{\\line}b"), std::string::npos) << body;
   EXPECT_NE(body.find("c{\\line}d"), std::string::npos) << body;
   EXPECT_EQ(body.find('\x03'), std::string::npos) << body;
+}
+
+// An item of a type its event's row does not take answers the row's status
+// and writes nothing of the event; the others of the event still do.
+TEST_F(RtfEventsTest, AnItemOfTheWrongTypeAnswersTheEventsStatus) {
+  struct Case {
+    const char* what;
+    int32_t selector;
+    std::vector<AttributeItem> items;
+  };
+  const Case cases[] = {
+      {"put_string end_line", sel::put_string, {item_text(0, "lost"), item_text(attr::end_line, "yes")}},
+      {"href no_base_url", sel::href, {item_text(0, "lost"), item_text(0, "a.rtf"), item_text(attr::no_base_url, "1")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Status answered = 0;
+    const std::string body = body_of("typed.rtf", [&](Object* doc) {
+      answered = send(doc, c.selector, c.items);
+      EXPECT_EQ(send(doc, sel::put_string, {item_text(0, "kept"), item_i32(attr::end_line, 1)}), 0) << log_;
+    });
+    EXPECT_TRUE(status_is(answered, ev::item_type)) << c.what << ": " << std::hex << answered;
+    EXPECT_EQ(body.find("lost"), std::string::npos) << c.what << body;
+    EXPECT_NE(body.find("kept"), std::string::npos) << c.what << body;
+  }
 }
 
 }  // namespace
