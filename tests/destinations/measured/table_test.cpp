@@ -3,6 +3,11 @@
 // leaves a record that the rows below announce and that is freed after,
 // and a cell's text reaches the tagset through the cell text writer.
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include "destinations/generic/include/gendoc/document.h"
+#include "destinations/generic/include/tables/table_data.h"
 
 #include "destinations/measured/tables/table_render.h"
 #include "support/class_builder.h"
@@ -193,6 +198,129 @@ TEST_F(MeasuredTable, ThePresentationValueBreaksThePageEveryFewBodyRows) {
     else
       EXPECT_EQ(text, "r1\nr2\nr3\nr4\nr5\nr6\nr7\nr8\nr9\nr10\n");
   }
+}
+
+// ---- long tables ----
+
+// The tagset of the long-table tests: each cell's text, the span flag of
+// every cell announced, and the page breaks.
+constexpr const char* kCellsAndBreaks =
+    "OUTPUT_TYPE='xml'; DEFINE EVENT cell_write; START: PUT VALUE NL; END;"
+    " DEFINE EVENT cell_render; START: EVAL $span @meas_span; PUT 'S' $span NL / IF $span > 0; END;"
+    " DEFINE EVENT pagebreak; START: PUT 'BREAK' NL; END;";
+
+class MeasuredLongTable : public MeasuredTable {
+ protected:
+  void SetUp() override {
+    MeasuredTable::SetUp();
+    add_test_class({"TEST", "MEASADAPTER", "BASE.OBJECT", 0, {{sel::get_local, local_presentation}}, {}});
+  }
+  void TearDown() override {
+    if (adapter_) host_delete(adapter_);
+    g_state = nullptr;
+    MeasuredTable::TearDown();
+  }
+  void start(int32_t presentation) {
+    ASSERT_NE(open_measured(kCellsAndBreaks), nullptr);
+    ASSERT_EQ(host_new_inst("test", "measadapter", &adapter_, nullptr), 0);
+    data()->adapter = adapter_;
+    g_state = data()->state;
+    g_presentation = presentation;
+    ASSERT_EQ(call(sel::doc_start), 0) << log_;
+    ASSERT_EQ(call(sel::table_start), 0) << log_;
+  }
+  std::string finish() {
+    EXPECT_EQ(call(sel::table_end), 0) << log_;
+    data()->adapter = nullptr;
+    return close();
+  }
+  // The rows the current table holds in a section.
+  int32_t held(int32_t section) {
+    Object* table = gendoc_data(doc_)->table;
+    return table ? gentable_data(table)->lists[section].count : -1;
+  }
+  Object* adapter_ = nullptr;
+};
+
+// 1,500 body rows between a head and a foot row: once the columns are laid
+// out from the first thousand, the rows are rendered as they come and let
+// go (the table holds a few at most), and the file is what it would be
+// were the table kept whole: every row once, in order, the page breaks of
+// the presentation value counted across the rows that streamed.
+TEST_F(MeasuredLongTable, ALongTableRendersItsRowsAsTheyCome) {
+  start(500);
+  columns(2);
+  ASSERT_EQ(call(sel::head_start), 0) << log_;
+  row({"H1", "H2"}, {item_i32(attr::heading_cell, 1)});
+  ASSERT_EQ(call(sel::head_end), 0) << log_;
+  ASSERT_EQ(call(sel::body_start), 0) << log_;
+  std::string expected = "H1\nH2\n";
+  int32_t most_held = 0;
+  for (int i = 1; i <= 1500; ++i) {
+    const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i);
+    row({a, b});
+    if (i > 1000) most_held = std::max(most_held, held(section::body));
+    if (i == 501 || i == 1002) expected += "BREAK\n";
+    expected += a + "\n" + b + "\n";
+  }
+  EXPECT_EQ(held(section::head), 0);
+  EXPECT_LT(most_held, 100) << "the rows after the first thousand stream";
+  ASSERT_EQ(call(sel::body_end), 0) << log_;
+  ASSERT_EQ(call(sel::foot_start), 0) << log_;
+  row({"F1", "F2"});
+  ASSERT_EQ(call(sel::foot_end), 0) << log_;
+  EXPECT_EQ(finish(), expected + "F1\nF2\n");
+}
+
+// A cell down three rows at the thousandth row: the rows are held until the
+// span has ended, then stream; the rows it covers still announce it.
+TEST_F(MeasuredLongTable, RowsWaitForASpanToEndBeforeTheyStream) {
+  start(0);
+  columns(2);
+  ASSERT_EQ(call(sel::body_start), 0) << log_;
+  for (int i = 1; i <= 1100; ++i) {
+    if (i == 999) {
+      row({"S", "b999"}, {item_i32(attr::cell_row_span, 3)});
+      EXPECT_EQ(held(section::body), 999);
+    } else if (i == 1000 || i == 1001) {
+      row({"b" + std::to_string(i)});
+      if (i == 1000) {
+        EXPECT_EQ(held(section::body), 1000) << "the span runs on into row 1001";
+      }
+    } else {
+      row({"a" + std::to_string(i), "b" + std::to_string(i)});
+    }
+  }
+  EXPECT_LT(held(section::body), 100);
+  ASSERT_EQ(call(sel::body_end), 0) << log_;
+  const std::string text = finish();
+  EXPECT_NE(text.find("a998\nb998\nS1\nS\nb999\nS2\nb1000\nS2\nb1001\na1002\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("a1100\nb1100\n"), std::string::npos);
+}
+
+// Twelve columns of wide texts make panels: such a table is kept whole to
+// its end, where each panel renders every row.
+TEST_F(MeasuredLongTable, ATableOfSeveralPanelsIsKeptWhole) {
+  start(0);
+  constexpr int kColumns = 12;
+  ASSERT_EQ(call(sel::colspec_start), 0) << log_;
+  for (int i = 0; i < kColumns; ++i) ASSERT_EQ(colspec(0), 0) << log_;
+  ASSERT_EQ(call(sel::colspec_end), 0) << log_;
+  ASSERT_EQ(call(sel::body_start), 0) << log_;
+  for (int i = 1; i <= 1010; ++i) {
+    ASSERT_EQ(call(sel::row_start), 0) << log_;
+    for (int c = 1; c <= kColumns; ++c)
+      ASSERT_EQ(cell("r" + std::to_string(i) + " column " + std::to_string(c) + " wide text"), 0) << log_;
+    ASSERT_EQ(call(sel::row_end), 0) << log_;
+  }
+  EXPECT_EQ(held(section::body), 1010);
+  ASSERT_EQ(call(sel::body_end), 0) << log_;
+  const std::string text = finish();
+  size_t firsts = 0;
+  for (size_t at = text.find("r1010 column 1 wide text\n"); at != std::string::npos;
+       at = text.find("r1010 column 1 wide text\n", at + 1))
+    ++firsts;
+  EXPECT_GT(firsts, 1u) << "the identifier column in every panel";
 }
 
 }  // namespace
