@@ -37,7 +37,7 @@ constexpr int32_t kManyBodyRows = 10;
 constexpr int32_t kNarrowest = 720;      // twips of a column the engine did not measure
 constexpr int32_t kCharacterTwips = 110;  // an average character of a 10-point face
 constexpr int32_t kCellGap = 288;         // the space inside a cell beside its text
-constexpr int32_t kFirstRows = 1000;      // body rows the columns are laid out from before rows stream
+constexpr int32_t kFirstRows = 250;       // body rows the columns are laid out from before rows stream
 constexpr int32_t kKeptRows = 2;          // rows kept back: the table's end sets their edges
 constexpr int32_t kStreamBatch = 64;      // rows rendered together once streaming
 
@@ -59,6 +59,7 @@ struct TableEnd {
   int32_t since_break = 0;       // body rows since the last "pagebreak"
   int32_t side_by_side = 1;      // tables side by side ("table_head" fired when above 1)
   int32_t first_body_kind = -1;  // the first body row's kind while it is still to come
+  Status failure = 0;            // of a row that streamed: the table renders no more
   std::unique_ptr<MeasColumns> own_columns;
 };
 
@@ -490,6 +491,7 @@ Status begin_stream(Object* self, MeasTableOwn* own) {
   s = style_text(kept, 1, true);
   if (!failed(s)) s = open_rows(kept);
   if (!failed(s)) s = stream_section(kept, section::head, t->lists[section::head].count);
+  kept.failure = s;
   return s;
 }
 
@@ -506,11 +508,15 @@ Status stream_rows(Object* self) {
   if (!own->stream) {
     if (Status s = begin_stream(self, own); failed(s) || !own->stream) return s;
   }
-  return stream_section(*own->stream, section::body, body.count - kKeptRows);
+  TableEnd& e = *own->stream;
+  if (!failed(e.failure)) e.failure = stream_section(e, section::body, body.count - kKeptRows);
+  return e.failure;
 }
 
-// The end of a table whose rows streamed: the rows kept back and the foot.
+// The end of a table whose rows streamed: the rows kept back and the foot
+// (nothing more after a row that failed).
 Status end_stream(TableEnd& e, ClassRecord* context) {
+  if (failed(e.failure)) return e.failure;
   Status s = send_to(e.self, context->parent, sel::table_end, item_i32(attr::rows_stay, 1));
   for (int32_t section = section::head; section <= section::foot && !failed(s); ++section)
     s = stream_section(e, section, e.t->lists[section].count);
