@@ -10,10 +10,10 @@
 // process of its own (this program again, with YOL_MEAS_BENCH_ROWS for WORD,
 // or the RTF benchmark's YOL_RTF_BENCH_ROWS); `word_over_rtf_100k` and
 // `word_over_rtf_1m` are the goals' ratios (at most 1.2). A measured table
-// keeps its rows until its end, where it measures and renders them, so its
-// peak grows with the rows while the RTF destination's rows wait in a work
-// file. With YOL_MEAS_BENCH_KEEP set, the files stay in the temporary
-// directory to be looked at.
+// lays its columns out from its first thousand body rows and renders the
+// rest as they come; the RTF destination's rows wait in a work file. With
+// YOL_MEAS_BENCH_KEEP set, the files stay in the temporary directory to be
+// looked at.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

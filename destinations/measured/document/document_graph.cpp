@@ -19,6 +19,7 @@
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/options.h"
+#include "host/scratch_folder.h"
 
 namespace {
 constexpr size_t kDeviceRoom = 8;
@@ -27,29 +28,8 @@ constexpr size_t kHexPiece = 128;
 constexpr int32_t kNameRoom = 1024;
 constexpr int32_t kExtensionRoom = 8;
 
-// A folder of its own for one graph's image, removed with it.
-class GraphFolder {
- public:
-  GraphFolder() {
-    std::string base = host_library_path("WORK");
-    if (base.empty()) base = std::filesystem::temp_directory_path().string();
-    std::string pattern = base + "/#measXXXXXX";
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~GraphFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  GraphFolder(const GraphFolder&) = delete;
-  GraphFolder& operator=(const GraphFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // The stored graph replayed into a PNG file of the folder; its path.
-Status replay(Object* self, Items in, const GraphFolder& folder, std::string* path) {
+Status replay(Object* self, Items in, const ScratchFolder& folder, std::string* path) {
   if (folder.path().empty()) return st::reported;
   ClassRecord* generic = nullptr;
   if (Status s = host_find_class("genio", "document", &generic); failed(s)) return s;
@@ -116,7 +96,9 @@ MEAS_METHOD(measdoc_grseg) {
   }
   const std::string device = meas_graph_device(given);
   const std::string_view file = in.text(attr::graph_file);
-  GraphFolder folder;
+  std::string base = host_library_path("WORK");
+  if (base.empty()) base = std::filesystem::temp_directory_path().string();
+  ScratchFolder folder(base + "/#measXXXXXX");
   std::string path(file);
   Status s = 0;
   if (file.empty() && device != "PNG") {

@@ -66,20 +66,6 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-bool names_any(const std::string& family, std::initializer_list<std::string_view> words) {
-  return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return family.find(w) != std::string::npos; });
-}
-
-// The family keyword of a face, as a word processor picks a substitute.
-std::string_view family_keyword(const std::string& face) {
-  if (names_any(face, {"arial", "helvetica", "verdana", "avant", "sans"})) return "\\fswiss\\fprq2";
-  if (names_any(face, {"courier", "mono"})) return "\\fmodern\\fprq1";
-  if (names_any(face, {"symbol", "dingbat"})) return "\\ftech\\fprq2";
-  if (names_any(face, {"chancery", "fantasy", "cursive"})) return "\\fdecor\\fprq2";
-  if (names_any(face, {"times", "roman", "bookman", "schoolbook", "palatino", "serif"})) return "\\froman\\fprq2";
-  return "\\fnil\\fprq0";
-}
-
 // The first family of a list, the generic names standing for the standard
 // faces; nothing that would end the entry or its group.
 std::string face_of(std::string_view family) {
@@ -87,11 +73,7 @@ std::string face_of(std::string_view family) {
   if (first.find("sans-serif") != std::string::npos) return "Arial";
   if (first.find("monospace") != std::string::npos) return "Courier";
   if (first.find("serif") != std::string::npos) return "Times";
-  std::string face;
-  for (char c : family.substr(0, family.find(',')))
-    if (c != '{' && c != '}' && c != '\\' && c != ';' && c != '"' && c != '\'') face += c;
-  const size_t begin = face.find_first_not_of(' '), end = face.find_last_not_of(' ');
-  return begin == std::string::npos ? std::string() : face.substr(begin, end - begin + 1);
+  return rtf_clean_face(family.substr(0, family.find(',')));
 }
 }  // namespace
 
@@ -102,7 +84,7 @@ std::string meas_font_entry(std::string_view family) {
     code_page = 1252;
   }
   const std::string face = face_of(family);
-  const std::string_view keyword = family_keyword(lower(face));
+  const std::string_view keyword = rtf_family_word(face);
   char text[160];
   if (charset != 0)
     std::snprintf(text, sizeof text, "%.*s\\fcharset%d\\cpg%d %.*s", static_cast<int>(keyword.size()), keyword.data(),

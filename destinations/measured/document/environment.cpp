@@ -24,11 +24,6 @@ constexpr int32_t kWidestRule = 240;            // twips: borders and spacing
 constexpr Status kNoColour = st::make(32824u);  // the slot's status when the style has no colour
 constexpr size_t kColourBytes = 8;              // where red, green and blue begin in a colour request
 constexpr uint8_t kNamedColour = 'c';           // a colour given by a name no table knows
-constexpr double kInch = 1440;
-
-namespace sizeunit {
-constexpr int32_t pt = 1, in = 2, cm = 3, percent = 5, mm = 6, ex = 8, em = 9, pc = 10;
-}
 
 int32_t g_offset = -1;
 
@@ -140,44 +135,9 @@ bool image_path(std::string_view name, std::string* path) {
 }
 }  // namespace
 
-int32_t meas_twips(const AttributeItem& given, int32_t fallback) {
-  double value = 0;
-  int32_t unit = 0;
-  if ((given.type == ty::pointer || given.type == ty::v64) && given.v.ptr) {
-    const auto* size = static_cast<const SizeRecord*>(given.v.ptr);
-    value = size->value;
-    unit = size->unit;
-  } else if (given.type == ty::dbl) {
-    value = given.v.d;
-  } else if (gen_slot_set(given)) {
-    value = gen_slot_int(given);
-  } else {
-    return fallback;
-  }
-  return meas_round_twips(value, unit, fallback);
-}
-
 int32_t meas_slot_twips(const AttributeItem& given, int32_t slot) {
   const int32_t limit = slot == envslot::border_width || slot == envslot::border_spacing ? kWidestRule : INT32_MAX;
-  return std::min(meas_twips(given, 0), limit);
-}
-
-int32_t meas_round_twips(double value, int32_t unit, int32_t fallback) {
-  double per = 1;  // twips: device units and plain numbers
-  switch (unit) {
-    case sizeunit::pt: per = kInch / 72.27; break;
-    case sizeunit::in: per = kInch; break;
-    case sizeunit::cm: per = kInch / 2.54; break;
-    case sizeunit::percent: return fallback;
-    case sizeunit::mm: per = kInch / 25.4; break;
-    case sizeunit::ex: per = kInch / 12; break;
-    case sizeunit::em: per = kInch / 6; break;
-    case sizeunit::pc: per = kInch * 12 / 72.27; break;
-    default: break;
-  }
-  const double twips = std::floor(value * per + 0.5);
-  if (std::isnan(twips)) return fallback;
-  return static_cast<int32_t>(std::clamp(twips, -2147483647.0, 2147483647.0));
+  return std::min(rtf_twips(given, 0), limit);
 }
 
 std::string meas_image_escape(MeasuredDocData* d, std::string_view name) {

@@ -6,11 +6,8 @@
 #include <string_view>
 
 #include "destinations/measured/document/measured_state.h"
+#include "destinations/rtf/include/rtf_units.h"
 
-// A size slot in twips, the nearest whole twip (halves upward); `fallback`
-// when it is unset or a share of something else.
-int32_t meas_twips(const AttributeItem& given, int32_t fallback);
-int32_t meas_round_twips(double value, int32_t unit, int32_t fallback);
 // A size slot of the measured form: borders and cell spacing (slots 34 and
 // 35) are at most 240 twips.
 int32_t meas_slot_twips(const AttributeItem& given, int32_t slot);

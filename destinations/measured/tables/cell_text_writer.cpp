@@ -243,7 +243,7 @@ class InlineWriter {
     AttributeItem measured[4] = {item_i32(attr::foreground_color, item_int(record[envslot::color])),
                                  item_i32(attr::font_style, item_int(record[envslot::font_style])),
                                  item_i32(attr::font_weight, item_int(record[envslot::font_weight])),
-                                 item_i32(attr::font_size, meas_twips(record[envslot::font_size], 0) / 5)};
+                                 item_i32(attr::font_size, rtf_twips(record[envslot::font_size], 0) / 5)};
     if (!failed(s)) s = send(doc_, sel::set_measured, std::span(measured));
     if (!failed(s)) s = meas_fire_measured(doc_, "cell_style", Fire::plain);
     const Status ended = send(doc_, sel::env_end);

@@ -4,7 +4,14 @@
 // the column work array, the table's position and its kind. Tables narrow
 // enough to stand side by side are bracketed by "table_head" and
 // "table_end" with the count in the state record.
+//
+// A long table is not kept whole: once its body holds kFirstRows rows, the
+// columns are laid out from the rows so far, and when the table is one
+// panel wide its rows are rendered as they come, the last two kept back for
+// what the table's end still tells them (see stream_rows).
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -30,6 +37,9 @@ constexpr int32_t kManyBodyRows = 10;
 constexpr int32_t kNarrowest = 720;      // twips of a column the engine did not measure
 constexpr int32_t kCharacterTwips = 110;  // an average character of a 10-point face
 constexpr int32_t kCellGap = 288;         // the space inside a cell beside its text
+constexpr int32_t kFirstRows = 250;       // body rows the columns are laid out from before rows stream
+constexpr int32_t kKeptRows = 2;          // rows kept back: the table's end sets their edges
+constexpr int32_t kStreamBatch = 64;      // rows rendered together once streaming
 
 struct TableEnd {
   Object* self;
@@ -44,7 +54,25 @@ struct TableEnd {
   int32_t leading_left = 0;
   int32_t leading_value = 0;  // item 4 as the last row had it
   bool reckoned = false;      // columns were given the widths their texts reckon
+  // Kept from row to row while the rows stream (a table rendered at its end
+  // keeps them for that one call).
+  int32_t since_break = 0;       // body rows since the last "pagebreak"
+  int32_t side_by_side = 1;      // tables side by side ("table_head" fired when above 1)
+  int32_t first_body_kind = -1;  // the first body row's kind while it is still to come
+  Status failure = 0;            // of a row that streamed: the table renders no more
+  std::unique_ptr<MeasColumns> own_columns;
 };
+
+// The measured table's own data: the end state of a table whose rows stream.
+struct MeasTableOwn {
+  TableEnd* stream;
+  int32_t kept_whole;  // the table was found too wide to stream
+};
+int32_t g_offset = -1;
+
+MeasTableOwn* own_of(Object* table) {
+  return reinterpret_cast<MeasTableOwn*>(reinterpret_cast<char*>(table) + sizeof(Object) + g_offset);
+}
 
 int32_t adapter_int(Object* adapter, int16_t id) {
   AttributeItem it = item_i32(id, 0);
@@ -187,14 +215,32 @@ Status row_wise(TableEnd& e, int32_t panels) {
   return 0;
 }
 
-// Panel after panel, each with every section; body rows counted for the
-// page breaks the presentation value asks for.
+// One row of the ordinary layout; body rows are counted for the page
+// breaks the presentation value asks for (one count for all panels).
+Status ordinary_row(TableEnd& e, Object* row, int32_t section, int32_t kind) {
+  if (section == section::body) next_leading(e);
+  Status s = set_rules(row, kRulesOrdinary);
+  if (!failed(s) && section == section::body && e.presentation != 0) {
+    if (e.since_break == e.presentation) {
+      s = meas_fire(e.doc, "pagebreak", Fire::start);
+      e.since_break = 0;
+    } else {
+      ++e.since_break;
+    }
+  }
+  return failed(s) ? s : render_row(e, row, section, kind);
+}
+
+// The kind of the first body row of a table without head rows.
+int32_t first_body_kind(const GenTableData* t) {
+  return t->lists[section::body].count > kManyBodyRows ? 3 : 2;
+}
+
+// Panel after panel, each with every section.
 Status ordinary(TableEnd& e, int32_t panels) {
   const bool paneled = panels > 1;
-  int32_t since_break = 0;
   const int32_t passes = paneled ? panels : 1;
   const RowList& head = e.t->lists[section::head];
-  const RowList& body = e.t->lists[section::body];
   for (int32_t p = 0; p < passes; ++p) {
     if (paneled) select_panel(e, p);
     if (p > 0) {
@@ -205,20 +251,8 @@ Status ordinary(TableEnd& e, int32_t panels) {
       for (int32_t k = 0; k < list.count; ++k) {
         Object* row = list.rows[k];
         if (section != section::body && paneled && left_out(panel_flags(row), p, panels - 1)) continue;
-        if (section == section::body) next_leading(e);
-        Status s = set_rules(row, kRulesOrdinary);
-        if (!failed(s) && section == section::body && e.presentation != 0) {
-          if (since_break == e.presentation) {
-            s = meas_fire(e.doc, "pagebreak", Fire::start);
-            since_break = 0;
-          } else {
-            ++since_break;
-          }
-        }
-        int32_t kind = 0;
-        if (section == section::body && k == 0 && head.count == 0) kind = body.count > kManyBodyRows ? 3 : 2;
-        if (!failed(s)) s = render_row(e, row, section, kind);
-        if (failed(s)) return s;
+        const int32_t kind = section == section::body && k == 0 && head.count == 0 ? first_body_kind(e.t) : 0;
+        if (Status s = ordinary_row(e, row, section, kind); failed(s)) return s;
       }
     }
   }
@@ -329,40 +363,165 @@ Status render_all(TableEnd& e) {
   return ordinary(e, panels);
 }
 
-Status run_end(TableEnd& e, ClassRecord* context) {
-  if (e.adapter) {
-    const int32_t panel = adapter_int(e.adapter, attr::datapanel);
-    e.keep = adapter_int(e.adapter, attr::keep_with);
-    send(e.adapter, sel::get_local);
-    e.presentation = e.d && e.d->state ? e.d->state->presentation : 0;
-    if (panel == kOnePanel) {
-      // Never split: the table keeps its width whatever the page's.
-      if (auto* r = const_cast<AttributeItem*>(measured_record(e.t->environment)))
-        r[envslot::width] = item_i32(r[envslot::width].id, 0);
-    }
+// What the adapter says of the table: its data-panel setting, the leading
+// rows' value and the presentation value.
+void read_adapter(TableEnd& e) {
+  if (!e.adapter) return;
+  const int32_t panel = adapter_int(e.adapter, attr::datapanel);
+  e.keep = adapter_int(e.adapter, attr::keep_with);
+  send(e.adapter, sel::get_local);
+  e.presentation = e.d && e.d->state ? e.d->state->presentation : 0;
+  if (panel == kOnePanel) {
+    // Never split: the table keeps its width whatever the page's.
+    if (auto* r = const_cast<AttributeItem*>(measured_record(e.t->environment)))
+      r[envslot::width] = item_i32(r[envslot::width].id, 0);
   }
-  Status s = style_text(e, 1, true);
-  if (!failed(s) && e.t->globals) {
-    const int32_t body = meas_page(e.t->globals).width;
-    seed_widths(e, body);
-    s = answered(send(e.self, sel::calculate_colwidths, item_i32(attr::column_width, body)));
-  }
-  if (failed(s)) return s;
-  s = send_to(e.self, context->parent, sel::table_end, item_i32(attr::rows_stay, 1));
-  if (failed(s) || failed(s = place(e))) return s;
+}
+
+Status lay_out(TableEnd& e) {
+  if (!e.t->globals) return 0;
+  seed_widths(e, meas_page(e.t->globals).width);
+  return answered(send(e.self, sel::calculate_colwidths, item_i32(attr::column_width, meas_page(e.t->globals).width)));
+}
+
+// Once the columns are laid out: the table placed, the column work array
+// made and the tables side by side announced.
+Status open_rows(TableEnd& e) {
   const int32_t body = meas_page(e.t->globals).width;
+  if (Status s = place(e); failed(s)) return s;
   reckon_widths(e, body);
   if (e.reckoned) centre(e, body);
-  MeasColumns columns(static_cast<size_t>(std::max(0, e.t->widths.column_count)));
-  e.columns = &columns;
-  const int32_t n = meas_side_by_side(e.t->widths.page_columns, e.t->widths.table_width, body);
-  if (n > 1 && failed(s = announce_side_by_side(e, n, "table_head", Fire::plain))) return s;
-  s = render_all(e);
+  e.own_columns = std::make_unique<MeasColumns>(static_cast<size_t>(std::max(0, e.t->widths.column_count)));
+  e.columns = e.own_columns.get();
+  e.side_by_side = meas_side_by_side(e.t->widths.page_columns, e.t->widths.table_width, body);
+  return e.side_by_side > 1 ? announce_side_by_side(e, e.side_by_side, "table_head", Fire::plain) : 0;
+}
+
+// After the last row: the tables side by side closed, the text after the table.
+Status close_rows(TableEnd& e) {
   select_panel(e, -1);
-  e.columns = nullptr;  // the records are freed with the array, whatever the path
-  if (!failed(s) && n > 1) s = announce_side_by_side(e, n, "table_end", Fire::finish);
+  e.own_columns.reset();  // the span records go with the array, whatever the path
+  e.columns = nullptr;
+  Status s = e.side_by_side > 1 ? announce_side_by_side(e, e.side_by_side, "table_end", Fire::finish) : 0;
   if (!failed(s)) s = style_text(e, 2, false);
   return s;
+}
+
+Status run_end(TableEnd& e, ClassRecord* context) {
+  read_adapter(e);
+  Status s = style_text(e, 1, true);
+  if (!failed(s)) s = lay_out(e);
+  if (failed(s)) return s;
+  s = send_to(e.self, context->parent, sel::table_end, item_i32(attr::rows_stay, 1));
+  if (failed(s) || failed(s = open_rows(e))) return s;
+  s = render_all(e);
+  const Status closed = close_rows(e);
+  return failed(s) ? s : closed;
+}
+
+// ---- rows that stream ----
+
+// A span from a row above still covers rows to come.
+bool spans_open(const GenTableData* t) {
+  for (const ColumnSpec* c = t->widths.m.columns; c; c = c->next_in_list)
+    if (c->pending_rows > 1) return true;
+  return false;
+}
+
+// Renders the first `upto` rows of a section and lets them go; the rows
+// after them move up. A failing row leaves the list as it was: the table's
+// end releases the rows.
+Status stream_section(TableEnd& e, int32_t section, int32_t upto) {
+  RowList& list = e.t->lists[section];
+  upto = std::min(upto, list.count);
+  for (int32_t k = 0; k < upto; ++k) {
+    int32_t kind = 0;
+    if (section == section::body && e.first_body_kind >= 0) kind = std::exchange(e.first_body_kind, -1);
+    if (Status s = ordinary_row(e, list.rows[k], section, kind); failed(s)) return s;
+  }
+  Status first = 0;
+  for (int32_t k = 0; k < upto; ++k) {
+    if (list.marks[k]) continue;  // a marked row is not the table's to let go
+    const Status s = send(list.rows[k], sel::release);
+    if (failed(s) && !failed(first)) first = s;
+  }
+  std::copy(list.rows + upto, list.rows + list.count, list.rows);
+  std::copy(list.marks + upto, list.marks + list.count, list.marks);
+  list.count -= upto;
+  return first;
+}
+
+// The column widths they had before a trial layout.
+struct ColumnSeed {
+  int32_t natural, minimum, fixed;
+};
+
+std::vector<ColumnSeed> seeds_of(const GenTableData* t) {
+  std::vector<ColumnSeed> out;
+  for (const ColumnSpec* c = t->widths.m.columns; c; c = c->next_in_list) out.push_back({c->natural, c->minimum, c->fixed});
+  return out;
+}
+
+void restore_seeds(GenTableData* t, const std::vector<ColumnSeed>& seeds) {
+  size_t k = 0;
+  for (ColumnSpec* c = t->widths.m.columns; c && k < seeds.size(); c = c->next_in_list, ++k) {
+    c->natural = seeds[k].natural;
+    c->minimum = seeds[k].minimum;
+    c->fixed = seeds[k].fixed;
+  }
+}
+
+// Lays the columns out from the rows so far. A table of more than one panel
+// is kept whole (its columns as they were, for its end); otherwise its end
+// state is made and the rows begin to stream.
+Status begin_stream(Object* self, MeasTableOwn* own) {
+  GenTableData* t = gentable_data(self);
+  MeasuredDocData* d = meas_doc(t->document);
+  auto e = std::make_unique<TableEnd>(TableEnd{self, t, t->document, d, d ? d->adapter : nullptr});
+  const std::vector<ColumnSeed> seeds = seeds_of(t);
+  read_adapter(*e);
+  Status s = lay_out(*e);
+  if (failed(s) || t->widths.m.panel_count > 1) {
+    restore_seeds(t, seeds);
+    own->kept_whole = 1;
+    return s;
+  }
+  e->first_body_kind = t->lists[section::head].count == 0 ? first_body_kind(t) : -1;
+  TableEnd& kept = *(own->stream = e.release());
+  s = style_text(kept, 1, true);
+  if (!failed(s)) s = open_rows(kept);
+  if (!failed(s)) s = stream_section(kept, section::head, t->lists[section::head].count);
+  kept.failure = s;
+  return s;
+}
+
+// After a body row: a long table one panel wide renders the rows it holds
+// but the last two whenever no span runs on into rows still to come.
+Status stream_rows(Object* self) {
+  GenTableData* t = gentable_data(self);
+  MeasTableOwn* own = own_of(self);
+  const RowList& body = t->lists[section::body];
+  if (body.count < (own->stream ? kKeptRows + kStreamBatch : kFirstRows)) return 0;
+  if (own->kept_whole || t->section != section::body || !(t->section_flags & secflag::collecting) || !t->globals ||
+      t->widths.m.ignores_flanks || spans_open(t))
+    return 0;
+  if (!own->stream) {
+    if (Status s = begin_stream(self, own); failed(s) || !own->stream) return s;
+  }
+  TableEnd& e = *own->stream;
+  if (!failed(e.failure)) e.failure = stream_section(e, section::body, body.count - kKeptRows);
+  return e.failure;
+}
+
+// The end of a table whose rows streamed: the rows kept back and the foot
+// (nothing more after a row that failed).
+Status end_stream(TableEnd& e, ClassRecord* context) {
+  if (failed(e.failure)) return e.failure;
+  Status s = send_to(e.self, context->parent, sel::table_end, item_i32(attr::rows_stay, 1));
+  for (int32_t section = section::head; section <= section::foot && !failed(s); ++section)
+    s = stream_section(e, section, e.t->lists[section].count);
+  const Status closed = close_rows(e);
+  return failed(s) ? s : closed;
 }
 
 Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -389,18 +548,40 @@ Status table_end(Object* self, ClassRecord* context, int32_t selector, int32_t c
                  Callable*) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
-  MeasuredDocData* d = meas_doc(t->document);
-  TableEnd e{self, t, t->document, d, d ? d->adapter : nullptr};
-  const Status s = run_end(e, context);
+  MeasTableOwn* own = own_of(self);
+  Status s = 0;
+  if (std::unique_ptr<TableEnd> streamed{std::exchange(own->stream, nullptr)}) {
+    s = end_stream(*streamed, context);
+  } else {
+    MeasuredDocData* d = meas_doc(t->document);
+    TableEnd e{self, t, t->document, d, d ? d->adapter : nullptr};
+    s = run_end(e, context);
+  }
   // The rows are released whatever the rendering answered.
   const Status ended = send_to(self, context->parent, sel::table_end, meas_items(count, items));
   return failed(s) ? s : ended;
 }
 
+Status table_row_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  TraceGuard trace(self, context, selector);
+  const Status s = send_to(self, context->parent, sel::row_end, meas_items(count, items));
+  return failed(s) ? s : stream_rows(self);
+}
+
+// A table that ends without its end (a failing output) lets its state go.
+Status table_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*) {
+  delete std::exchange(own_of(self)->stream, nullptr);
+  return call_fixed(self, context->parent, selector, count, items);
+}
+
 constexpr Method kMethods[] = {
     {sel::new_, table_new, Bind::class_method},
     {sel::table_start, table_start, Bind::instance},
+    {sel::row_end, table_row_end, Bind::instance},
     {sel::table_end, table_end, Bind::instance},
+    {sel::delete_, table_delete, Bind::instance},
 };
 }  // namespace
 
@@ -411,4 +592,6 @@ int32_t meas_side_by_side(int32_t asked, int32_t width, int32_t body) {
   return std::max(n, 1);
 }
 
-Status meastbl(ClassRequest* request) { return meas_over(request, "genio", "TABLE", kMethods); }
+Status meastbl(ClassRequest* request) {
+  return meas_over(request, "genio", "TABLE", kMethods, 0, sizeof(MeasTableOwn), &g_offset);
+}

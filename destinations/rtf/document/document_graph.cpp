@@ -14,6 +14,7 @@
 
 #include "destinations/rtf/document/document.h"
 #include "host/log.h"
+#include "host/scratch_folder.h"
 
 namespace {
 constexpr int32_t kPercent = 100;
@@ -21,27 +22,8 @@ constexpr int32_t kNameRoom = 1024;
 constexpr int32_t kExtensionRoom = 8;
 constexpr char kReplayDevice[] = "PNG";
 
-// A folder of its own for one graph's picture, removed with it.
-class GraphFolder {
- public:
-  GraphFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "yol_rtf_graph_XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~GraphFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  GraphFolder(const GraphFolder&) = delete;
-  GraphFolder& operator=(const GraphFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // The stored graph replayed into a PNG file of the folder; its path.
-Status replay(Object* self, ClassRecord* context, Items in, const GraphFolder& folder, std::string* path) {
+Status replay(Object* self, ClassRecord* context, Items in, const ScratchFolder& folder, std::string* path) {
   if (folder.path().empty()) return st::reported;
   char name[kNameRoom] = {};
   char extension[kExtensionRoom] = {};
@@ -62,7 +44,7 @@ Status replay(Object* self, ClassRecord* context, Items in, const GraphFolder& f
 
 Status picture(Object* self, ClassRecord* context, Items in) {
   const int32_t scale_x = in.i32(attr::layout_x, kPercent), scale_y = in.i32(attr::layout_y, kPercent);
-  GraphFolder folder;
+  ScratchFolder folder((std::filesystem::temp_directory_path() / "yol_rtf_graph_XXXXXX").string());
   std::string path;
   if (Status s = replay(self, context, in, folder, &path); failed(s)) return s;
   if (!std::filesystem::exists(path)) return st::reported;

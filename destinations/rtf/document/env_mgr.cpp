@@ -68,35 +68,10 @@ constexpr Method kMethods[] = {
     {sel::free_font_list, mgr_free_font_list, Bind::instance},
 };
 
-// A face name keeps nothing that would end the font-table entry or its group.
-std::string clean_face(std::string_view name) {
-  std::string face;
-  for (char c : name)
-    if (c != '{' && c != '}' && c != '\\' && c != ';' && c != '"' && c != '\'') face += c;
-  const size_t first = face.find_first_not_of(' ');
-  const size_t last = face.find_last_not_of(' ');
-  return first == std::string::npos ? std::string() : face.substr(first, last - first + 1);
-}
-
 std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-bool names_any(const std::string& family, std::initializer_list<std::string_view> words) {
-  return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return family.find(w) != std::string::npos; });
-}
-
-// The family word a word processor picks a substitute by.
-std::string_view family_word(const std::string& family) {
-  if (names_any(family, {"courier", "mono", "consol", "typewriter"})) return "\\fmodern\\fprq1";
-  if (names_any(family, {"symbol", "dingbat", "wingding"})) return "\\ftech\\fprq2";
-  if (names_any(family, {"fantasy", "chancery", "cursive"})) return "\\fdecor\\fprq2";
-  if (names_any(family, {"sans", "arial", "helvetica", "verdana", "tahoma", "albany", "avant"})) return "\\fswiss\\fprq2";
-  if (names_any(family, {"serif", "times", "roman", "georgia", "bookman", "palatino", "schoolbook", "thorndale"}))
-    return "\\froman\\fprq2";
-  return "\\fnil\\fprq0";
 }
 
 // The generic family names stand for the standard fonts.
@@ -105,14 +80,14 @@ std::string face_of(std::string_view first) {
   if (l == "serif") return "Times";
   if (l == "sans-serif") return "Helvetica";
   if (l == "monospace") return "Courier";
-  return clean_face(first);
+  return rtf_clean_face(first);
 }
 }  // namespace
 
 std::string rtf_font_text(std::string_view family) {
   const size_t comma = family.find(',');
   const std::string face = face_of(family.substr(0, comma));
-  return std::string(family_word(lower(family))) + "\\fcharset0 " + face;
+  return std::string(rtf_family_word(family)) + "\\fcharset0 " + face;
 }
 
 Status rtf_font_index(Object* document, std::string_view text, int32_t* index) {

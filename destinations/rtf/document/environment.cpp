@@ -6,7 +6,6 @@
 // again when it is read.
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstring>
 
 #include "destinations/generic/include/gendoc/environment.h"
@@ -34,11 +33,6 @@ constexpr int32_t side_width_of_side[4] = {envslot::border_top_width, envslot::b
                                            envslot::border_left_width, envslot::border_right_width};
 }  // namespace rtfslot
 
-// The units of a size record.
-namespace sizeunit {
-constexpr int32_t pt = 1, in = 2, cm = 3, percent = 5, mm = 6, ex = 8, em = 9, pc = 10;
-}
-constexpr double kInch = 1440;  // twips
 constexpr uint8_t kNamedColour = 'c';  // a colour given by a name no table knows
 constexpr size_t kColourBytes = 8;      // where red, green and blue begin in a colour request
 
@@ -190,40 +184,6 @@ const RtfEnvRecord* rtf_env_record(Object* environment) {
     if (failed(fill(environment, now))) return nullptr;
   }
   return &d->record;
-}
-
-int32_t rtf_twips(const AttributeItem& given, int32_t fallback) {
-  double value = 0;
-  int32_t unit = 0;
-  if ((given.type == ty::pointer || given.type == ty::v64) && given.v.ptr) {
-    const auto* size = static_cast<const SizeRecord*>(given.v.ptr);
-    value = size->value;
-    unit = size->unit;
-  } else if (given.type == ty::dbl) {
-    value = given.v.d;
-  } else if (gen_slot_set(given)) {
-    value = gen_slot_int(given);
-  } else {
-    return fallback;
-  }
-  // Twips per unit: points as the formatting engine counts them (72.27 to
-  // the inch), device units (twips) for pixels and plain numbers; a share of
-  // something else (percent) is none here.
-  double per = 1;
-  switch (unit) {
-    case sizeunit::pt: per = kInch / 72.27; break;
-    case sizeunit::in: per = kInch; break;
-    case sizeunit::cm: per = kInch / 2.54; break;
-    case sizeunit::percent: return fallback;
-    case sizeunit::mm: per = kInch / 25.4; break;
-    case sizeunit::ex: per = kInch / 12; break;
-    case sizeunit::em: per = kInch / 6; break;
-    case sizeunit::pc: per = kInch * 12 / 72.27; break;
-    default: break;
-  }
-  const double twips = std::floor(value * per + 0.5);
-  if (std::isnan(twips)) return fallback;
-  return static_cast<int32_t>(std::clamp(twips, -2147483647.0, 2147483647.0));
 }
 
 Status rtfenv(ClassRequest* request) {

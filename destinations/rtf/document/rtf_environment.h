@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "destinations/rtf/include/rtf_units.h"
 #include "host/classes.h"
 
 // Border sides, in the order the cell writes them.
@@ -56,10 +57,6 @@ struct RtfEnvRecord {
 // The RTF record of an environment of package RTF, or null for any other
 // object (or none).
 const RtfEnvRecord* rtf_env_record(Object* environment);
-
-// A length given in a style in whole twips: a size record, a number of
-// device units or a double; `fallback` when nothing is given.
-int32_t rtf_twips(const AttributeItem& given, int32_t fallback);
 
 // The font-table text of a font given by its family list (the first name is
 // the face) and its weight: the family word, the character set and the face.

@@ -26,7 +26,7 @@ TEST(MeasuredSizes, TwipsAreRoundedHalvesUpAndRulesAreCapped) {
     int32_t twips;
   } kCases[] = {{10.5, kPlain, 11}, {10.4, kPlain, 10}, {1, kInches, 1440}, {72.27, kPoints, 1440},
                 {50, kPercent, -1}, {-10.5, kPlain, -10}};
-  for (const auto& c : kCases) EXPECT_EQ(meas_round_twips(c.value, c.unit, -1), c.twips) << c.value;
+  for (const auto& c : kCases) EXPECT_EQ(rtf_round_twips(c.value, c.unit, -1), c.twips) << c.value;
   const AttributeItem border = item_i32(attr::name, 300);
   EXPECT_EQ(meas_slot_twips(border, envslot::border_width), 240);
   EXPECT_EQ(meas_slot_twips(border, envslot::border_spacing), 240);

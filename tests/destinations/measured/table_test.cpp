@@ -3,6 +3,12 @@
 // leaves a record that the rows below announce and that is freed after,
 // and a cell's text reaches the tagset through the cell text writer.
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "destinations/generic/include/gendoc/document.h"
+#include "destinations/generic/include/tables/table_data.h"
 
 #include "destinations/measured/tables/table_render.h"
 #include "support/class_builder.h"
@@ -164,35 +170,150 @@ TEST_F(MeasuredTable, ADigitSpacingCodeWritesASpacerRowFirst) {
   EXPECT_NE(text.find("row\ntrow height=150\nrow\ntrow BODY"), std::string::npos) << text;
 }
 
-// Ten body rows with a presentation value of 3: "pagebreak" before the
-// fourth and the eighth body row; without one, no break.
-TEST_F(MeasuredTable, ThePresentationValueBreaksThePageEveryFewBodyRows) {
-  add_test_class({"TEST", "MEASADAPTER", "BASE.OBJECT", 0, {{sel::get_local, local_presentation}}, {}});
-  for (int32_t presentation : {3, 0}) {
-    ASSERT_NE(open_measured("OUTPUT_TYPE='xml'; DEFINE EVENT cell_write; START: PUT VALUE NL; END;"
-                            " DEFINE EVENT pagebreak; START: PUT 'BREAK' NL; END;"),
-              nullptr);
-    Object* adapter = nullptr;
-    ASSERT_EQ(host_new_inst("test", "measadapter", &adapter, nullptr), 0);
-    data()->adapter = adapter;
+// ---- tables of a document with an adapter ----
+
+// The tagset of the tests with an adapter: each cell's text, the span flag
+// of every cell announced, and the page breaks.
+constexpr const char* kCellsAndBreaks =
+    "OUTPUT_TYPE='xml'; DEFINE EVENT cell_write; START: PUT VALUE NL; END;"
+    " DEFINE EVENT cell_render; START: EVAL $span @meas_span; PUT 'S' $span NL / IF $span > 0; END;"
+    " DEFINE EVENT pagebreak; START: PUT 'BREAK' NL; END;";
+
+// A table of a document whose adapter answers the presentation value.
+class MeasuredAdaptedTable : public MeasuredTable {
+ protected:
+  void SetUp() override {
+    MeasuredTable::SetUp();
+    add_test_class({"TEST", "MEASADAPTER", "BASE.OBJECT", 0, {{sel::get_local, local_presentation}}, {}});
+  }
+  void TearDown() override {
+    if (adapter_) host_delete(adapter_);
+    g_state = nullptr;
+    MeasuredTable::TearDown();
+  }
+  void start(int32_t presentation) {
+    if (adapter_) host_delete(std::exchange(adapter_, nullptr));
+    ASSERT_NE(open_measured(kCellsAndBreaks), nullptr);
+    ASSERT_EQ(host_new_inst("test", "measadapter", &adapter_, nullptr), 0);
+    data()->adapter = adapter_;
     g_state = data()->state;
     g_presentation = presentation;
     ASSERT_EQ(call(sel::doc_start), 0) << log_;
     ASSERT_EQ(call(sel::table_start), 0) << log_;
+  }
+  std::string finish() {
+    EXPECT_EQ(call(sel::table_end), 0) << log_;
+    data()->adapter = nullptr;
+    return close();
+  }
+  // The rows the current table holds in a section.
+  int32_t held(int32_t section) {
+    Object* table = gendoc_data(doc_)->table;
+    return table ? gentable_data(table)->lists[section].count : -1;
+  }
+  Object* adapter_ = nullptr;
+};
+
+// Ten body rows with a presentation value of 3: "pagebreak" before the
+// fourth and the eighth body row; without one, no break.
+TEST_F(MeasuredAdaptedTable, ThePresentationValueBreaksThePageEveryFewBodyRows) {
+  for (int32_t presentation : {3, 0}) {
+    start(presentation);
     columns(1);
     ASSERT_EQ(call(sel::body_start), 0) << log_;
     for (int i = 1; i <= 10; ++i) row({std::string("r") + std::to_string(i)});
     ASSERT_EQ(call(sel::body_end), 0) << log_;
-    ASSERT_EQ(call(sel::table_end), 0) << log_;
-    data()->adapter = nullptr;
-    g_state = nullptr;
-    const std::string text = close();
-    host_delete(adapter);
+    const std::string text = finish();
     if (presentation == 3)
       EXPECT_EQ(text, "r1\nr2\nr3\nBREAK\nr4\nr5\nr6\nr7\nBREAK\nr8\nr9\nr10\n");
     else
       EXPECT_EQ(text, "r1\nr2\nr3\nr4\nr5\nr6\nr7\nr8\nr9\nr10\n");
   }
+}
+
+// The body rows a measured table lays its columns out from before its rows
+// stream.
+constexpr int kFirstRows = 250;
+
+// 600 body rows between a head and a foot row: once the columns are laid
+// out from the first 250, the rows are rendered as they come and let go
+// (the table holds a few at most), and the file is what it would be were
+// the table kept whole: every row once, in order, the page breaks of the
+// presentation value counted across the rows that streamed.
+TEST_F(MeasuredAdaptedTable, ALongTableRendersItsRowsAsTheyCome) {
+  start(150);
+  columns(2);
+  ASSERT_EQ(call(sel::head_start), 0) << log_;
+  row({"H1", "H2"}, {item_i32(attr::heading_cell, 1)});
+  ASSERT_EQ(call(sel::head_end), 0) << log_;
+  ASSERT_EQ(call(sel::body_start), 0) << log_;
+  std::string expected = "H1\nH2\n";
+  int32_t most_held = 0;
+  for (int i = 1; i <= 600; ++i) {
+    const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i);
+    row({a, b});
+    if (i > kFirstRows) most_held = std::max(most_held, held(section::body));
+    if (i == 151 || i == 302 || i == 453) expected += "BREAK\n";
+    expected += a + "\n" + b + "\n";
+  }
+  EXPECT_EQ(held(section::head), 0);
+  EXPECT_LT(most_held, 100) << "the rows after the first 250 stream";
+  ASSERT_EQ(call(sel::body_end), 0) << log_;
+  ASSERT_EQ(call(sel::foot_start), 0) << log_;
+  row({"F1", "F2"});
+  ASSERT_EQ(call(sel::foot_end), 0) << log_;
+  EXPECT_EQ(finish(), expected + "F1\nF2\n");
+}
+
+// A cell down three rows from the row before the 250th: the rows are held
+// until the span has ended, then stream; the rows it covers still announce it.
+TEST_F(MeasuredAdaptedTable, RowsWaitForASpanToEndBeforeTheyStream) {
+  start(0);
+  columns(2);
+  ASSERT_EQ(call(sel::body_start), 0) << log_;
+  for (int i = 1; i <= kFirstRows + 100; ++i) {
+    if (i == kFirstRows - 1) {
+      row({"S", "b249"}, {item_i32(attr::cell_row_span, 3)});
+      EXPECT_EQ(held(section::body), kFirstRows - 1);
+    } else if (i == kFirstRows || i == kFirstRows + 1) {
+      row({"b" + std::to_string(i)});
+      if (i == kFirstRows) {
+        EXPECT_EQ(held(section::body), kFirstRows) << "the span runs on into row 251";
+      }
+    } else {
+      row({"a" + std::to_string(i), "b" + std::to_string(i)});
+    }
+  }
+  EXPECT_LT(held(section::body), 100);
+  ASSERT_EQ(call(sel::body_end), 0) << log_;
+  const std::string text = finish();
+  EXPECT_NE(text.find("a248\nb248\nS1\nS\nb249\nS2\nb250\nS2\nb251\na252\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("a350\nb350\n"), std::string::npos);
+}
+
+// Twelve columns of wide texts make panels: such a table is kept whole to
+// its end, where each panel renders every row.
+TEST_F(MeasuredAdaptedTable, ATableOfSeveralPanelsIsKeptWhole) {
+  start(0);
+  constexpr int kColumns = 12;
+  ASSERT_EQ(call(sel::colspec_start), 0) << log_;
+  for (int i = 0; i < kColumns; ++i) ASSERT_EQ(colspec(0), 0) << log_;
+  ASSERT_EQ(call(sel::colspec_end), 0) << log_;
+  ASSERT_EQ(call(sel::body_start), 0) << log_;
+  for (int i = 1; i <= kFirstRows + 10; ++i) {
+    ASSERT_EQ(call(sel::row_start), 0) << log_;
+    for (int c = 1; c <= kColumns; ++c)
+      ASSERT_EQ(cell("r" + std::to_string(i) + " column " + std::to_string(c) + " wide text"), 0) << log_;
+    ASSERT_EQ(call(sel::row_end), 0) << log_;
+  }
+  EXPECT_EQ(held(section::body), kFirstRows + 10);
+  ASSERT_EQ(call(sel::body_end), 0) << log_;
+  const std::string text = finish();
+  size_t firsts = 0;
+  for (size_t at = text.find("r260 column 1 wide text\n"); at != std::string::npos;
+       at = text.find("r260 column 1 wide text\n", at + 1))
+    ++firsts;
+  EXPECT_GT(firsts, 1u) << "the identifier column in every panel";
 }
 
 }  // namespace

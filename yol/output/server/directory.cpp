@@ -2,6 +2,7 @@
 // current output path. It owns no list: it moves a current-level slot that
 // belongs to its owner, and announces every level it opens (directory start)
 // and closes (directory end) to the open destinations.
+#include <string>
 #include <string_view>
 
 #include "host/methods.h"
@@ -27,14 +28,13 @@ DirectoryData* data(Object* self, ClassRecord* context) { return data_of<Directo
 
 Object* session_server(const DirectoryData* d) { return d->base.session ? d->base.session->server.object : nullptr; }
 
-// A name or label item: a string handle (fetched) or a counted text.
-std::string_view item_text_of(Object* manager, const AttributeItem* it) {
+// A name or label item: a string handle (fetched) or a counted text. A copy:
+// a fetched text lives in the store's scratch buffer, which the next fetch
+// (the label after the name) overwrites.
+std::string item_text_of(Object* manager, const AttributeItem* it) {
   if (!it) return {};
-  if (it->type != ty::handle) return it->text_view();
-  const char* text = nullptr;
-  int32_t length = 0;
-  if (failed(yolgstr(manager, static_cast<StringHandle>(it->v.ptr), &text, &length)) || !text) return {};
-  return std::string_view(text, static_cast<size_t>(length));
+  if (it->type != ty::handle) return std::string(it->text_view());
+  return yolgstr_copy(manager, static_cast<StringHandle>(it->v.ptr));
 }
 
 uint32_t level_flags(const Items& in) {
@@ -102,10 +102,10 @@ Status dir_add(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   if (!d->current) return st::bad_item;
   Items in(count, items);
   Object* server = session_server(d);
-  std::string_view name = item_text_of(d->string_manager, in.find(attr::name));
+  std::string name = item_text_of(d->string_manager, in.find(attr::name));
   if (in.find(attr::name) && in.find(attr::name)->type == ty::handle && name.size() > kPathNameMax)
-    name = name.substr(0, kPathNameMax);
-  const std::string_view label = item_text_of(d->string_manager, in.find(attr::label));
+    name.resize(kPathNameMax);
+  const std::string label = item_text_of(d->string_manager, in.find(attr::label));
   if (AttributeItem* under = in.find(attr::under_level); under && under->v.ptr != *d->current) {
     auto* level = static_cast<OutputPathNode*>(under->v.ptr);
     if (level) close_below(server, level);
