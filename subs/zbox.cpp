@@ -50,6 +50,45 @@ QuantilePoint quantile_point(double p, int64_t n, int32_t definition) {
   return {clamp(j), clamp(k), w};
 }
 
+// Puts the k-th least of x[left..right] (indices from 0) at x[k], the lesser
+// values before it and the greater after it. Floyd and Rivest's selection: a
+// sample of the range first narrows it to where x(k) must lie, so a large
+// range is partitioned about one and a half times on average, where
+// median-of-three selection needs about three; the values here are finite,
+// so the scans stop at their sentinels.
+void select_kth(double* x, int64_t left, int64_t right, int64_t k) {
+  constexpr int64_t sampled = 600;  // from this range on a sample narrows it
+  while (right > left) {
+    if (right - left > sampled) {
+      const double n = double(right - left + 1), i = double(k - left + 1);
+      const double z = std::log(n);
+      const double s = 0.5 * std::exp(2 * z / 3);
+      const double sd = 0.5 * std::sqrt(z * s * (n - s) / n) * (i < n / 2 ? -1 : 1);
+      const int64_t from = std::max(left, static_cast<int64_t>(double(k) - i * s / n + sd));
+      const int64_t to = std::min(right, static_cast<int64_t>(double(k) + (n - i) * s / n + sd));
+      select_kth(x, from, to, k);
+    }
+    const double t = x[k];
+    int64_t i = left, j = right;
+    std::swap(x[left], x[k]);
+    if (x[right] > t) std::swap(x[right], x[left]);
+    while (i < j) {
+      std::swap(x[i], x[j]);
+      ++i, --j;
+      while (x[i] < t) ++i;
+      while (x[j] > t) --j;
+    }
+    if (x[left] == t) {
+      std::swap(x[left], x[j]);
+    } else {
+      ++j;
+      std::swap(x[j], x[right]);
+    }
+    if (j <= k) left = j + 1;
+    if (k <= j) right = j - 1;
+  }
+}
+
 // Q1, median and Q3 under the definition, by nested selection (the order of
 // the values is changed). From 16 values on, Q1's order statistics lie below
 // the median's position and Q3's above it, so each quartile searches only its
@@ -70,7 +109,7 @@ void quartiles(std::vector<double>& work, int32_t definition, double out[3]) {
   const auto at = [&work](int64_t i) { return work.begin() + i; };
   // x(i), after which [i, last) holds the values above it.
   const auto select = [&](int64_t i, int64_t first, int64_t last) {
-    std::nth_element(at(first), at(i - 1), at(last));
+    select_kth(work.data(), first, last - 1, i - 1);
     return work[size_t(i - 1)];
   };
   const auto least = [&](int64_t first, int64_t last, double fallback) {
