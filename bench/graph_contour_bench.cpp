@@ -3,7 +3,7 @@
 // antialiased, into a PNG, beside python3-matplotlib's Agg backend drawing
 // `contourf` of the same grid with the same ten bands into a PNG of the same
 // size in the same run. Each side is timed in CPU time from its input to its
-// PNG (the engine reads a description file twice; matplotlib reads the
+// PNG (the engine reads a description file once; matplotlib reads the
 // numbers as binary vectors); `ratio` is the engine's time over matplotlib's
 // (goal: at most 1).
 #include <benchmark/benchmark.h>
