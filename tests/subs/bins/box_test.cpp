@@ -115,9 +115,11 @@ TEST(Box, SelectedQuartilesEqualSortedOnes) {
   }
 }
 
-// Large groups are narrowed by a sample before they are partitioned: the
-// quartiles still equal percentile over the sorted values, whatever order
-// the values come in and however many are equal.
+// Large groups are narrowed by a sample before they are partitioned, and
+// from 32,768 values each quartile is selected in a window of values the
+// sample sets (with many equal values the windows meet, and the group is
+// selected whole): the quartiles still equal percentile over the sorted
+// values, whatever order the values come in and however many are equal.
 TEST(Box, SampledSelectionEqualsSorting) {
   const auto random_order = [](size_t i) { return double((i * 2654435761u) % 100003) / 7.0; };
   const std::vector<std::pair<const char*, double (*)(size_t)>> orders = {
@@ -127,7 +129,7 @@ TEST(Box, SampledSelectionEqualsSorting) {
       {"seven values", [](size_t i) { return double((i * 31) % 7); }},
       {"all equal", [](size_t) { return 2.5; }},
   };
-  for (const size_t n : {601u, 1000u, 4097u, 30001u}) {
+  for (const size_t n : {601u, 1000u, 4097u, 30001u, 32768u, 70001u}) {
     for (const auto& [name, value] : orders) {
       Rows rows;
       for (size_t i = 0; i < n; ++i) rows.values.push_back(value(i));
