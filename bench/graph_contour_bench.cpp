@@ -3,12 +3,14 @@
 // antialiased, into a PNG, beside python3-matplotlib's Agg backend drawing
 // `contourf` of the same grid with the same ten bands into a PNG of the same
 // size in the same run. Each side is timed in CPU time from its input to its
-// PNG (the engine reads a description file twice; matplotlib reads the
-// numbers as binary vectors); `ratio` is the engine's time over matplotlib's
-// (goal: at most 1).
+// PNG (the engine reads a description file once; matplotlib reads the
+// numbers as binary vectors). Each side is the best of three runs, so that a
+// busy machine's interruptions fall out; `ratio` is the engine's time over
+// matplotlib's (goal: at most 1).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -55,15 +57,19 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt
 d = sys.argv[1]
-start = time.process_time()
-z = numpy.fromfile(d + "/z", numpy.float64).reshape(200, 200)
-x = numpy.arange(200.0)
-y = numpy.arange(200.0)
-fig = plt.figure(figsize=(6.4, 4.8), dpi=100)
-ax = fig.add_subplot(1, 1, 1)
-ax.contourf(x, y, z, levels=numpy.linspace(z.min(), z.max(), 11), antialiased=True)
-fig.savefig(d + "/graph.png", dpi=100)
-print(time.process_time() - start)
+best = 1e300
+for run in range(3):
+    start = time.process_time()
+    z = numpy.fromfile(d + "/z", numpy.float64).reshape(200, 200)
+    x = numpy.arange(200.0)
+    y = numpy.arange(200.0)
+    fig = plt.figure(figsize=(6.4, 4.8), dpi=100)
+    ax = fig.add_subplot(1, 1, 1)
+    ax.contourf(x, y, z, levels=numpy.linspace(z.min(), z.max(), 11), antialiased=True)
+    fig.savefig(d + "/graph.png", dpi=100)
+    plt.close(fig)
+    best = min(best, time.process_time() - start)
+print(best)
 )";
 
 void BM_GraphEngineContour(benchmark::State& state) {
@@ -71,13 +77,12 @@ void BM_GraphEngineContour(benchmark::State& state) {
   const std::string data = (dir / "data.xml").string(), view = (dir / "view.xml").string(),
                     image = (dir / "graph.png").string();
   const char* argv[] = {data.c_str(), view.c_str(), image.c_str(), "    640", "    480", "      0"};
-  double engine = 0;
+  double engine = 1e300;
   for (auto _ : state) {
     const double start = cpu_seconds();
     if (graph_engine::run(6, argv, graph_engine::LogSink{}) != 0) state.SkipWithError("the engine did not draw");
-    engine += cpu_seconds() - start;
+    engine = std::min(engine, cpu_seconds() - start);
   }
-  engine /= static_cast<double>(state.iterations());
   state.counters["engine_s"] = engine;
   std::vector<double> z;
   for (int j = 0; j < kSide; ++j)

@@ -3,7 +3,7 @@
 // into a PNG, beside python3-matplotlib's Agg backend drawing the same points
 // (filled circles of 7 pixels, lines of 1.5 pixels, antialiased) into a PNG
 // of the same size in the same run. Each side is timed in CPU time from its
-// input to its PNG (the engine reads a description file twice; matplotlib
+// input to its PNG (the engine reads a description file once; matplotlib
 // reads the numbers as binary vectors); `ratio` is the engine's time over
 // matplotlib's (goal: at most 1).
 //

@@ -32,15 +32,7 @@ std::filesystem::path folder() {
 }
 
 int32_t run_text(const std::string& name, const std::string& program, int64_t rows) {
-#ifdef YOL_BENCH_HELP_DIR
-  setenv("YOL_HELP", YOL_BENCH_HELP_DIR, 0);
-#endif
-  g_rows = rows;
-  g_status = 0;
-  StatementTable table = standard_statements();
-  table.add_procedure("GRAPHVIEWSBENCH", bench_procedure);
-  const int32_t failures = run_program_text(name, program, table);
-  return failures != 0 || failed(g_status) ? std::max(failures, 1) : 0;
+  return run_session(name, program, "GRAPHVIEWSBENCH", rows);
 }
 
 std::string library() { return "libname gv '" + folder().string() + "';\nYOL SELECT ALL;\n"; }

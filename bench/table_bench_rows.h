@@ -166,21 +166,32 @@ inline bool bench_procedure(StatementContext&, Step&) {
   return !failed(g_status);
 }
 
+// The session of a benchmark: the program text `program` (its file named
+// `name`) run as the yol command runs it, with the statements of the
+// language and the procedure `procedure` answered by `handler` (by default
+// the one that puts `rows` rows through the manager). 0 when every statement
+// and the procedure ran cleanly; the handler's own failure goes to g_status.
+inline int32_t run_session(const std::string& name, const std::string& program, std::string_view procedure,
+                           int64_t rows, ProcedureHandler handler = bench_procedure) {
+#ifdef YOL_BENCH_HELP_DIR
+  setenv("YOL_HELP", YOL_BENCH_HELP_DIR, 0);  // the shipped templates, as the yol command finds them
+#endif
+  g_rows = rows;
+  g_status = 0;
+  StatementTable table = standard_statements();
+  table.add_procedure(std::string(procedure), std::move(handler));
+  const int32_t failures = run_program_text(name, program, table);
+  return failures != 0 || failed(g_status) ? std::max(failures, 1) : 0;
+}
+
 // A program that opens the destination on `file` (`open` is the statement up
 // to the file's quoted name), runs the procedure over `rows` rows and closes
 // it: 0 when every statement and the procedure ran cleanly.
 inline int32_t run_program(std::string_view procedure, std::string_view open, std::string_view close,
                            const std::filesystem::path& file, int64_t rows) {
-#ifdef YOL_BENCH_HELP_DIR
-  setenv("YOL_HELP", YOL_BENCH_HELP_DIR, 0);  // the shipped templates, as the yol command finds them
-#endif
-  g_rows = rows;
-  StatementTable table = standard_statements();
-  table.add_procedure(std::string(procedure), bench_procedure);
   const std::string program = "YOL SELECT ALL;\n" + std::string(open) + "'" + file.string() + "';\nproc " +
                               std::string(procedure) + ";\nrun;\n" + std::string(close) + "\n";
-  const int32_t failures = run_program_text(std::string(procedure) + ".yol", program, table);
-  return failures != 0 || failed(g_status) ? std::max(failures, 1) : 0;
+  return run_session(std::string(procedure) + ".yol", program, procedure, rows);
 }
 
 // One end-to-end table benchmark: the destination's run of `rows` rows into

@@ -1,5 +1,6 @@
 #include "graphengine/data_stream.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -18,14 +19,28 @@ int32_t find_variable(const std::vector<Variable>& variables, std::string_view n
 namespace {
 bool blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
-// Trims in place, keeping the text's room for the next value.
-void trim(std::string* s) {
+// Trims the trailing blanks in place, keeping the text's room for the next value.
+// Below the space, XML text holds only the blanks (tab, line feed, return).
+// The views pad numbers with spaces to 32 places: eight spaces at a time go first.
+void trim_end(std::string* s) {
+  constexpr uint64_t kSpaces = 0x2020202020202020ull;
   size_t b = s->size();
-  while (b > 0 && blank((*s)[b - 1])) --b;
+  for (uint64_t word; b >= sizeof word && (std::memcpy(&word, s->data() + b - sizeof word, sizeof word), word == kSpaces);)
+    b -= sizeof word;
+  while (b > 0 && static_cast<unsigned char>((*s)[b - 1]) <= ' ') --b;
   s->resize(b);
-  size_t a = 0;
-  while (a < b && blank((*s)[a])) ++a;
-  if (a > 0) s->erase(0, a);
+}
+
+// The text as a number, all of it. Plain decimal texts (all the views
+// write) take the quick conversion; a text it stops on (a sign, hexadecimal)
+// gets strtod's reading, so the forms accepted stay strtod's.
+bool to_number(const std::string& text, double* out) {
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, *out);
+  if (error == std::errc() && end == last) return true;
+  char* stop = nullptr;
+  *out = std::strtod(text.c_str(), &stop);
+  return stop && *stop == '\0';
 }
 
 struct DataReader {
@@ -83,8 +98,15 @@ struct DataReader {
     }
   }
 
+  // Leading blanks are never kept, so only the trailing ones are trimmed
+  // when the value ends (the views pad numbers to 32 places).
   void text(const char* s, int len) {
-    if (in_value && !row.empty()) row[column].text.append(s, static_cast<size_t>(len));
+    if (!in_value || row.empty()) return;
+    std::string& t = row[column].text;
+    const char* end = s + len;
+    if (t.empty())
+      while (s < end && blank(*s)) ++s;
+    t.append(s, end);
   }
 
   void end(std::string_view n) {
@@ -107,15 +129,13 @@ struct DataReader {
 
   void finish_value(Value& v) {
     if (v.missing) return;
-    trim(&v.text);
+    trim_end(&v.text);
     const Variable& var = (*variables)[column];
     if (!var.numeric) {
       v.missing = v.text.empty();
       return;
     }
-    char* end = nullptr;
-    v.number = std::strtod(v.text.c_str(), &end);
-    v.missing = v.text.empty() || !end || *end != '\0';
+    v.missing = v.text.empty() || !to_number(v.text, &v.number);
     if (v.missing) fault("V", "the value '" + v.text + "' of " + var.name + " is not a number; it is taken as missing");
   }
 };

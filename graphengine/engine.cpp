@@ -1,6 +1,7 @@
-// The engine's entry: reads the arguments and the view, streams the data
-// twice (first what the axes and legends must show, then the marks) and
-// writes the image, the map and the layout record.
+// The engine's entry: reads the arguments and the view, reads the data once
+// (gathering what the axes and legends must show while keeping the rows in a
+// spool), draws the marks from the spool and writes the image, the map and
+// the layout record.
 #include <cairo.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "graphengine/engine_log.h"
 #include "graphengine/image_file.h"
 #include "graphengine/include/graph_engine.h"
+#include "graphengine/row_spool.h"
 #include "graphengine/scene.h"
 #include "graphengine/view_tree.h"
 
@@ -95,6 +97,7 @@ class Run {
         [this](const Row& row) {
           make_scene();
           scene_->gather(row);
+          spool_.add(row);
           ++rows_;
         },
         report);
@@ -155,8 +158,16 @@ class Run {
     scene_->draw_frame(c_.cr, a_.layout_path.empty() ? nullptr : &record);
     log_.stamp("Begin drawing the data");
     scene_->begin(c_.cr, map.active() ? &map : nullptr);
-    std::vector<Variable> again;
-    data_.pass(&again, [this](const Row& row) { scene_->draw(row); }, false);
+    const DataStream::RowFn draw_row = [this](const Row& row) { scene_->draw(row); };
+    if (spool_.usable()) {
+      if (!spool_.replay(variables_.size(), draw_row)) {
+        log_.failure("the rows kept for drawing could not be read back");
+        return false;
+      }
+    } else {
+      std::vector<Variable> again;  // no room to keep the rows: the description is read again
+      data_.pass(&again, draw_row, false);
+    }
     scene_->end();
     std::string error;
     if (!write_image(c_.surface, a_.image_path, a_.dpi > 0 ? a_.dpi : static_cast<int32_t>(kScreenDpi), &error)) {
@@ -176,6 +187,7 @@ class Run {
   View view_;
   std::unique_ptr<StyleScheme> style_;
   std::vector<Variable> variables_;
+  RowSpool spool_;  // the rows of the first pass, for the drawing pass
   std::unique_ptr<Scene> scene_;
   Cairo c_;
   int64_t rows_ = 0;

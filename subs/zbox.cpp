@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int64_t chunk = 500;
+constexpr int64_t kWindowed = 32768;  // from this many values a group's quartiles come from windows
 
 struct Outlier {
   double value;
@@ -50,6 +51,99 @@ QuantilePoint quantile_point(double p, int64_t n, int32_t definition) {
   return {clamp(j), clamp(k), w};
 }
 
+// Puts the k-th least of x[left..right] (indices from 0) at x[k], the lesser
+// values before it and the greater after it. Floyd and Rivest's selection: a
+// sample of the range first narrows it to where x(k) must lie, so a large
+// range is partitioned about one and a half times on average, where
+// median-of-three selection needs about three; the values here are finite,
+// so the scans stop at their sentinels.
+void select_kth(double* x, int64_t left, int64_t right, int64_t k) {
+  constexpr int64_t sampled = 600;  // from this range on a sample narrows it
+  while (right > left) {
+    if (right - left > sampled) {
+      const double n = double(right - left + 1), i = double(k - left + 1);
+      const double z = std::log(n);
+      const double s = 0.5 * std::exp(2 * z / 3);
+      const double sd = 0.5 * std::sqrt(z * s * (n - s) / n) * (i < n / 2 ? -1 : 1);
+      const int64_t from = std::max(left, static_cast<int64_t>(double(k) - i * s / n + sd));
+      const int64_t to = std::min(right, static_cast<int64_t>(double(k) + (n - i) * s / n + sd));
+      select_kth(x, from, to, k);
+    }
+    const double t = x[k];
+    int64_t i = left, j = right;
+    std::swap(x[left], x[k]);
+    if (x[right] > t) std::swap(x[right], x[left]);
+    while (i < j) {
+      std::swap(x[i], x[j]);
+      ++i, --j;
+      while (x[i] < t) ++i;
+      while (x[j] > t) --j;
+    }
+    if (x[left] == t) {
+      std::swap(x[left], x[j]);
+    } else {
+      ++j;
+      std::swap(x[j], x[right]);
+    }
+    if (j <= k) left = j + 1;
+    if (k <= j) right = j - 1;
+  }
+}
+
+// A quartile's order statistics: x(j) and x(k), k being j or j + 1.
+struct OrderPair {
+  double at_j, at_k;
+};
+
+// The three quartiles' order statistics of a large group from one pass over
+// its values, which stay as they are: a sample of the values sets a window
+// of values around each quartile, the pass counts the values below each
+// window and copies those inside it, and each statistic is then selected in
+// its window, a few per cent of the values. False when a statistic fell
+// outside its window or the windows met (many equal values): the sample
+// makes that rare, and the caller then selects in the whole group.
+bool windowed_quartiles(const std::vector<double>& x, const QuantilePoint (&q)[3], OrderPair out[3]) {
+  constexpr size_t kSample = 4096;
+  constexpr size_t kMargin = 128;  // four standard deviations of a quartile's rank in the sample
+  const size_t n = x.size();
+  std::vector<double> sample(kSample);
+  for (size_t i = 0; i < kSample; ++i) sample[i] = x[i * n / kSample];
+  std::sort(sample.begin(), sample.end());
+  double bound[6];  // each window's least and greatest value, in order
+  for (int w = 0; w < 3; ++w) {
+    const size_t centre = kSample * size_t(w + 1) / 4;
+    bound[2 * w] = sample[centre - kMargin], bound[2 * w + 1] = sample[std::min(kSample - 1, centre + kMargin)];
+    if (w > 0 && !(bound[2 * w - 1] < bound[2 * w])) return false;
+  }
+  // Room for twice the share a window should take; the seventh bucket and
+  // the ones between windows only count.
+  const size_t room = 2 * n * (2 * kMargin + 1) / kSample + 1;
+  std::vector<double> windows(3 * room + 1);
+  double* const sink = &windows[3 * room];
+  double* put[7] = {sink, windows.data(), sink, windows.data() + room, sink, windows.data() + 2 * room, sink};
+  double* const end[7] = {sink, windows.data() + room, sink, windows.data() + 2 * room, sink, sink, sink};
+  size_t count[7] = {};
+  for (const double v : x) {
+    const int b = (v >= bound[0]) + (v > bound[1]) + (v >= bound[2]) + (v > bound[3]) + (v >= bound[4]) + (v > bound[5]);
+    ++count[b];
+    *put[b] = v;
+    put[b] += (b & 1) && put[b] < end[b] ? 1 : 0;
+  }
+  size_t below = 0;
+  for (int w = 0; w < 3; ++w) {
+    below += count[2 * w];
+    const size_t inside = count[2 * w + 1];
+    const auto j = size_t(q[w].j), k = size_t(q[w].k);
+    if (inside > room || j <= below || k > below + inside) return false;
+    double* first = windows.data() + size_t(w) * room;
+    double* at = first + (j - below - 1);
+    std::nth_element(first, at, first + inside);
+    out[w] = {*at, k == j ? *at : *std::min_element(at + 1, first + inside)};
+    below += inside;
+  }
+  return true;
+}
+
 // Q1, median and Q3 under the definition, by nested selection (the order of
 // the values is changed). From 16 values on, Q1's order statistics lie below
 // the median's position and Q3's above it, so each quartile searches only its
@@ -70,7 +164,7 @@ void quartiles(std::vector<double>& work, int32_t definition, double out[3]) {
   const auto at = [&work](int64_t i) { return work.begin() + i; };
   // x(i), after which [i, last) holds the values above it.
   const auto select = [&](int64_t i, int64_t first, int64_t last) {
-    std::nth_element(at(first), at(i - 1), at(last));
+    select_kth(work.data(), first, last - 1, i - 1);
     return work[size_t(i - 1)];
   };
   const auto least = [&](int64_t first, int64_t last, double fallback) {
@@ -79,6 +173,15 @@ void quartiles(std::vector<double>& work, int32_t definition, double out[3]) {
   const auto value = [](const QuantilePoint& q, double x, double next) {
     return (1 - q.w) * x + q.w * (q.k == q.j ? x : next);
   };
+  if (n >= kWindowed) {
+    OrderPair pairs[3];
+    if (windowed_quartiles(work, {q1, median, q3}, pairs)) {
+      out[0] = value(q1, pairs[0].at_j, pairs[0].at_k);
+      out[1] = value(median, pairs[1].at_j, pairs[1].at_k);
+      out[2] = value(q3, pairs[2].at_j, pairs[2].at_k);
+      return;
+    }
+  }
   const double xm = select(median.j, 0, n);
   const double x1 = select(q1.j, 0, median.j);
   const double x3 = select(q3.j, median.j, n);

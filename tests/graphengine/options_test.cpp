@@ -65,6 +65,38 @@ TEST(EngineOptions, Utf8ReadsTheInputAsUtf8) {
   EXPECT_EQ(latin1.areas().at(0).title, "L = \xC3\x83\xC2\xA9");
 }
 
+// The description is parsed once; the marks are drawn from the rows kept on
+// the way. Rows of more than a megabyte of text (so what is kept is written
+// and read back in several blocks, values spanning the blocks' ends), numbers
+// padded as the views write them, a signed number and missing values: each
+// point's tip is its own row's text, in the order of the rows.
+TEST(EngineOptions, MarksAreDrawnFromTheRowsAsRead) {
+  constexpr int kRows = 700;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> tips;
+  for (int i = 0; i < kRows; ++i) {
+    const std::string tip = std::to_string(i) + std::string(1500 + i % 11, char('a' + i % 26));
+    std::string x = std::to_string(i);
+    if (i == 10) x = "+10";
+    x.resize(32, ' ');
+    rows.push_back({x, i % 9 == 4 ? "." : std::to_string(i % 7), tip});
+    if (i % 9 != 4) tips.push_back("L = " + tip);
+  }
+  EngineRun run;
+  ASSERT_EQ(run.draw(engine_test::data_file({"X:N", "Y:N", "L:S"}, rows),
+                     engine_test::view_file(
+                         "<StatLayoutOverlay><StatScatter xvar=\"X\" yvar=\"Y\" tip=\"L\"/></StatLayoutOverlay>")),
+            0);
+  const std::string map = engine_test::slurp(run.path("graph.map"));
+  size_t at = 0, found = 0;
+  for (const std::string& tip : tips) {
+    at = map.find("title=\"" + tip + "\"", at);
+    if (at == std::string::npos) break;
+    ++found;
+  }
+  EXPECT_EQ(found, tips.size());
+}
+
 TEST(EngineOptions, JpegAndBmpAreWrittenDirectly) {
   if (!testing_support::have("identify")) GTEST_SKIP() << "ImageMagick's identify is not installed";
   for (const char* name : {"graph.JPG", "graph.BMP"}) {

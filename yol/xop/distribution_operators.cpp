@@ -260,8 +260,8 @@ void xop_fit_finish(OperatorStage* stage) {
   stage->work = nullptr;
 }
 
-// ELLIPSE: the columns at positions 0 and 1; Confidence outside (0, 1) is
-// said and 0.95 used; the five scalars even when the routine found no
+// ELLIPSE: the columns at positions 0 and 1; Confidence (or, from a
+// template, Alpha) outside (0, 1) is said and 0.95 used; the five scalars even when the routine found no
 // ellipse (missing then).
 Status xop_ellipse(Object*, ExpOpData* d, FuncInfo* term) {
   const auto at = [term](int32_t i) -> const ColumnRecord* {
@@ -270,8 +270,11 @@ Status xop_ellipse(Object*, ExpOpData* d, FuncInfo* term) {
   };
   const ColumnRecord* x = at(0);
   const ColumnRecord* y = at(1);
-  double confidence = 0.95;
-  if (xop_number_option(d, term, "Confidence", &confidence) && !(confidence > 0 && confidence < 1)) {
+  double confidence = 0.95, alpha = 0;
+  bool given = xop_number_option(d, term, "Confidence", &confidence);
+  // A template's ELLIPSE statement is compiled with its ALPHA= (one less the confidence).
+  if (!given && xop_number_option(d, term, "Alpha", &alpha)) given = true, confidence = 1 - alpha;
+  if (given && !(confidence > 0 && confidence < 1)) {
     xpmlog(kLabelTable, kBadConfidence);
     confidence = 0.95;
   }

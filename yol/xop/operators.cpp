@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <string_view>
+#include <strings.h>
 #include <vector>
 
 #include "host/expressions.h"
@@ -48,11 +51,23 @@ int32_t xop_truncate(double value) {
   return static_cast<int32_t>(value);
 }
 
+namespace {
+// Option names and their words belong to the template language, where case
+// does not count: the compiler writes them as the class system names them
+// (TYPE="predicted"), the operators ask for them as written here (Type,
+// Predicted).
+bool same_word(ExpOpData* d, StringHandle handle, std::string_view word) {
+  if (!handle) return false;
+  if (handle == xop_text(d, word)) return true;
+  const std::string text = yolgstr_copy(d->strings, handle);
+  return text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0;
+}
+}  // namespace
+
 bool xop_number_option(ExpOpData* d, const FuncInfo* term, const char* name, double* value) {
-  const StringHandle wanted = yolstxt(d->strings, name, static_cast<int32_t>(std::strlen(name)));
   for (int32_t i = 0; i < term->argument_count; ++i) {
     const TermArgument& a = term->arguments[i];
-    if (a.kind != termkind::number || !a.option_name || a.option_name != wanted || xop_missing(a.value.number))
+    if (a.kind != termkind::number || !same_word(d, a.option_name, name) || xop_missing(a.value.number))
       continue;
     *value = a.value.number;
     return true;
@@ -61,9 +76,8 @@ bool xop_number_option(ExpOpData* d, const FuncInfo* term, const char* name, dou
 }
 
 const TermArgument* xop_option(ExpOpData* d, const FuncInfo* term, const char* name) {
-  const StringHandle wanted = xop_text(d, name);
   for (int32_t i = 0; i < term->argument_count; ++i)
-    if (term->arguments[i].option_name && term->arguments[i].option_name == wanted) return &term->arguments[i];
+    if (same_word(d, term->arguments[i].option_name, name)) return &term->arguments[i];
   return nullptr;
 }
 
@@ -74,7 +88,7 @@ int32_t xop_word_option(ExpOpData* d, const FuncInfo* term, const char* name, st
   int32_t position = 0;
   for (const char* word : words) {
     ++position;
-    if (a->value.text == xop_text(d, word)) return position;
+    if (same_word(d, a->value.text, word)) return position;
   }
   return 0;
 }

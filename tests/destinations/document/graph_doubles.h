@@ -19,6 +19,7 @@
 #include "host/pools.h"
 #include "host/tokens.h"
 #include "support/class_builder.h"
+#include "tests/destinations/document/graph_tables.h"
 #include "tests/yol/output/reading_destination.h"
 #include "tests/yol/output/routing_fixture.h"
 #include "yol/include/control_blocks.h"
@@ -34,9 +35,6 @@
 namespace testing_support::graphs {
 
 using Cell = std::variant<double, std::string, StringHandle>;
-
-// The table template the graph document stores a graph's tables with.
-inline constexpr char kGraphTableTemplate[] = "Base.Document.Table";
 
 struct Store {
   std::vector<std::vector<std::string>> read;  // rows a reading destination got
@@ -55,119 +53,6 @@ inline Store& store() {
 
 inline StringHandle graph_name(std::string_view text) {
   return yolstxt(store().strings, text.data(), static_cast<int32_t>(text.size()));
-}
-
-inline AttributeItem path_record(void* path) {
-  AttributeItem it = item_of(attr::positional, ty::v64);
-  it.v.ptr = path;
-  return it;
-}
-
-// Whether the session's graph document is open (its option on and its
-// destination there), as the session block tells.
-inline bool graph_document_open(const SessionControlBlock* session) {
-  return session && (session->options & sessopt::static_graph) && session->static_graph &&
-         session->static_graph->destination;
-}
-
-// The session's graph document (2620 of its document destination), null
-// while it is closed.
-inline Object* graph_document(SessionControlBlock* session) {
-  if (!session || !session->static_graph || !session->static_graph->destination) return nullptr;
-  AttributeItem manager = item_obj_out(attr::document_manager);
-  if (failed(send(session->static_graph->destination, sel::get_attrs, manager))) return nullptr;
-  return manager.type == ty::object ? manager.v.obj : nullptr;
-}
-
-// An output object made by no manager, in `pool`, bound to `data`, named
-// `name`, with "Base.Document.Table" as its template and the scalars given
-// (each a name item 311 and a value item 312).
-inline Object* table_output(Pool* pool, Object* strings, Object* data, std::string_view name,
-                            std::vector<AttributeItem> scalars = {}) {
-  ClassRecord* cls = nullptr;
-  if (failed(host_find_class("yol", "output", &cls))) return nullptr;
-  auto handle = [strings](int16_t id, std::string_view text) {
-    AttributeItem it = item_of(id, ty::handle);
-    it.v.ptr = yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
-    return it;
-  };
-  std::vector<AttributeItem> described = {item_obj(0, nullptr), item_obj(attr::data_object, data),
-                                          handle(attr::name, name), handle(attr::template_name, kGraphTableTemplate)};
-  described.insert(described.end(), scalars.begin(), scalars.end());
-  AttributeItem make[] = {item_obj_out(attr::result_object), item_ptr(attr::pool, pool),
-                          item_obj(attr::string_manager, strings), item_obj(attr::attribute_set_object, nullptr),
-                          item_list(attr::continuation, described.data(), static_cast<uint16_t>(described.size()))};
-  if (failed(call_fixed(cls->class_object, cls, sel::new_, 5, make))) return nullptr;
-  return make[0].type == ty::object ? make[0].v.obj : nullptr;
-}
-
-// Stores the rows of `data` (put by `put_rows`) as a table of the graph
-// document `dm` at `levels` below its root, as the graph road stores its
-// tables: an entry made and left open, the output stored on it with a table
-// helper writing the rows below it, the path closed. `stored` gets the path
-// text the table is read back by.
-template <class PutRows>
-Status store_table(Object* dm, Object* strings, Pool* pool, std::string_view levels, Object* data,
-                   std::vector<AttributeItem> scalars, PutRows put_rows, std::string* stored) {
-  AttributeItem parse[] = {path_record(nullptr), item_text(0, levels)};
-  Status s = send(dm, sel::find_document_path, std::span<AttributeItem>(parse));
-  if (failed(s)) return s;
-  auto* path = static_cast<OutputPathNode*>(parse[0].v.ptr);
-  AttributeItem dir[] = {path_record(path),        item_i32(0, 2),     item_i32(0, 4097),
-                         item_obj(0, nullptr),     item_flag(attr::make_dir_flag, 0)};
-  if (s = send(dm, sel::make_dir, std::span<AttributeItem>(dir)); failed(s)) return s;
-  if (path->current_dir_number > 0) path->sequence = path->current_dir_number;
-  *stored = "\\" + std::string(levels);
-  if (path->sequence > 0) *stored += "#" + std::to_string(path->sequence);
-  Object* output = table_output(pool, strings, data, std::string(output_path_name(path), size_t(path->name_length)),
-                                std::move(scalars));
-  OutputInterface out{};
-  Object* writer = nullptr;
-  AttributeItem transfer = item_of(attr::transfer, ty::pointer);
-  s = output ? send(output, sel::add_output, item_ptr(0, &out)) : st::bad_item;
-  if (!failed(s)) s = host_new_inst("Yol", "Table_helper", &writer, nullptr);
-  if (!failed(s))
-    s = send(writer, sel::begin_process_data, item_obj(0, data), item_obj(0, strings), item_stream(0, path->results_dir),
-             item_obj(0, dm));
-  if (!failed(s)) s = send(dm, sel::make_output, path_record(path), item_ptr(0, &out));
-  if (!failed(s))
-    s = send(data, sel::init_transfer, transfer, item_obj(attr::reader, writer), item_i32(attr::callback, sel::process_data));
-  if (!failed(s)) s = put_rows();
-  if (!failed(s)) s = send(data, sel::term);
-  if (transfer.v.ptr) send(data, sel::term_transfer, item_ptr(0, transfer.v.ptr));
-  if (!failed(s)) s = send(writer, sel::end_process_data);
-  if (!failed(s)) s = send(output, sel::end_output, item_ptr(0, &out));
-  if (writer) host_delete(writer);
-  if (output) host_delete(output, 1, std::array{item_ptr(attr::keep_pool, pool)}.data());
-  const Status closed = send(dm, sel::release_path, path_record(path));
-  AttributeItem shortened = path_record(path);
-  Status removed = send(dm, sel::remove_path, shortened);
-  if (!failed(removed) && shortened.v.ptr) removed = send(dm, sel::free_path, shortened);
-  if (failed(s)) return s;
-  return failed(closed) ? closed : removed;
-}
-
-// A YOL.DATA in `pool` of the columns named, each read from its 16-byte slot
-// of `slots`: numeric, unless its name starts with "t" (a text of 16) or "L"
-// (a string handle).
-inline Object* slot_table(Pool* pool, Object* strings, const std::vector<std::string>& columns,
-                          std::vector<uint8_t>* slots) {
-  slots->assign(columns.size() * 16 + 8, 0);
-  Object* data = nullptr;
-  const AttributeItem placement = item_ptr(attr::pool, pool);
-  if (failed(host_new_inst("yol", "data", &data, &placement))) return nullptr;
-  for (size_t k = 0; k < columns.size(); ++k) {
-    const bool text = columns[k][0] == 't', label = columns[k][0] == 'L';
-    AttributeItem n = item_of(attr::name, ty::handle);
-    n.v.ptr = yolstxt(strings, columns[k].data(), static_cast<int32_t>(columns[k].size()));
-    if (failed(send(data, sel::new_col, n,
-                    item_i32(attr::value_type, text ? coltype::text : label ? coltype::handle : coltype::number),
-                    item_i32(attr::length, text ? 16 : 8), item_ptr(attr::source, slots->data() + k * 16)))) {
-      host_delete(data);
-      return nullptr;
-    }
-  }
-  return data;
 }
 
 // Writes a row's cells to their slots.
@@ -192,29 +77,15 @@ inline std::string stored_table(Object* dm, Object* strings, Pool* pool, std::st
                                 const std::vector<std::string>& columns, const std::vector<std::vector<Cell>>& rows,
                                 std::vector<AttributeItem> entry_scalars = {},
                                 std::vector<std::pair<AttributeItem, AttributeItem>> data_scalars = {}) {
-  std::vector<uint8_t> slots;
-  Object* data = slot_table(pool, strings, columns, &slots);
-  if (!data) return "";
-  Status s = 0;
-  for (auto& [key, value] : data_scalars)
-    if (!failed(s)) s = send(data, sel::scalar_set, key, value);
-  if (!failed(s)) s = send(data, sel::odo_init);
-  std::string path;
-  ObjectRef alive{};  // a data object ends itself once its reader took it
-  obj_ref_link(&alive, data);
-  if (!failed(s))
-    s = store_table(dm, strings, pool, levels, data, std::move(entry_scalars), [&] {
-      for (const auto& row : rows) {
-        fill_slots(row, slots.data());
-        if (Status p = send(data, sel::put); failed(p)) return p;
-      }
-      return Status{0};
-    }, &path);
-  if (Object* left = alive.object) {
-    obj_ref_unlink(&alive);
-    host_delete(left);
-  }
-  return failed(s) ? "" : path;
+  size_t next = 0;
+  return store_slot_table(
+      dm, strings, pool, levels, columns,
+      [&](uint8_t* slots) {
+        if (next == rows.size()) return false;
+        fill_slots(rows[next++], slots);
+        return true;
+      },
+      std::move(entry_scalars), std::move(data_scalars));
 }
 
 // ---- The templates and the template path ----

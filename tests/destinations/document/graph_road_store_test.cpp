@@ -5,10 +5,14 @@
 // drawn for stay small doubles. The document manager, standing in
 // for the output manager at replay, takes the same road for an output whose
 // graph is pending, and counts counted selections down as live output does.
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "subs/include/zbox.h"
+#include "subs/include/zeigen2.h"
 #include "tests/destinations/document/graph_session.h"
 #include "yol/include/yol_services.h"
 
@@ -414,6 +418,80 @@ TEST_F(DocstoreGraphRoad, AFailingRoadFailsTheStepAndLeavesNothingBehind) {
     EXPECT_FALSE(graph_document_open(block_));
     EXPECT_EQ(itemstore_open_handles(), open_before);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Box and ellipse through the whole road: the template's BOX(Y) by X and
+// ELLIPSE(X, Y) terms are made by its compiler, computed by the expression
+// operator's level pass on the stored table, and the graph output's rows and
+// scalars carry what zbox and zcnfell make of the same values: each
+// statistic row (value, its name, its group) in zbox's order, the outlier of
+// group 1 among them, and the prediction ellipse's five numbers at the
+// template's alpha. (The compiler writes TYPE= and ALPHA=, which the
+// operator once missed, asking for Type= and Confidence=.)
+TEST_F(DocstoreGraphRoad, BoxAndEllipseReachTheGraphFromTheLevelPass) {
+  graph_source(" layout overlay; scatterplot x=x y=y; ellipse x=x y=y / type=predicted alpha=0.1; boxplot y=y x=x;"
+               " endlayout;");
+  graph_document_on();
+  const std::vector<std::array<double, 2>> rows = {{1, 3}, {1, 1}, {1, 4}, {1, 1}, {1, 5}, {1, 9},  {1, 2},
+                                                   {1, 6}, {1, 40}, {2, 5}, {2, 3}, {2, 8}, {2, 9}, {2, 7}};
+  ASSERT_EQ(procedure(rows), 0) << log_;
+  const auto text = [](double v) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%g", v);
+    return std::string(t);
+  };
+
+  struct Feed {
+    const std::vector<std::array<double, 2>>* rows;
+    size_t next = 0;
+  } feed{&rows};
+  BoxRequest box{};
+  box.reader = [](BoxRequest* r, double* keys, char*, double* values, double*, char*, int64_t* count) -> int32_t {
+    auto* f = static_cast<Feed*>(r->context);
+    if (f->next == f->rows->size()) return box_end;
+    int64_t n = 0;
+    for (; n < *count && f->next < f->rows->size(); ++n, ++f->next)
+      keys[n] = (*f->rows)[f->next][0], values[n] = (*f->rows)[f->next][1];
+    *count = n;
+    return 0;
+  };
+  box.context = &feed, box.key_numeric = 1, box.definition = 5;
+  ASSERT_EQ(zbox(&box), 0);
+  static const char* const kNames[] = {"LOW", "Q1", "MEDIAN", "Q3", "HIGH", "MEAN", "STD", "N", "OUTLIER", "FAROUTLIER"};
+  Rows expected;
+  for (int64_t i = 0; i < box.rows; ++i)
+    expected.push_back({text(box.values[i]), kNames[box.codes[i]], text(box.keys[i])});
+  zboxtrm(&box);
+  Rows got;
+  for (const auto& r : store().read)
+    if (r.size() >= 3 && r[1] != "") got.push_back({r[0], r[1], r[2]});
+  EXPECT_EQ(got, expected) << log_;
+  EXPECT_NE(std::find(got.begin(), got.end(), std::vector<std::string>{"40", "FAROUTLIER", "1"}), got.end());
+
+  feed.next = 0;
+  EllipseRequest ellipse{};
+  ellipse.source = [](EllipseRequest* r, double* x, double* y, int32_t* count) -> int32_t {
+    auto* f = static_cast<Feed*>(r->context);
+    if (f->next == f->rows->size()) return ellipse_end;
+    int32_t n = 0;
+    for (; n < *count && f->next < f->rows->size(); ++n, ++f->next)
+      x[n] = (*f->rows)[f->next][0], y[n] = (*f->rows)[f->next][1];
+    *count = n;
+    return 0;
+  };
+  ellipse.context = &feed, ellipse.level = 0.9, ellipse.prediction = 1;
+  ASSERT_EQ(zcnfell(&ellipse), 0);
+  const std::string kEllipse = "ELLIPSE_x_y_TYPE__predicted__";  // the generated name
+  EXPECT_EQ(store().scalars[kEllipse + "_XO"], text(ellipse.mean_x));
+  EXPECT_EQ(store().scalars[kEllipse + "_YO"], text(ellipse.mean_y));
+  EXPECT_EQ(store().scalars[kEllipse + "_MJ"], text(ellipse.first_axis));
+  EXPECT_EQ(store().scalars[kEllipse + "_MN"], text(ellipse.second_axis));
+  EXPECT_EQ(store().scalars[kEllipse + "_SL"], text(ellipse.slope));
+  EXPECT_TRUE(conditions().empty()) << log_;
 }
 
 }  // namespace

@@ -113,34 +113,22 @@ class GraphSession : public routing::ManagerSession {
   // The rows of the table stored at `path`, read back through a table helper
   // into columns named as slot_table names them, as texts.
   Rows stored_rows(std::string_view path, const std::vector<std::string>& columns) {
-    AttributeItem restore[] = {path_record(nullptr), item_obj_out(0), item_text(attr::stored_table_path, path),
-                               item_ptr(attr::template_pool, store_pool_), item_obj(attr::string_manager, strings())};
-    if (failed(send(document(), sel::locate_document, std::span<AttributeItem>(restore))) || !restore[1].v.obj)
-      return {{"<not stored>"}};
-    AttributeItem where = item_of(attr::item_store, ty::pointer);
-    EXPECT_EQ(send(restore[1].v.obj, sel::get_attrs, where), 0);
-    std::vector<uint8_t> slots;
-    Object* reader = slot_table(store_pool_, strings(), columns, &slots);
-    Object* helper = nullptr;
+    Object* entry = nullptr;
+    void* dir = nullptr;
+    if (failed(locate_stored(document(), strings(), store_pool_, path, &entry, &dir))) return {{"<not stored>"}};
     Rows out;
-    Status s = reader ? send(reader, sel::odo_init) : st::bad_item;
-    if (!failed(s)) s = host_new_inst("YOL", "Table_helper", &helper, nullptr);
-    if (!failed(s)) s = send(helper, sel::attach, item_obj(0, reader), item_obj(0, strings()), item_stream(0, stream_of(where)));
-    AttributeItem first = item_of(attr::first_column, ty::v64);
-    if (!failed(s)) s = send(reader, sel::get_attrs, first);
-    for (int guard = 0; !failed(s) && guard < 1000; ++guard) {
-      AttributeItem at_end = item_of(attr::at_end, ty::i32);
-      if (failed(s = wobmth(helper, nullptr, sel::next, 1, &at_end)) || at_end.v.i32 != 0) break;
-      std::vector<std::string> row;
-      for (auto* c = static_cast<const ColumnRecord*>(first.v.ptr); c; c = c->next)
-        row.push_back(cell_text(c, static_cast<const uint8_t*>(c->source)));
-      out.push_back(std::move(row));
-    }
+    const Status s = each_stored_row(
+        entry, strings(), store_pool_, columns,
+        [&](const ColumnRecord* first) {
+          std::vector<std::string> row;
+          for (const ColumnRecord* c = first; c; c = c->next)
+            row.push_back(cell_text(c, static_cast<const uint8_t*>(c->source)));
+          out.push_back(std::move(row));
+        },
+        1000);
     if (failed(s)) out.push_back({"<failed " + std::to_string(s) + ">"});
-    if (helper) host_delete(helper);
-    if (reader) host_delete(reader);
-    host_delete(restore[1].v.obj);
-    send(document(), sel::release_path, path_record(restore[0].v.ptr));
+    host_delete(entry);
+    send(document(), sel::release_path, path_record(dir));
     return out;
   }
 

@@ -115,6 +115,43 @@ TEST(Box, SelectedQuartilesEqualSortedOnes) {
   }
 }
 
+// Large groups are narrowed by a sample before they are partitioned, and
+// from 32,768 values each quartile is selected in a window of values the
+// sample sets (with many equal values the windows meet, and the group is
+// selected whole): the quartiles still equal percentile over the sorted
+// values, whatever order the values come in and however many are equal.
+TEST(Box, SampledSelectionEqualsSorting) {
+  const auto random_order = [](size_t i) { return double((i * 2654435761u) % 100003) / 7.0; };
+  const std::vector<std::pair<const char*, double (*)(size_t)>> orders = {
+      {"random", random_order},
+      {"ascending", [](size_t i) { return double(i); }},
+      {"descending", [](size_t i) { return -double(i); }},
+      {"seven values", [](size_t i) { return double((i * 31) % 7); }},
+      {"all equal", [](size_t) { return 2.5; }},
+  };
+  for (const size_t n : {601u, 1000u, 4097u, 30001u, 32768u, 70001u}) {
+    for (const auto& [name, value] : orders) {
+      Rows rows;
+      for (size_t i = 0; i < n; ++i) rows.values.push_back(value(i));
+      std::vector<double> sorted = rows.values;
+      std::sort(sorted.begin(), sorted.end());
+      for (int32_t definition = 1; definition <= 5; ++definition) {
+        rows.next = 0;
+        BoxRequest r{};
+        r.definition = definition;
+        const Result out = box(rows, r);
+        ASSERT_EQ(out.status, 0);
+        for (int32_t code : {box_code::q1, box_code::median, box_code::q3}) {
+          const double p = code == box_code::q1 ? 0.25 : code == box_code::median ? 0.5 : 0.75;
+          EXPECT_EQ(out.values[size_t(code)], percentile(p, sorted.data(), int64_t(n), definition))
+              << name << " n " << n << " definition " << definition << " code " << code;
+        }
+        EXPECT_EQ(out.values[size_t(box_code::n)], double(n));
+      }
+    }
+  }
+}
+
 TEST(Box, SingleValue) {
   Rows rows{{}, {7.5}};
   const Result out = box(rows, BoxRequest{});
