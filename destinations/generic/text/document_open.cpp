@@ -5,6 +5,7 @@
 #include <string>
 #include <span>
 
+#include "destinations/generic/include/gendoc/event_in_place.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"
@@ -13,29 +14,17 @@
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
-using textout::find_item;
 using textout::item_text_of;
 using textout::item_value;
 
 namespace {
 
-struct OpenItems {
-  int32_t count;
-  AttributeItem* items;
-  const AttributeItem* find(int16_t id) const { return find_item(count, items, id, 1); }
-  std::string_view text(int16_t id) const {
-    const AttributeItem* it = find(id);
-    return it ? item_text_of(*it) : std::string_view{};
-  }
-  int32_t number(int16_t id) const {
-    const AttributeItem* it = find(id);
-    return it ? static_cast<int32_t>(item_value(*it)) : 0;
-  }
-  Object* object(int16_t id) const {
-    const AttributeItem* it = find(id);
-    return it && it->type == ty::object ? it->v.obj : nullptr;
-  }
-};
+// The open's items as the text document reads every list: a continuation
+// followed where it stands. Every item counts, the first too: a caller that
+// opens the document itself (an adapter's next body file, a graph view's
+// file) puts what it gives first, and the document's `new` puts its result
+// slot there, which no row of the open names.
+using OpenItems = ev::open;
 
 // The file-type code the stream's open is given.
 Status file_code(Object* doc, const OpenItems& o, int32_t* code) {
@@ -45,9 +34,9 @@ Status file_code(Object* doc, const OpenItems& o, int32_t* code) {
   else if (genio_package_is(doc, {"HTML"}))
     *code = 28;
   if (!genio_package_is(doc, {"MARKUP", "PMML", "MEASURED"})) return 0;
-  AttributeItem ask[] = {item_i32(attr::file_code, 0), item_text(attr::value_type, o.text(attr::value_type)),
-                         item_obj(attr::string_manager, o.object(attr::string_manager)),
-                         item_obj(attr::file_spec_object, o.object(attr::file_spec_object))};
+  AttributeItem ask[] = {item_i32(attr::file_code, 0), item_text(attr::value_type, o.value_type.text()),
+                         item_obj(attr::string_manager, o.string_manager.obj()),
+                         item_obj(attr::file_spec_object, o.file_spec_object.obj())};
   Status s = send(doc, sel::get_file_code, std::span(ask, 4));
   if (failed(s)) return s;
   if (genio_package_is(doc, {"MEASURED"})) {
@@ -88,13 +77,13 @@ void use_stream(GenioDocData* d, Object* stream, int32_t borrowed) {
 
 // Shares the stream of another open document of the session, when one is named.
 Status share(Object* doc, GenioDocData* d, const OpenItems& o) {
-  const AttributeItem* share = o.find(attr::share);
+  const AttributeItem* share = o.share.item();
   if (!share || !genio_package_is(doc, {"MARKUP", "PMML", "MEASURED"})) return 0;
   SessionControlBlock* b = yolv::yolggcb(host_current_context());
   Object* server = b ? b->server.object : nullptr;
   if (!server) return 0;
   std::string_view name = share->type == ty::text ? item_text_of(*share) : std::string_view{};
-  if (share->type != ty::text && item_value(*share)) name = o.text(attr::value_type);
+  if (share->type != ty::text && item_value(*share)) name = o.value_type.text();
   AttributeItem q[] = {item_text(attr::query_name, name), item_obj_out(attr::document_object)};
   Status s = send(server, sel::query_docobj, std::span(q, 2));
   if (failed(s) || !q[1].v.obj) return s;
@@ -115,43 +104,43 @@ struct StreamChoice {
 };
 
 StreamChoice choose(GenioDocData* d, const OpenItems& o) {
-  if (!o.text(attr::fileref).empty()) {
+  if (!o.fileref.text().empty()) {
     d->file_kind = attr::fileref;
-    std::string_view ref = o.text(attr::fileref);
+    std::string_view ref = o.fileref.text();
     if (wzsteqn(ref.data(), int32_t(ref.size()), "OBJECTSERVER", 12) == 1) {
       d->object_server = 1;
       return {"stream_objectserver", attr::fileref, ref, "\n"};
     }
-    std::string_view t = o.text(attr::line_terminator);
+    std::string_view t = o.line_terminator.text();
     return {"stream_flatfile", attr::fileref, ref, t.empty() ? "\n" : t};
   }
-  if (!o.text(attr::catalog_name).empty()) {
+  if (!o.catalog_name.text().empty()) {
     d->file_kind = attr::catalog_name;
-    return {"stream_catalog", attr::catalog_name, o.text(attr::catalog_name), "\n"};
+    return {"stream_catalog", attr::catalog_name, o.catalog_name.text(), "\n"};
   }
   d->file_kind = attr::file_name;
-  std::string_view t = o.text(attr::line_terminator);
-  return {"stream_flatfile", attr::name, o.text(attr::file_name), t.empty() ? "\n" : t};
+  std::string_view t = o.line_terminator.text();
+  return {"stream_flatfile", attr::name, o.file_name.text(), t.empty() ? "\n" : t};
 }
 
 Status create_stream(Object* doc, GenioDocData* d, const OpenItems& o, const StreamChoice& c, int32_t code) {
   const std::string& package = doc->cls->layout->package;
   AttributeItem extra[] = {item_text(c.file_id, c.file),
-                           item_text(attr::translation_table, o.text(attr::translation_table)),
+                           item_text(attr::translation_table, o.translation_table.text()),
                            item_text(attr::line_terminator, textout::owned_view(d->terminator)),
                            item_text(attr::path, ""),
                            item_i32(attr::path_kind, 0),
                            item_text(attr::value_type, package),
-                           item_obj(attr::adapter, o.object(attr::adapter))};
+                           item_obj(attr::adapter, o.adapter.obj())};
   Object* stream = nullptr;
   Status s = genio_create("yol", c.cls, &stream, 7, extra);
   if (failed(s)) return s;
   use_stream(d, stream, 0);
   AttributeItem letter = item_of(0, ty::byte);
-  letter.v.b = o.number(attr::keep_target) ? 'A' : 'O';
+  letter.v.b = o.keep_target.i32() ? 'A' : 'O';
   AttributeItem open[] = {letter,
-                          item_i32(attr::stream_open_option, o.number(attr::stream_open_option)),
-                          item_text(attr::encoding_name, o.text(attr::encoding_name)),
+                          item_i32(attr::stream_open_option, o.stream_open_option.i32()),
+                          item_text(attr::encoding_name, o.encoding_name.text()),
                           item_text(attr::line_terminator, textout::owned_view(d->terminator)),
                           item_i32(attr::stream_utf16_option, d->stream_option3756),
                           item_i32(attr::type_code, code),
@@ -161,9 +150,9 @@ Status create_stream(Object* doc, GenioDocData* d, const OpenItems& o, const Str
 
 // Sets the texts given on the document (the generic document keeps them).
 Status set_given_texts(Object* doc, const OpenItems& o) {
-  for (int16_t id : {attr::encoding_name, attr::language_text, attr::translation_table}) {
-    if (!o.find(id)) continue;
-    Status s = send(doc, sel::set_attrs, item_text(id, o.text(id)));
+  for (const ev::Item<ev::Kind::text>* given : {&o.encoding_name, &o.language_text, &o.translation_table}) {
+    if (!*given) continue;
+    Status s = send(doc, sel::set_attrs, item_text(given->item()->id, given->text()));
     if (failed(s)) return s;
   }
   return 0;
@@ -173,15 +162,16 @@ Status set_given_texts(Object* doc, const OpenItems& o) {
 Status genio_open(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
-  const OpenItems o{count, items};
-  d->object_server = o.number(attr::object_server);
+  const OpenItems o = ev::read_in_place<ev::open>(count, items);
+  if (failed(o.status)) return o.status;
+  d->object_server = o.object_server.i32();
   d->section_counter = 0;
-  d->attr887 = o.number(attr::no_prologue);
-  d->attr888 = o.number(attr::no_epilogue);
-  d->option596 = o.number(attr::open_heading_option);
-  if (o.find(attr::style_flag) && d->env_mgr)
-    send(d->env_mgr, sel::set_attrs, item_i32(attr::style_flag, o.number(attr::style_flag)));
-  if (Object* ready = o.object(attr::stream)) use_stream(d, ready, 1);
+  d->attr887 = o.no_prologue.i32();
+  d->attr888 = o.no_epilogue.i32();
+  d->option596 = o.open_heading_option.i32();
+  if (o.style_flag && d->env_mgr)
+    send(d->env_mgr, sel::set_attrs, item_i32(attr::style_flag, o.style_flag.i32()));
+  if (Object* ready = o.stream.obj()) use_stream(d, ready, 1);
   Status s = share(self, d, o);
   if (failed(s)) return s;
   int32_t type_code = 0;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "destinations/generic/include/gendoc/event_in_place.h"
 #include "destinations/generic/include/text/document.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
@@ -174,15 +175,14 @@ Status genio_put_string(Object* self, ClassRecord* context, int32_t selector, in
   if (d->failed) return st::reported;
   if (count < 1) return stream_refuse("%zput_string: too few items (%d)", count);
   std::string_view text = item_text_of(items[0]);
-  const AttributeItem* raw = find_item(count, items, attr::keep_blanks, 1);
-  const AttributeItem* end = find_item(count, items, attr::end_line, 1);
-  const AttributeItem* mode = find_item(count, items, attr::word_mode, 1);
-  const AttributeItem* blank = find_item(count, items, attr::blank_mode, 1);
+  // The text is the first item whatever its id; the others are named.
+  const auto in = ev::read_in_place<ev::put_string>(count - 1, items + 1);
+  if (failed(in.status)) return in.status;
   const char* bytes = text.data();
   int64_t length = static_cast<int64_t>(text.size());
-  if (!(raw && item_value(*raw)) && length > 0) {
-    AttributeItem split[] = {items[0], item_i32(attr::word_mode, mode ? int32_t(item_value(*mode)) : 0),
-                             item_i32(attr::blank_mode, blank ? int32_t(item_value(*blank)) : 0),
+  if (!in.keep_blanks.flag() && length > 0) {
+    AttributeItem split[] = {items[0], item_i32(attr::word_mode, in.word_mode.i32()),
+                             item_i32(attr::blank_mode, in.blank_mode.i32()),
                              item_list(kContinueList, items, static_cast<uint16_t>(count))};
     Status s = send(self, sel::split_string, std::span(split, 4));
     if (failed(s)) return s;
@@ -190,7 +190,7 @@ Status genio_put_string(Object* self, ClassRecord* context, int32_t selector, in
     length = d->clean.fill;
   }
   if (d->suppress) return 0;
-  d->pending[0] = {bytes, length, wflag::line_start | (end && item_value(*end) ? wflag::line_end : 0)};
+  d->pending[0] = {bytes, length, wflag::line_start | (in.end_line.flag() ? wflag::line_end : 0)};
   d->pending_count = 1;
   Status s = genio_putit2(self, d);
   return failed(s) ? report_once(s) : 0;

@@ -50,20 +50,6 @@ std::set<Read>& unlisted() {
   return r;
 }
 
-void on_trace(Object*, const ClassRecord* context, int32_t selector, const char* text) {
-  std::vector<Frame>& f = frames();
-  if (std::string_view(text) == "Entered.") {
-    f.push_back({context, selector});
-    return;
-  }
-  if (std::string_view(text) != "Exited.") return;
-  while (!f.empty()) {
-    const Frame last = f.back();
-    f.pop_back();
-    if (last.selector == selector && last.context == context) break;
-  }
-}
-
 // The classes that answer document events: the generic document, table, row
 // and cell and every family's class derived from them (another class may
 // have a method of the same number, the document store's document its open).
@@ -74,6 +60,27 @@ bool relay_class(const ClassRecord* cls) {
       return true;
   }
   return false;
+}
+
+// The document events that ran while the watch was on.
+std::set<int32_t>& events_seen() {
+  static std::set<int32_t> e;
+  return e;
+}
+
+void on_trace(Object*, const ClassRecord* context, int32_t selector, const char* text) {
+  std::vector<Frame>& f = frames();
+  if (std::string_view(text) == "Entered.") {
+    f.push_back({context, selector});
+    if (ev::event_name(selector) && relay_class(context)) events_seen().insert(selector);
+    return;
+  }
+  if (std::string_view(text) != "Exited.") return;
+  while (!f.empty()) {
+    const Frame last = f.back();
+    f.pop_back();
+    if (last.selector == selector && last.context == context) break;
+  }
 }
 
 void on_read(int16_t id) {
@@ -109,9 +116,26 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-// The tour with every family's destination opened beside its own, the watch
-// put on by the first CHECK (once the session's output system, which puts its
-// own trace writer in, has started) and taken off by the second.
+// What the tour does not send: pictures before titles and cells (image
+// events) and an HTML body with contents and pages files, whose entries are
+// links (href events).
+constexpr std::string_view kPicturesAndLinks =
+    "proc template;\n"
+    "  define style work.pictured;\n"
+    "    parent = styles.default;\n"
+    "    style SystemTitle from SystemTitle / preimage = 'dot.png';\n"
+    "    style Data from Data / preimage = 'dot.png' postimage = 'dot.png';\n"
+    "  end;\n"
+    "run;\n"
+    "yol html body='linked.html' contents='linked_c.html' page='linked_p.html' style=work.pictured;\n"
+    "proc yoltest;\n"
+    "  case yoltable2;\n"
+    "run;\n";
+
+// The tour with every family's destination opened beside its own, then the
+// pictures and links, the watch put on by the first CHECK (once the session's
+// output system, which puts its own trace writer in, has started) and taken
+// off by the second.
 std::string watched_tour() {
   std::istringstream tour(read_file(fs::path(YOL_SOURCE_DIR) / "examples" / "tour.yol"));
   std::string program, line;
@@ -124,7 +148,7 @@ std::string watched_tour() {
           "yol markup file='tour.xml';\nyol measured file='tour.txt';\nyol document name=work.tour;\n";
     }
   }
-  return program + "yol _all_ close;\nCHECK;\n";
+  return program + std::string(kPicturesAndLinks) + "yol _all_ close;\nCHECK;\n";
 }
 
 class DocumentReads : public testing_support::ProgramRun {};
@@ -156,6 +180,7 @@ TEST_F(DocumentReads, HandReadsAreListedByTheirEvents) {
   bool watching = false;
   unlisted().clear();
   frames().clear();
+  events_seen().clear();
   const int32_t failures = run(watched_tour(), [&] {
     if (!watching) {
       saved_write = g_method_trace_hooks.write;
@@ -171,6 +196,9 @@ TEST_F(DocumentReads, HandReadsAreListedByTheirEvents) {
   g_item_read_watch = nullptr;
   EXPECT_EQ(failures, 0) << log_;
   EXPECT_FALSE(watching) << "the tour ran to its end";
+  // The run reaches the reads of the events the tour alone does not send.
+  for (const int32_t event : {sel::image, sel::href})
+    EXPECT_TRUE(events_seen().contains(event)) << ev::event_name(event)->text << " never ran";
   std::string faults;
   for (const Read& r : unlisted())
     if (!known(r)) faults += "    {\"" + r.cls + "\", \"" + r.event + "\", \"" + r.item + "\"},\n";

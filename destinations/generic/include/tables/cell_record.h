@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <span>
 
-#include "destinations/generic/include/gendoc/event_views.h"
+#include "destinations/generic/include/gendoc/event_in_place.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "host/assert.h"
 #include "host/ids.h"
@@ -63,7 +63,6 @@ class CellRecord {
 
  private:
   void read(int32_t count, AttributeItem* items);
-  void take_in_place(int32_t count, AttributeItem* items, int32_t depth);
 
   const AttributeItem* list_ = nullptr;  // the list whose carrier names the record
   int32_t count_ = 0;
@@ -110,37 +109,9 @@ inline void CellRecord::read(int32_t count, AttributeItem* items) {
 }
 
 inline void CellRecord::read_in_place(int32_t count, AttributeItem* items) {
-  in = ev::cell_start{};
+  in = ev::read_in_place<ev::cell_start>(count, items);
   plain_ = false;
   list_ = nullptr;
-  take_in_place(count, items, 0);
-  in.status = ev::check(in);
-}
-
-// A continuation that ends its list is walked on in the loop rather than by
-// a call of its own.
-inline void CellRecord::take_in_place(int32_t count, AttributeItem* items, int32_t depth) {
-  for (; items; ++depth) {
-    AttributeItem* next = nullptr;
-    int32_t next_count = 0;
-    AttributeItem* const end = items + (count > 0 ? count : 0);
-    for (AttributeItem* at = items; at != end; ++at) {
-      AttributeItem& it = *at;
-      if (it.id != kContinueList) {
-        ev::take_named(in, it);
-        continue;
-      }
-      if (it.type != ty::list || it.p.items == items || depth >= kMaxContinuations) continue;
-      if (at + 1 == end) {
-        next = it.p.items;
-        next_count = it.v.counted.len;
-      } else {
-        take_in_place(it.v.counted.len, it.p.items, depth + 1);
-      }
-    }
-    items = next;
-    count = next_count;
-  }
 }
 
 inline void CellRecord::hand_on(std::span<AttributeItem> sent) {

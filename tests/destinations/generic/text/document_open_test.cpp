@@ -1,5 +1,6 @@
 #include <string>
 
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "document_fixture.h"
 
 namespace {
@@ -88,6 +89,26 @@ TEST_F(Opening, StreamClassTypeCodeAndLineEnd) {
   }
 }
 
+// An open sent to the document by its adapter or a graph view puts what it
+// gives first: the first item counts as much as any other (the document's own
+// `new` puts its result slot there, which the open's row does not name). An
+// item of a type its row does not take fails the open, naming it.
+TEST_F(Opening, ADirectOpenReadsItsFirstItemAndRefusesAWrongType) {
+  Object* doc = new_object("html", "document", {item_text(attr::file_name, "a.html")});
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(g_opened.file, "a.html");
+  g_opened = {};
+  EXPECT_EQ(send(doc, sel::open, item_text(attr::file_name, "b.html"), item_i32(attr::keep_target, 1)), 0) << log_;
+  EXPECT_EQ(g_opened.file, "b.html");
+  EXPECT_EQ(g_opened.letter, 'A');
+  g_opened = {};
+  const Status wrong = send(doc, sel::open, item_text(attr::file_name, "c.html"), item_text(attr::keep_target, "yes"));
+  EXPECT_TRUE(status_is(wrong, ev::item_type));
+  EXPECT_EQ(host_status_text(wrong), "The keep_target item of the open event is not of its type.");
+  EXPECT_EQ(g_opened.file, "") << "nothing is opened";
+  EXPECT_EQ(host_delete(doc), 0);
+}
+
 TEST_F(DocumentTest, WrongItemCountsAreRefusedWithOneLine) {
   Object* doc = make_document();
   for (int32_t selector : {sel::put_string, sel::clean_string, sel::split_string, sel::append_2_clean}) {
@@ -96,6 +117,19 @@ TEST_F(DocumentTest, WrongItemCountsAreRefusedWithOneLine) {
     EXPECT_EQ(count_lines_with("ERROR: "), 1) << selector;
   }
   EXPECT_EQ(wobmth(doc, nullptr, sel::start_insertion, 0, nullptr), tst::refused);
+  finish(doc);
+}
+
+// put_string reads its named items after the text as its row types them:
+// one of another type fails the call, naming it, and writes nothing.
+TEST_F(DocumentTest, APutStringItemOfTheWrongTypeIsNamed) {
+  Object* doc = make_document();
+  const Status wrong = put(doc, "line", {item_text(attr::end_line, "yes")});
+  EXPECT_TRUE(status_is(wrong, ev::item_type));
+  EXPECT_EQ(host_status_text(wrong), "The end_line item of the put_string event is not of its type.");
+  ASSERT_EQ(put(doc, "kept", {item_i32(attr::end_line, 1)}), 0);
+  ASSERT_EQ(flush(doc, 1), 0);
+  EXPECT_EQ(written(), "kept\n");
   finish(doc);
 }
 
