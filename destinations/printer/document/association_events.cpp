@@ -4,7 +4,8 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/layout_events.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
+#include "destinations/printer/pages/region_layout.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "destinations/printer/tables/tcell.h"
 

@@ -9,8 +9,8 @@
 #include "destinations/generic/include/engine/line_records.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
+#include "destinations/printer/pages/placement.h"
 
 namespace {
 constexpr int32_t kCaptionFlagWord = 15;
@@ -172,12 +172,6 @@ void pso_release_captions(Object* doc) {
   PsoDocData* d = pso_doc(doc);
   for (PsoLevel& l : d->levels)
     for (int32_t slot = 0; slot < 8; ++slot) clear_slot(l, slot, true);
-}
-
-int32_t pso_footnote_reserve(Object* doc) {
-  PsoDocData* d = pso_doc(doc);
-  const PsoLevel& l = level_of(d);
-  return l.captions[capslot::footnote] && !d->producing ? l.caption_height[capslot::footnote] : 0;
 }
 
 Status psodoc_caption_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,

@@ -4,11 +4,11 @@
 #include <new>
 #include <string_view>
 
-#include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placed_images.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 
 #define METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)

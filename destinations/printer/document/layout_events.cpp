@@ -10,9 +10,9 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/graph_files.h"
-#include "destinations/printer/document/placement.h"
-#include "destinations/printer/document/region_layout.h"
 #include "destinations/printer/document/text_events.h"
+#include "destinations/printer/pages/placement.h"
+#include "destinations/printer/pages/region_layout.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "destinations/printer/tables/tcell.h"
 #include "host/pools.h"
@@ -210,30 +210,6 @@ METHOD(psodoc_end_run) {
   if (d->layout_depth == 0) return wobmth(self, context->parent, selector, count, items);
   d->end_run_held = 1;
   return gen_frame(&d->failed, send(self, sel::flush));
-}
-
-namespace {
-// The innermost open layout with an open region: a layout nested in a region
-// (and its table, while that layout ends) goes into the region around it.
-int32_t region_depth(const PsoDocData* d) {
-  for (int32_t k = std::min(d->layout_depth, kPsoLayoutLevels); k > 0; --k)
-    if (d->region_cells[k]) return k;
-  return 0;
-}
-}  // namespace
-
-Object* pso_open_region(Object* doc) {
-  const PsoDocData* d = pso_doc(doc);
-  const int32_t k = region_depth(d);
-  return k > 0 ? d->region_cells[k] : nullptr;
-}
-
-int32_t pso_open_region_depth(Object* doc) { return region_depth(pso_doc(doc)); }
-
-bool pso_table_in_region(Object* doc) {
-  const PsoDocData* d = pso_doc(doc);
-  const int32_t k = region_depth(d);
-  return k > 0 && d->table && d->table == d->region_tables[k];
 }
 
 void pso_layout_release(Object* doc) {

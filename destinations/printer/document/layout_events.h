@@ -22,13 +22,5 @@ Status psodoc_layout_end(Object* self, ClassRecord* context, int32_t selector, i
 Status psodoc_end_run(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                       Callable*);
 
-// The region cell that takes what is placed now, or null (no layout table open).
-Object* pso_open_region(Object* doc);
-// The layout depth of that region cell; 0 when there is none.
-int32_t pso_open_region_depth(Object* doc);
-// Whether a table that starts now stands directly in the open region (its
-// outer table is the region's layout table): it is then laid out and placed
-// as a table of its own, into the region.
-bool pso_table_in_region(Object* doc);
 // Lets go of the region cells the document still holds (its delete).
 void pso_layout_release(Object* doc);

@@ -10,7 +10,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 #include "host/log.h"
 
 namespace {
@@ -88,18 +88,4 @@ Status pso_closing(Object* doc) {
   if (const std::string_view image = style_text(d, attr::postimage); !failed(s) && !image.empty())
     s = put_style_image(doc, d, image, 0);
   return s;
-}
-
-void pso_paint_background_image(Object* doc) {
-  PsoDocData* d = pso_doc(doc);
-  const GenString& picture = d->background_image;
-  uint64_t handle = 0;
-  if (picture.length < esc::kReference || !get_encoded(picture.text + 3, &handle)) return;
-  const auto* image = static_cast<const ImageRecord*>(gen_ref_image(handle));
-  if (!image) return;
-  // Its height from its scaling kind against the region; its width follows.
-  int32_t width = 0, height = 0;
-  image_size(d->globals, image, &width, &height);
-  const Status s = put_line(d->globals, picture.text, picture.length, 0, height, d->record);
-  if (failed(s)) xprrlog(0, s);
 }

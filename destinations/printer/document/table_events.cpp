@@ -2,10 +2,11 @@
 #include "destinations/printer/document/table_events.h"
 
 #include "destinations/generic/include/tables/table_data.h"
-#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/layout_events.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/columns.h"
+#include "destinations/printer/pages/placement.h"
+#include "destinations/printer/pages/region_layout.h"
 #include "destinations/printer/tables/table.h"
 #include "destinations/printer/tables/table_captions.h"
 

@@ -11,8 +11,8 @@
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/pdf_marks.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/pdf_marks.h"
+#include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/tcell.h"
 
 #define METHOD(name) \

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "destinations/generic/engine/line_engine.h"
-#include "destinations/printer/document/pdf_marks.h"
+#include "destinations/printer/pages/pdf_marks.h"
 #include "host/pdfmark.h"
 
 namespace {

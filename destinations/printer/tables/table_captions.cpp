@@ -4,7 +4,7 @@
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 
 namespace {
 constexpr int32_t kTableSlots[] = {capslot::title, capslot::footnote, capslot::left, capslot::right};

@@ -9,7 +9,8 @@
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/table.h"
 #include "destinations/printer/tables/table_rules.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "destinations/generic/engine/line_engine.h"
-#include "destinations/printer/document/outline.h"
+#include "destinations/printer/pages/outline.h"
 #include "host/draw_device.h"
 #include "host/printer_device.h"
 #include "printer_fixture.h"

@@ -11,7 +11,7 @@
 
 #include "destinations/generic/engine/minipages.h"
 #include "destinations/printer/document/extended_page.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 #include "printer_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/oda/quvoda.h"
-#include "destinations/printer/document/pdf_marks.h"
+#include "destinations/printer/pages/pdf_marks.h"
 #include "destinations/printer/quvpso.h"
 #include "destinations/printer/tables/link_mark.h"
 #include "destinations/printer/tables/tcell.h"

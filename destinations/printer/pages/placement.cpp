@@ -1,5 +1,5 @@
 // The printer's placement of objects (placement.h).
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +8,10 @@
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/minipages.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/printer/document/captions.h"
-#include "destinations/printer/document/document.h"
-#include "destinations/printer/document/extended_page.h"
-#include "destinations/printer/document/layout_events.h"
-#include "destinations/printer/document/outline.h"
-#include "destinations/printer/document/page_flow.h"
-#include "destinations/printer/tables/region_cell.h"
+#include "destinations/printer/pages/doc_data.h"
+#include "destinations/printer/pages/outline.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/region_layout.h"
 #include "host/pools.h"
 
 namespace {
@@ -130,7 +127,7 @@ Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fit
   // The page number and date waiting for the page's first object: on its
   // line, or on a line of their own above it.
   bool beside = false;
-  Status s = pso_marks_beside(doc, p.f, p.box, &beside);
+  Status s = pso_hooks(d).marks_beside(doc, p.f, p.box, &beside);
   if (failed(s)) return s;
   PsoLevel& l = level_of(d);
   MinipageRecord& m = *current_minipage(d->globals);
@@ -158,7 +155,7 @@ Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fit
   l.has_edge = 1;
   s = commit(doc, l, m, p.f, y, cursor);
   p.owned = failed(s);
-  if (!failed(s) && beside) s = pso_marks_at(doc, y);
+  if (!failed(s) && beside) s = pso_hooks(d).marks_at(doc, y);
   if (!failed(s)) d->extended_done = 0;  // the extension holds its object: what follows must fit
   if (!failed(s) && !p.caption) s = pso_place_toc(doc, p.toc, p.box, first, y);
   return s;
@@ -219,7 +216,7 @@ Status place_pending(Object* doc, PsoDocData* d, Placing& p, Object* next, int32
   // page's extension, where nothing stands before it.
   if (d->broke_for == p.f && !d->extended_done) {
     d->broke_for = nullptr;
-    s = pso_extended_page(doc);
+    s = pso_hooks(d).extended_page(doc);
   } else {
     d->broke_for = p.f;
     s = send(doc, sel::implicit_newpage, item_i32(attr::access, 0));
@@ -290,7 +287,7 @@ Status pso_place(Object* doc, Object* object, int32_t flags) {
   PsoDocData* d = pso_doc(doc);
   if (!d->globals) return object ? send(object, sel::release) : 0;
   // While a layout region is open, what is placed goes into the region's cell.
-  if (Object* region = pso_open_region(doc)) return object ? pso_region_hold(region, object) : 0;
+  if (Object* region = pso_open_region(doc)) return object ? pso_hooks(d).region_hold(region, object) : 0;
   PsoLevel& l = level_of(d);
   if (object) {
     if (l.page_begun) {
@@ -439,7 +436,7 @@ Status implicit_newpage(Object* doc, PsoDocData* d, int32_t arg) {
   // as a weight can say: what follows goes on this page's extension, under
   // the same page number, instead of on the next page.
   if (w.chain == 0 && w.stopped_at_first && w.first_weight == kWeightCap && !d->extended_done)
-    return pso_extended_page(doc);
+    return pso_hooks(d).extended_page(doc);
   if (arg & breakarg::guard) d->page_break_guard = 1;
   Status s = w.chain > 0 ? carry(doc, d, w.chain) : 0;
   if (!failed(s)) s = pso_request_page(doc);

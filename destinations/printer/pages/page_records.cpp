@@ -1,5 +1,5 @@
 // The records of the page-count recorder's work file (page_records.h).
-#include "destinations/printer/document/page_records.h"
+#include "destinations/printer/pages/page_records.h"
 
 #include <unistd.h>
 

@@ -1,16 +1,15 @@
 // The text columns of the printer's pages (columns.h).
-#include "destinations/printer/document/columns.h"
+#include "destinations/printer/pages/columns.h"
 
 #include <algorithm>
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/minipages.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/printer/document/captions.h"
-#include "destinations/printer/document/document.h"
-#include "destinations/printer/document/page_flow.h"
-#include "destinations/printer/document/page_rules.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/doc_data.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/page_rules.h"
+#include "destinations/printer/pages/placement.h"
 
 namespace {
 PsoLevel& level_of(PsoDocData* d) { return d->levels[d->globals->minipage_depth]; }
@@ -20,7 +19,7 @@ PsoLevel& level_of(PsoDocData* d) { return d->levels[d->globals->minipage_depth]
 // *made is the new level.
 Status push_region(Object* doc, PsoDocData* d, double least_lines, int32_t width, PsoLevel** made) {
   // The page number and date waiting for a first object stand above the columns.
-  const Status marked = pso_marks_own_line(doc);
+  const Status marked = pso_hooks(d).marks_own_line(doc);
   if (failed(marked)) return marked;
   PageGlobals* g = d->globals;
   PsoLevel& page = level_of(d);

@@ -1,5 +1,5 @@
 // The printer's region layouts (region_layout.h).
-#include "destinations/printer/document/region_layout.h"
+#include "destinations/printer/pages/region_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,10 @@
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/minipages.h"
 #include "destinations/generic/layout/layout.h"
-#include "destinations/printer/document/captions.h"
-#include "destinations/printer/document/columns.h"
-#include "destinations/printer/document/document.h"
-#include "destinations/printer/document/layout_events.h"
-#include "destinations/printer/document/page_flow.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/columns.h"
+#include "destinations/printer/pages/doc_data.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/placement.h"
 
 namespace {
 const LayoutLevel* generic_level(Object* doc) {
@@ -192,4 +190,28 @@ Status pso_region_layout_end(Object* doc, bool suspend) {
     box->suspended = 1;
   }
   return 0;
+}
+
+namespace {
+// The innermost open layout with an open region: a layout nested in a region
+// (and its table, while that layout ends) goes into the region around it.
+int32_t region_depth(const PsoDocData* d) {
+  for (int32_t k = std::min(d->layout_depth, kPsoLayoutLevels); k > 0; --k)
+    if (d->region_cells[k]) return k;
+  return 0;
+}
+}  // namespace
+
+Object* pso_open_region(Object* doc) {
+  const PsoDocData* d = pso_doc(doc);
+  const int32_t k = region_depth(d);
+  return k > 0 ? d->region_cells[k] : nullptr;
+}
+
+int32_t pso_open_region_depth(Object* doc) { return region_depth(pso_doc(doc)); }
+
+bool pso_table_in_region(Object* doc) {
+  const PsoDocData* d = pso_doc(doc);
+  const int32_t k = region_depth(d);
+  return k > 0 && d->table && d->table == d->region_tables[k];
 }
