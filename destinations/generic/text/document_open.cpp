@@ -5,8 +5,8 @@
 #include <string>
 #include <span>
 
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/document_internal.h"
-#include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "hostcm/strings.h"

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "destinations/generic/include/text/document.h"
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
-#include "destinations/generic/text/text_ids.h"
-#include "host/methods.h"
 #include "host/callables.h"
 #include "host/log.h"
+#include "host/methods.h"
 #include "host/narrowing.h"
 #include "host/pools.h"
 #include "host/text_services.h"

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
 // The slot of a caption letter (pages/doc_data.h names the slots).
@@ -23,9 +24,6 @@ void pso_drop_caption(Object* doc, int32_t slot);
 // Releases every caption of the page levels.
 void pso_release_captions(Object* doc);
 
-Status psodoc_caption_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                            AttributeItem* items, Callable*);
-Status psodoc_caption_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                          Callable*);
-Status psodoc_format_caption(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                             AttributeItem* items, Callable*);
+YOL_METHOD(psodoc_caption_start);
+YOL_METHOD(psodoc_caption_end);
+YOL_METHOD(psodoc_format_caption);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/printer/pages/doc_data.h"
 #include "host/methods.h"
 
@@ -28,18 +29,12 @@ void pso_release_target(PsoDocData* d);
 // 9999, where the name would no longer be unique in eight characters.
 std::string pso_image_fileref(int64_t number);
 
-Status psodoc_renew(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                    Callable*);
-Status psodoc_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                     Callable*);
-Status psodoc_get_filename(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                           AttributeItem* items, Callable*);
-Status psodoc_toc(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                  Callable*);
-Status psodoc_doc_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                      Callable*);
+YOL_METHOD(psodoc_renew);
+YOL_METHOD(psodoc_delete);
+YOL_METHOD(psodoc_get_filename);
+YOL_METHOD(psodoc_toc);
+YOL_METHOD(psodoc_doc_end);
 // In pdfmark output: the viewer settings when there are contents, and the
 // document information.
 Status pso_end_marks(Object* doc);
-Status psodoc_head_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                         Callable*);
+YOL_METHOD(psodoc_head_start);

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "destinations/generic/gendoc/page_setup.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_setup.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/document.h"

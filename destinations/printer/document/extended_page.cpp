@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "destinations/generic/engine/gen_objs.h"
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/gen_objs.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/line_records.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/page_start.h"

@@ -3,11 +3,11 @@
 
 #include <string_view>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/minipages.h"
-#include "destinations/generic/gendoc/escape_codes.h"
-#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/minipages.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/pages/placement.h"
@@ -66,7 +66,7 @@ Status pso_opening(Object* doc) {
   Status s = take_background(doc, d);
   if (failed(s)) return s;
   d->placement_state = placestate::normal;
-  const PsoLevel& l = d->levels[d->globals->minipage_depth];
+  const PsoLevel& l = pso_level(d);
   if (d->next_page_number - 1 > 1 || l.real_items > 0) return 0;  // the first page already holds content
   if (const std::string_view image = style_text(d, attr::preimage); !image.empty())
     s = put_style_image(doc, d, image, opening_image_flags(d));

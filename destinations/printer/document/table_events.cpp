@@ -1,6 +1,7 @@
 // PRINTER.DOCUMENT's table events (table_events.h).
 #include "destinations/printer/document/table_events.h"
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/layout_events.h"
@@ -10,12 +11,9 @@
 #include "destinations/printer/tables/table.h"
 #include "destinations/printer/tables/table_captions.h"
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
 // The first page is begun before the table is built, so that its columns are
 // laid out for the page's body.
-METHOD(psodoc_table_start) {
+YOL_METHOD(psodoc_table_start) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
@@ -32,7 +30,7 @@ METHOD(psodoc_table_start) {
   return gen_frame(&d->failed, s);
 }
 
-METHOD(psodoc_table_end) {
+YOL_METHOD(psodoc_table_end) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;

@@ -226,6 +226,15 @@ inline PsoDocData* pso_doc(Object* document) {
 // answers 0x8012213F at once.
 inline bool pso_failed(const PsoDocData* d) { return d->failed != 0; }
 
+// The record of the current level of the page-region stack: the page globals
+// are made with the document and their depth stays inside the stack.
+inline PsoLevel& pso_level(PsoDocData* d) {
+  YOL_ASSERT(d->globals != nullptr);
+  YOL_ASSERT(d->globals->minipage_depth >= 0 && d->globals->minipage_depth < kMinipageLevels);
+  return d->levels[d->globals->minipage_depth];
+}
+inline const PsoLevel& pso_level(const PsoDocData* d) { return pso_level(const_cast<PsoDocData*>(d)); }
+
 inline const PageHooks& pso_hooks(const PsoDocData* d) {
   YOL_ASSERT(d->hooks != nullptr);  // the document's `new` sets them
   return *d->hooks;

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "destinations/generic/engine/gen_objs.h"
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/gendoc/escape_codes.h"
-#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/engine/gen_objs.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/pages/doc_data.h"
 #include "destinations/printer/pages/page_rules.h"
@@ -104,7 +104,7 @@ int32_t pso_usable_bottom(const PsoLevel& level, const MinipageRecord& region) {
 
 int32_t pso_footnote_reserve(Object* doc) {
   PsoDocData* d = pso_doc(doc);
-  const PsoLevel& l = d->levels[d->globals->minipage_depth];
+  const PsoLevel& l = pso_level(d);
   return l.captions[capslot::footnote] && !d->producing ? l.caption_height[capslot::footnote] : 0;
 }
 

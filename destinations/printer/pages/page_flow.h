@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
 struct PsoDocData;
@@ -32,5 +33,4 @@ std::string pso_output_name(const PsoDocData* d);
 // Warns once a document that an object of the output reaches past its sheet.
 void pso_warn_off_sheet(Object* doc);
 
-Status psodoc_flush(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                    Callable*);
+YOL_METHOD(psodoc_flush);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
 
 namespace {
 constexpr int32_t kDeepest = 10;  // nested lists a mark may hold

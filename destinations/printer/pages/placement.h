@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
 namespace placeflag {
@@ -50,5 +51,4 @@ Status pso_request_page(Object* doc);
 // Releases every object of the current level (2234 = 0) and empties its list.
 Status pso_release_level(Object* doc);
 
-Status psodoc_implicit_newpage(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                               AttributeItem* items, Callable*);
+YOL_METHOD(psodoc_implicit_newpage);

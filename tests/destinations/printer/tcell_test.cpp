@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../generic/engine/engine_fixture.h"
-#include "destinations/generic/gendoc/gen_refs.h"
 #include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/oda/quvoda.h"
