@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "destinations/generic/engine/fonts.h"
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/minipages.h"
+#include "destinations/generic/include/engine/fonts.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/minipages.h"
 #include "host/pools.h"
 #include "host/printer_device.h"
 

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/engine/fonts.h"
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/minipages.h"
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/engine/fonts.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/minipages.h"
 #include "destinations/generic/include/tables/table_data.h"
+#include "destinations/generic/quvmrk.h"
 #include "host/classes.h"
 #include "host/methods.h"
 #include "host/pools.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/quvmrk.h"
 #include "destinations/generic/include/text/document.h"
-#include "destinations/generic/text/text_ids.h"
-#include "host/tasks.h"
+#include "destinations/generic/include/text/text_ids.h"
+#include "destinations/generic/quvmrk.h"
 #include "host/methods.h"
+#include "host/tasks.h"
 #include "tests/support/class_builder.h"
 
 using namespace testing_support;

@@ -1,7 +1,7 @@
 // zavl_*: the threaded AVL routines (see zavl.h). Insertion and removal keep
 // the search path in a fixed array on the stack; no AVL tree that fits in
 // memory is deeper than it.
-#include "subs/zavl.h"
+#include "subs/include/zavl.h"
 
 #include "host/assert.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "host/attribute.h"
-#include "subs/zavl.h"
+#include "subs/include/zavl.h"
 #include "yol/include/string_manager.h"
 
 // One cell: the key orders the cells (k0, then k1, then k2, signed), so that

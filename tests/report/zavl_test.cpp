@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "subs/zavl.h"
+#include "subs/include/zavl.h"
 
 namespace {
 struct Node {

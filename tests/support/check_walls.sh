@@ -1,58 +1,68 @@
 #!/bin/sh
 # The walls between modules, checked in the source tree given:
-# - no module includes another module's private header (*_internal.h);
+# - a file reaches another module only through the module's public face: its
+#   include/ folders and its lookup entry (the quv*.h at its top, which names
+#   the module's class lookup for the host). This holds in every folder: the
+#   modules, the command (cli/), the stand-ins, the tests, fuzz targets and
+#   benchmarks. A test under tests/<module>/ is the module's own and may
+#   include its private headers. The crossings this check found when it was
+#   made are listed in tests/support/wall_crossings.txt, to be removed as
+#   each module gives its public entry; a new crossing, or a listed one that
+#   is gone, fails;
 # - no CMake source list reaches outside its folder (a parent path, or a
-#   .cpp named from the top of the tree);
-# - the fuzz targets, benchmarks and tests reach a module only through its
-#   public face: its include/ folder and its lookup entry (quv*.h at its
-#   top). A test under tests/<module>/ is the module's own and may include
-#   its private headers. The generic document layer's headers are the base
-#   the other destinations are built on (they include them), so outside its
-#   include/ only its *_internal.h headers are private there. The crossings
-#   this check found when it was made are listed in
-#   tests/support/wall_crossings.txt, to be removed as each module gives
-#   its public entry; a new crossing, or a listed one that is gone, fails.
+#   .cpp named from the top of the tree).
+# The shared code below the modules (host/, hostcm/, dsup/, gap/) is the
+# floor every module stands on, and the command and the stand-ins (cli/,
+# standins/) are the programs above them, which tests link whole: all of
+# their headers are their face.
 cd "$1" || exit 2
 bad=0
-for m in destinations/html destinations/oda destinations/generic report statement selftest yolm yol; do
-  if grep -rn '#include "[^"]*_internal\.h"' "$m" | grep -v "#include \"$m/"; then bad=1; fi
-done
 if grep -rn --include=CMakeLists.txt -e '\.\./' -e 'CMAKE_SOURCE_DIR}/[^ )]*\.cpp' \
      destinations report statement selftest yolm yol dsup; then
   bad=1
 fi
 
-# The module a path belongs to, or nothing.
-module_of() {
-  for m in destinations/*/ report/ statement/ selftest/ yolm/ yol/ xml/ remote/ subs/; do
-    case "$1" in "$m"*) echo "${m%/}"; return ;; esac
-  done
-}
+# The modules, each a folder (a destination is a folder of destinations/).
+modules=$(ls -d destinations/*/ | sed 's#/$##')
+modules="$modules report statement selftest yolm yol xml remote subs graphengine templates"
 
-# Every include of a private path of another module from fuzz/, bench/ and
-# tests/, one "file -> included path" a line.
+# Every include of a private path of another module, one "file -> included
+# path" a line. The sources are the tree's own (no build folder).
 crossings() {
-  grep -rn --include='*.cpp' --include='*.h' '^#include "[^"]*"' fuzz bench tests |
+  find . \( -path './build*' -o -path './.*' \) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print |
+    sed 's#^\./##' > "$work/files"
+  xargs grep -Hn '^#include "[^"]*"' < "$work/files" |
     sed 's/^\([^:]*\):[0-9]*:#include "\([^"]*\)".*/\1 \2/' |
-    while read -r file path; do
-      [ -f "$path" ] || continue  # a header of the tests' own tree
-      m=$(module_of "$path")
-      [ -n "$m" ] || continue
-      case "$file" in "tests/$m/"*) continue ;; esac
-      case "$path" in
-        "$m"/include/*|"$m"/*/include/*) continue ;;
-        "$m"/quv*.h) continue ;;
-        destinations/generic/*_internal.h) ;;
-        destinations/generic/*) continue ;;
-      esac
-      echo "$file -> $path"
-    done | sort -u
+    awk -v modules="$modules" -v files="$work/files" '
+      BEGIN {
+        n = split(modules, module, " ")
+        while ((getline f < files) > 0) exists[f] = 1
+      }
+      function module_of(path,   k) {
+        for (k = 1; k <= n; ++k)
+          if (index(path, module[k] "/") == 1) return module[k]
+        return ""
+      }
+      {
+        file = $1; path = $2
+        if (!(path in exists)) next           # a header of the tests own tree
+        m = module_of(path)
+        if (m == "") next                     # the shared floor
+        if (index(file, m "/") == 1 || index(file, "tests/" m "/") == 1) next
+        rest = substr(path, length(m) + 2)
+        if (rest ~ /^include\// || rest ~ /\/include\//) next
+        if (rest ~ /^quv[^\/]*\.h$/) next     # the lookup entry
+        print file " -> " path
+      }' | sort -u
 }
 
+work=$(mktemp -d) || exit 2
+trap 'rm -rf "$work"' EXIT
 listed=tests/support/wall_crossings.txt
-found=$(crossings)
-new=$(printf '%s\n' "$found" | grep -v '^$' | grep -vxF -f "$listed")
-gone=$(grep -v '^#' "$listed" | grep -v '^$' | grep -vxF "$found")
+crossings > "$work/found"
+grep -v '^#' "$listed" | grep -v '^$' > "$work/listed"
+new=$(grep -vxF -f "$work/listed" "$work/found")
+gone=$(grep -vxF -f "$work/found" "$work/listed")
 if [ -n "$new" ]; then
   echo "A private path of another module is included (use its include/ entry):"
   printf '%s\n' "$new"

@@ -22,6 +22,7 @@
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/restore_internal.h"
 #include "destinations/document/quvdoc.h"
+#include "host/assert.h"
 #include "host/letter_case.h"
 #include "host/log.h"
 #include "host/messages.h"
@@ -511,6 +512,8 @@ void answer_document(const Items& in, Object* document) {
 
 Status step(IterState& s, IterData* d, Items& in, const Filters& filters) {
   for (;;) {
+    // The caller found the attached level, and only the levels above it go.
+    YOL_ASSERT(!s.levels.empty());
     Level& l = s.levels.back();
     Found f;
     bool over = false;

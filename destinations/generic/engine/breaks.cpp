@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "destinations/generic/engine/escape_reader.h"
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
 
 namespace {
 constexpr int32_t kForbidden = -1;

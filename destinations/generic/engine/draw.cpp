@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "host/draw_device.h"
 #include "host/ids.h"

@@ -2,7 +2,7 @@
 // environment record, with its metrics (attribute 626 answers the font record).
 // The text-output and printer font classes derive from it.
 #include "destinations/generic/engine/engine_classes.h"
-#include "destinations/generic/engine/fonts.h"
+#include "destinations/generic/include/engine/fonts.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "yol/include/yol_object.h"

@@ -1,15 +1,15 @@
 // Font resolution (fonts.h): the family list walked entry by entry, a found
 // font of another family rejected, then the generic names, then the default.
-#include "destinations/generic/engine/fonts.h"
+#include "destinations/generic/include/engine/fonts.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/sizes.h"
 #include "destinations/generic/engine/small_routines.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/sizes.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "host/letter_case.h"
 #include "host/log.h"

@@ -1,5 +1,5 @@
 // Live-object registries (gen_objs.h).
-#include "destinations/generic/engine/gen_objs.h"
+#include "destinations/generic/include/engine/gen_objs.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // and the size rule of images in the flow.
 #include <cmath>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "host/image_module.h"
 #include "host/log.h"
 #include "host/printer_device.h"

@@ -1,11 +1,11 @@
 // push_minipage, pop_minipage, put_image and the engine's part of the page
 // globals' tear-down.
-#include "destinations/generic/engine/minipages.h"
+#include "destinations/generic/include/engine/minipages.h"
 
 #include <cstring>
 
-#include "destinations/generic/engine/gen_objs.h"
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/gen_objs.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "host/ids.h"

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "destinations/generic/engine/escape_reader.h"
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/gendoc/escape_codes.h"
-#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "host/assert.h"
 #include "yol/include/control_blocks.h"
 

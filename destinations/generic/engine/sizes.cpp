@@ -1,9 +1,9 @@
 // resolve_size, get_measure and get_rules (sizes.h).
-#include "destinations/generic/engine/sizes.h"
+#include "destinations/generic/include/engine/sizes.h"
 
 #include <cmath>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "host/ids.h"
 #include "host/methods.h"
 

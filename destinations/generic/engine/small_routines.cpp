@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
 #include "host/letter_case.h"
 #include "host/log.h"
 #include "host/pools.h"

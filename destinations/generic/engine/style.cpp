@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "host/draw_device.h"
 #include "host/ids.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "host/ids.h"
 #include "host/methods.h"

@@ -9,16 +9,16 @@
 #include <string>
 
 #include "destinations/generic/gendoc/document_internal.h"
-#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/gendoc/page_area.h"
-#include "destinations/generic/gendoc/page_setup.h"
-#include "destinations/generic/engine/minipages.h"
-#include "destinations/generic/layout/layout.h"
 #include "destinations/generic/graph/graph.h"
+#include "destinations/generic/include/engine/minipages.h"
+#include "destinations/generic/include/gendoc/event_views.h"
+#include "destinations/generic/include/gendoc/page_setup.h"
+#include "destinations/generic/layout/layout.h"
 #include "host/ids.h"
-#include "host/tasks.h"
+#include "host/ids.h"
 #include "host/methods.h"
-#include "host/ids.h"
+#include "host/tasks.h"
 #include "host/tasks.h"
 
 namespace {

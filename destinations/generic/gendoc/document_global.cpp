@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "destinations/generic/gendoc/document_internal.h"
-#include "destinations/generic/gendoc/page_setup.h"
+#include "destinations/generic/include/gendoc/page_setup.h"
 #include "host/ids.h"
 #include "host/messages.h"
 #include "host/methods.h"

@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "destinations/generic/include/gendoc/env_mgr.h"
-#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/attribute_rows.h"
+#include "host/ids.h"
 #include "host/ids.h"
 #include "host/letter_case.h"
 #include "host/methods.h"
 #include "host/options.h"
-#include "host/ids.h"
 #include "yol/include/yol_services.h"
 
 namespace {

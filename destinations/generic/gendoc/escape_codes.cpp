@@ -1,5 +1,5 @@
 // The encoded references and the commands user text may not spell.
-#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
 
 namespace {
 constexpr char kHex[] = "0123456789ABCDEF";

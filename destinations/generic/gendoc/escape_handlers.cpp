@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "destinations/generic/include/gendoc/document.h"
 #include "destinations/generic/gendoc/document_internal.h"
+#include "destinations/generic/include/gendoc/document.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/environment.h"
-#include "destinations/generic/gendoc/escape_codes.h"
-#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/classes.h"
 #include "host/ids.h"

@@ -1,5 +1,5 @@
 // The session's registry of live records named in formatted strings.
-#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 
 #include <memory>
 #include <new>

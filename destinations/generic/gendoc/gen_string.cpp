@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "destinations/generic/gendoc/escape_codes.h"
-#include "destinations/generic/gendoc/gen_refs.h"
 #include "destinations/generic/gendoc/gen_walk.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "host/assert.h"
 #include "host/ids.h"
 #include "host/methods.h"

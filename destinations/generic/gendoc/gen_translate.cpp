@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "destinations/generic/gendoc/escape_codes.h"
 #include "destinations/generic/gendoc/escape_handlers.h"
-#include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/gendoc/gen_walk.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/anchor.h"
 #include "host/ids.h"

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "destinations/generic/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
 
 // The resolved-record slot that names the environment itself.
 constexpr int32_t gen_record_self_slot() { return envslot::self; }

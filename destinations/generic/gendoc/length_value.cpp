@@ -1,5 +1,5 @@
 // get_size, un_get_measure, getDouble.
-#include "destinations/generic/gendoc/length_value.h"
+#include "destinations/generic/include/gendoc/length_value.h"
 
 #include <cctype>
 #include <charconv>

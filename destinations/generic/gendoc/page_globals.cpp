@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/generic/gendoc/length_value.h"
+#include "destinations/generic/include/gendoc/length_value.h"
 
 Object* pg_string_manager(const PageGlobals* g) { return g ? g->string_manager.object : nullptr; }
 

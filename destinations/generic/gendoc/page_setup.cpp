@@ -1,5 +1,5 @@
 // init_global, term_global and get_registry.
-#include "destinations/generic/gendoc/page_setup.h"
+#include "destinations/generic/include/gendoc/page_setup.h"
 
 #include <unistd.h>
 

@@ -5,14 +5,12 @@
 // region's size. Document subclasses that draw layouts otherwise override them.
 #pragma once
 #include "destinations/generic/gendoc/document_internal.h"
-#include "destinations/generic/layout/layout_level.h"
+#include "destinations/generic/include/layout/layout_level.h"
 
 GENDOC_EVENT(gendoc_layout_start);
 GENDOC_EVENT(gendoc_region);
 GENDOC_EVENT(gendoc_layout_end);
 GENDOC_EVENT(gendoc_get_layout_cols);
 
-// The document's layout levels (null before its first layout).
-LayoutStack* gendoc_layouts(DocumentData* d);
 // Frees what the document's layouts hold (the document's delete).
 void gendoc_layout_release(Object* self, DocumentData* d);

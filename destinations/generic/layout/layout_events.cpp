@@ -6,10 +6,10 @@
 #include <span>
 #include <vector>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/sizes.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/sizes.h"
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/generic/gendoc/length_value.h"
+#include "destinations/generic/include/gendoc/length_value.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/ids.h"
 #include "host/messages.h"

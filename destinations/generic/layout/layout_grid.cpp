@@ -1,7 +1,7 @@
 // Column shares and region placement of a layout grid (layout_level.h).
 #include <algorithm>
 
-#include "destinations/generic/layout/layout_level.h"
+#include "destinations/generic/include/layout/layout_level.h"
 #include "host/messages.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view_internal.h"
 #include "destinations/generic/report/row_heading_pass.h"
+#include "destinations/generic/report/view_methods.h"
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
@@ -403,16 +404,7 @@ Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
 }
 
 constexpr Method kMethods[] = {
-    {sel::delete_, view_delete, Bind::instance},
-    {sel::setup, view_setup, Bind::instance},
-    {sel::pre_table, pre_table, Bind::instance},
-    {sel::output_page, output_page, Bind::instance},
-    {sel::process_level, process_level, Bind::instance},
-    {sel::format_cell, format_cell, Bind::instance},
-    {sel::format_caption, format_caption, Bind::instance},
-    {sel::format_row_header, format_row_header, Bind::instance},
-    {sel::format_data_row, format_data_row, Bind::instance},
-    {sel::format_row_dim, format_row_dim, Bind::instance},
+    GENDOC_REPORT_VIEW_METHODS,
     {sel::output_class_level, output_class_level, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};
@@ -424,9 +416,7 @@ Status mrkbitv(ClassRequest* request) {
 }
 
 BitableViewData* bitable_view_data(Object* view) {
-  for (ClassRecord* c = view ? view->cls : nullptr; c; c = c->parent)
-    if (c->layout->name == "GENDOC.BITABLE_VIEW") return data_of<BitableViewData>(view, c);
-  return nullptr;
+  return report_view_data_named<BitableViewData>(view, "GENDOC.BITABLE_VIEW");
 }
 
 AttributeItem bitable_model_item(int16_t id, ModelRef element) {

@@ -12,6 +12,7 @@
 #include "destinations/generic/report/heading_view.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/row_heading_pass.h"
+#include "destinations/generic/report/view_methods.h"
 #include "host/object_services.h"
 #include "destinations/generic/report/report_view_internal.h"
 #include "host/collection_tree.h"
@@ -327,16 +328,7 @@ Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
 }
 
 constexpr Method kMethods[] = {
-    {sel::delete_, view_delete, Bind::instance},
-    {sel::setup, view_setup, Bind::instance},
-    {sel::pre_table, pre_table, Bind::instance},
-    {sel::output_page, output_page, Bind::instance},
-    {sel::process_level, process_level, Bind::instance},
-    {sel::format_cell, format_cell, Bind::instance},
-    {sel::format_caption, format_caption, Bind::instance},
-    {sel::format_row_header, format_row_header, Bind::instance},
-    {sel::format_data_row, format_data_row, Bind::instance},
-    {sel::format_row_dim, format_row_dim, Bind::instance},
+    GENDOC_REPORT_VIEW_METHODS,
     {sel::format_data_value, format_data_value, Bind::instance},
     {sel::format_page_header, format_page_header, Bind::instance},
     {sel::output_class_level, output_class_level, Bind::instance},
@@ -351,9 +343,7 @@ Status mrkrptv(ClassRequest* request) {
 }
 
 ReportViewData* report_view_data(Object* view) {
-  for (ClassRecord* c = view ? view->cls : nullptr; c; c = c->parent)
-    if (c->layout->name == "GENDOC.REPORT_VIEW") return data_of<ReportViewData>(view, c);
-  return nullptr;
+  return report_view_data_named<ReportViewData>(view, "GENDOC.REPORT_VIEW");
 }
 
 std::string_view report_label_text(const ReportViewData& d, int64_t handle) {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "destinations/generic/gendoc/escape_codes.h"
-#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 
 namespace {
 constexpr char kIntroducer = 3;

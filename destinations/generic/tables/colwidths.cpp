@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/minipages.h"
-#include "destinations/generic/engine/sizes.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/minipages.h"
+#include "destinations/generic/include/engine/sizes.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "host/assert.h"
 #include "host/ids.h"

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <span>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/minipages.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/minipages.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/cell_record.h"

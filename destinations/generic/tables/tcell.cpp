@@ -8,21 +8,21 @@
 #include <cmath>
 #include <iterator>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/sizes.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/sizes.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/environment.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/layout/layout_level.h"
 #include "destinations/generic/include/tables/cell_record.h"
-#include "destinations/generic/layout/layout_level.h"
-#include "destinations/generic/tables/cell_text.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/tables/cell_text.h"
+#include "destinations/generic/tables/table_references.h"
 #include "host/assert.h"
 #include "host/attribute_rows.h"
 #include "host/ids.h"
 #include "host/messages.h"
-#include "destinations/generic/tables/table_references.h"
 #include "host/methods.h"
 
 namespace {

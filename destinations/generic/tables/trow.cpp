@@ -6,19 +6,19 @@
 #include <array>
 #include <iterator>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/sizes.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/sizes.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/cell_record.h"
-#include "destinations/generic/tables/table_class.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
+#include "destinations/generic/tables/table_class.h"
+#include "destinations/generic/tables/table_references.h"
 #include "host/assert.h"
 #include "host/attribute_rows.h"
 #include "host/ids.h"
-#include "destinations/generic/tables/table_references.h"
 #include "host/methods.h"
 #include "host/pools.h"
 
@@ -28,18 +28,6 @@ constexpr int32_t kCommonRuleBits = 0x1f000000;
 constexpr int32_t kMeasureOffFrom = 2;
 constexpr int32_t kKeptBoxes = 64;  // cells of a row whose first measure serves all three passes
 constexpr int32_t kAskOwnMode = -1;  // the own-mode item of a first-pass measure, before the cell answers
-
-Status grow_cells(Object* self, GenRowData* r) {
-  if (r->cell_count < r->cell_capacity) return 0;
-  const int32_t capacity = r->cell_capacity * 2 + 4;
-  auto* cells = static_cast<Object**>(pool_alloc(self->pool, capacity * int64_t(sizeof(Object*))));
-  if (!cells) return st::out_of_memory;
-  std::copy(r->cells, r->cells + r->cell_count, cells);
-  pool_free(self->pool, r->cells);
-  r->cells = cells;
-  r->cell_capacity = capacity;
-  return 0;
-}
 
 void release_object(Object** field, Status* first) {
   Object* o = *field;
@@ -205,9 +193,9 @@ Status row_cell_end(Object* self, ClassRecord* context, int32_t selector, int32_
   Status s = wobmth(r->cell, nullptr, sel::cell_end, count, items);
   if (failed(s) || ev::read<ev::cell_end>(count, items).no_column) return s;
   if (!(r->section_flags & secflag::collecting)) return 0;
-  s = grow_cells(self, r);
+  s = genrow_room_for_cell(self);
   if (failed(s)) return s;
-  YOL_ASSERT(r->cell_count < r->cell_capacity);  // grow_cells made room
+  YOL_ASSERT(r->cell_count < r->cell_capacity);  // genrow_room_for_cell made room
   r->cells[r->cell_count++] = r->cell;  // the list takes the row's reference
   r->cell = nullptr;
   return 0;
@@ -324,20 +312,165 @@ char justification(const AttributeItem* style) {
 bool centred(char j) { return j == 'C' || j == 'c' || j == 'M' || j == 'm'; }
 bool bottom(char j) { return j == 'B' || j == 'b'; }
 
-Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
-  const int32_t mode = in.i32(attr::layout_mode, 0);
-  const int32_t t = in.i32(attr::rule_factor, 0);
+// What a new measure forgets: the measured size when the mode asks afresh
+// (-2 keeps the previous height as the least, *from_previous), or when the
+// page's columns or the cells changed.
+void forget_measure(GenRowData* r, const ChainItems& in, int32_t mode, bool* from_previous) {
   const bool has_mode = in.has(attr::layout_mode);
-  const int32_t previous_height = r->measured[2] + r->measured[3];
-  bool from_previous = false;
+  *from_previous = false;
   if (mode > 1 || (has_mode && mode < 0)) {
     r->measured = {};
     r->split_cached = 0;
-    from_previous = mode == -2;
+    *from_previous = mode == -2;
   } else if (!has_mode && ((r->globals && r->globals->fewer_page_columns) || r->remeasure)) {
     r->measured = {};
     r->split_cached = 0;
   }
+}
+
+// A measure of the widths alone: each cell asked once, nothing placed.
+Status measure_widths(GenRowData* r, int32_t mode) {
+  Status s = 0;
+  for (int32_t k = 0; k < r->cell_count && !failed(s); ++k) {
+    AttributeItem sent[6] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
+                             item_i32(attr::layout_mode, mode), item_i32(attr::widths_only, 1),
+                             item_i32(attr::table_section, r->section), item_i32(attr::overfull, 0)};
+    s = send(r->cells[k], sel::measure, std::span(sent, 6));
+    if (!failed(s) && item_int(sent[5])) r->overfull = 1;
+  }
+  return s;
+}
+
+// The three passes over a row's cells and what they carry from one to the
+// next. A cell measured in the first pass at the mode of the later passes
+// answers them with the same record: it is kept rather than asked again.
+class RowPasses {
+ public:
+  RowPasses(GenRowData* r, int32_t mode, int32_t t)
+      : r_(r),
+        mode_(mode),
+        pass_mode_(std::max(mode, 0)),
+        first_measure_(r, mode, t),
+        pass_measure_(r, pass_mode_, t) {}
+
+  // First pass: H (the largest height below the first baseline's line) and F.
+  Status heights() {
+    for (int32_t k = 0; k < r_->cell_count; ++k) {
+      if (r_->remeasure) send(r_->cells[k], sel::set_attrs, item_i32(attr::remeasure_cells, 1));
+      // A cell that keeps its own mode is measured at -1 (or the row's negative
+      // mode): the cell knows, and says so in its answer.
+      const LineBox* box = nullptr;
+      bool keeps_mode = false;
+      const Status s = first_measure_(r_, r_->cells[k], &box, &keeps_mode);
+      if (failed(s)) return s;
+      if (k < kKeptBoxes && !keeps_mode && mode_ == pass_mode_) kept_[k] = box;
+      const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
+      h_ = std::max(h_, a + b - box->w[lbox::last_baseline]);
+      f_ = std::max(f_, box->w[lbox::first_baseline]);
+    }
+    return 0;
+  }
+
+  // Second pass: the widths and the row height U, at least `least`.
+  Status widths_and_height(int32_t least) {
+    u_ = least;
+    for (int32_t k = 0; k < r_->cell_count; ++k) {
+      const LineBox* box = nullptr;
+      const Status s = measured(k, &box);
+      if (failed(s)) return s;
+      width_ += box->w[lbox::width];
+      second_ += box->w[lbox::min_width];
+      const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
+      const char j = static_cast<char>(box->w[lbox::justify]);
+      if (!r_->layout_table) {
+        if (bottom(j)) u_ = std::max(u_, h_ + a);
+        else if (centred(j)) u_ = std::max(u_, a + b);
+        else u_ = std::max(u_, f_ + b);
+      }
+      u_ = std::max(u_, a + b);
+    }
+    return 0;
+  }
+
+  // The row's height split above and below its alignment line.
+  void split(char row_j, int32_t* above, int32_t* below) const {
+    if (r_->layout_table && r_->fixed_height) *above = r_->fixed_height, *below = 0;
+    else if (bottom(row_j)) *above = u_ - h_, *below = h_;
+    else if (centred(row_j)) *above = u_ / 2, *below = u_ - u_ / 2;
+    else *above = f_, *below = u_ - f_;
+  }
+
+  // Third pass: every cell's place in the row; the row's baselines.
+  Status place() {
+    for (int32_t k = 0; k < r_->cell_count; ++k) {
+      const LineBox* box = nullptr;
+      Status s = measured(k, &box);
+      if (failed(s)) return s;
+      int32_t g = 0, o = 0;
+      offsets(*box, &g, &o);
+      if (!r_->fixed_height) {
+        low_ = std::min(low_, g + box->w[lbox::first_baseline]);
+        high_ = std::max(high_, g + box->w[lbox::last_baseline]);
+      }
+      const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
+      AttributeItem at[3] = {item_i32(attr::height, g + a), item_i32(attr::below, o + b),
+                             item_i32(attr::table_section, r_->section)};
+      s = send(r_->cells[k], attr::position, std::span(at, 3));
+      if (failed(s)) return s;
+      r_->largest_value = std::max(r_->largest_value, box->w[lbox::tallest]);
+    }
+    return 0;
+  }
+
+  int32_t width() const { return width_; }
+  int32_t second() const { return second_; }
+  bool has_baselines() const { return low_ <= high_; }
+  int32_t low() const { return low_; }
+  int32_t high() const { return high_; }
+
+ private:
+  Status measured(int32_t k, const LineBox** box) {
+    if (k < kKeptBoxes && kept_[k]) {
+      *box = kept_[k];
+      return 0;
+    }
+    return pass_measure_(r_, r_->cells[k], box);
+  }
+
+  // The space a cell leaves above it (*g) and below it (*o) in the row.
+  void offsets(const LineBox& box, int32_t* g, int32_t* o) const {
+    const int32_t a = box.w[lbox::ascent], b = box.w[lbox::depth];
+    const char j = static_cast<char>(box.w[lbox::justify]);
+    *o = u_ - b - a;
+    *g = 0;
+    if (r_->layout_table) {
+      *g = 0;
+    } else if (bottom(j)) {
+      if (h_ - b < 0) *g = *o, *o = 0;
+      else *o = h_ - b, *g = u_ - h_ - a;
+    } else if (centred(j)) {
+      *g = *o / 2;
+      *o -= *g;
+    } else {
+      *g = std::max(f_ - a, 0);
+      *o -= *g;
+    }
+  }
+
+  GenRowData* r_;
+  int32_t mode_, pass_mode_;
+  CellMeasure first_measure_, pass_measure_;
+  const LineBox* kept_[kKeptBoxes] = {};
+  int32_t h_ = 0, f_ = 0, u_ = 0, width_ = 0, second_ = 0;
+  int32_t low_ = kMaxWord, high_ = -kMaxWord;
+};
+
+Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
+  const int32_t mode = in.i32(attr::layout_mode, 0);
+  const int32_t t = in.i32(attr::rule_factor, 0);
+  const int32_t previous_height = r->measured[2] + r->measured[3];
+  bool from_previous = false;
+  forget_measure(r, in, mode, &from_previous);
   for (int32_t k = 0; k < r->cell_count; ++k) gencell_prefetch(r->cells[k]);
   AttributeItem rules[2] = {item_i32(attr::rule_factor, t), item_i32(attr::widths_only, in.i32(attr::widths_only))};
   Status s = send(self, sel::set_rules, std::span(rules, 2));
@@ -347,107 +480,25 @@ Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
     r->split_cached = 1;
     return 0;
   }
-  if (in.i32(attr::widths_only, 0)) {
-    for (int32_t k = 0; k < r->cell_count && !failed(s); ++k) {
-      AttributeItem sent[6] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
-                               item_i32(attr::layout_mode, mode), item_i32(attr::widths_only, 1),
-                               item_i32(attr::table_section, r->section), item_i32(attr::overfull, 0)};
-      s = send(r->cells[k], sel::measure, std::span(sent, 6));
-      if (!failed(s) && item_int(sent[5])) r->overfull = 1;
-    }
-    return s;
-  }
+  if (in.i32(attr::widths_only, 0)) return measure_widths(r, mode);
   if (!(r->bits & edge::changed) && r->split_cached) return 0;
   r->bits &= ~edge::changed;
-  // First pass: H (the largest height below the first baseline's line) and F.
-  // A cell measured at the mode of the later passes answers them with the
-  // same record: it is kept rather than asked again.
-  const int32_t pass_mode = std::max(mode, 0);
-  const LineBox* kept[kKeptBoxes] = {};
-  CellMeasure first_measure(r, mode, t), pass_measure(r, pass_mode, t);
-  int32_t h = 0, f = 0;
-  for (int32_t k = 0; k < r->cell_count; ++k) {
-    if (r->remeasure) send(r->cells[k], sel::set_attrs, item_i32(attr::remeasure_cells, 1));
-    // A cell that keeps its own mode is measured at -1 (or the row's negative
-    // mode): the cell knows, and says so in its answer.
-    const LineBox* box = nullptr;
-    bool keeps_mode = false;
-    s = first_measure(r, r->cells[k], &box, &keeps_mode);
-    if (failed(s)) return s;
-    if (k < kKeptBoxes && !keeps_mode && mode == pass_mode) kept[k] = box;
-    const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
-    h = std::max(h, a + b - box->w[lbox::last_baseline]);
-    f = std::max(f, box->w[lbox::first_baseline]);
-  }
-  // Second pass: widths and the row height U.
+  RowPasses passes(r, mode, t);
+  s = passes.heights();
+  if (!failed(s)) s = passes.widths_and_height(from_previous ? previous_height : 0);
+  int32_t above = 0, below = 0;
   const char row_j = justification(r->style);
-  int32_t width = 0, second = 0, u = from_previous ? previous_height : 0;
-  auto measured = [&](int32_t k, const LineBox** box) {
-    if (k < kKeptBoxes && kept[k]) {
-      *box = kept[k];
-      return Status{0};
-    }
-    return pass_measure(r, r->cells[k], box);
-  };
-  for (int32_t k = 0; k < r->cell_count; ++k) {
-    const LineBox* box = nullptr;
-    s = measured(k, &box);
-    if (failed(s)) return s;
-    width += box->w[lbox::width];
-    second += box->w[lbox::min_width];
-    const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
-    const char j = static_cast<char>(box->w[lbox::justify]);
-    if (!r->layout_table) {
-      if (bottom(j)) u = std::max(u, h + a);
-      else if (centred(j)) u = std::max(u, a + b);
-      else u = std::max(u, f + b);
-    }
-    u = std::max(u, a + b);
-  }
-  int32_t above, below;
-  if (r->layout_table && r->fixed_height) above = r->fixed_height, below = 0;
-  else if (bottom(row_j)) above = u - h, below = h;
-  else if (centred(row_j)) above = u / 2, below = u - u / 2;
-  else above = f, below = u - f;
-  // Third pass: every cell's place in the row.
-  int32_t low = kMaxWord, high = -kMaxWord;
-  for (int32_t k = 0; k < r->cell_count; ++k) {
-    const LineBox* box = nullptr;
-    s = measured(k, &box);
-    if (failed(s)) return s;
-    const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
-    const char j = static_cast<char>(box->w[lbox::justify]);
-    int32_t o = u - b - a, g = 0;
-    if (r->layout_table) {
-      g = 0;
-    } else if (bottom(j)) {
-      if (h - b < 0) g = o, o = 0;
-      else o = h - b, g = u - h - a;
-    } else if (centred(j)) {
-      g = o / 2;
-      o -= g;
-    } else {
-      g = std::max(f - a, 0);
-      o -= g;
-    }
-    if (!r->fixed_height) {
-      low = std::min(low, g + box->w[lbox::first_baseline]);
-      high = std::max(high, g + box->w[lbox::last_baseline]);
-    }
-    AttributeItem place[3] = {item_i32(attr::height, g + a), item_i32(attr::below, o + b),
-                              item_i32(attr::table_section, r->section)};
-    s = send(r->cells[k], attr::position, std::span(place, 3));
-    if (failed(s)) return s;
-    r->largest_value = std::max(r->largest_value, box->w[lbox::tallest]);
-  }
+  passes.split(row_j, &above, &below);
+  if (!failed(s)) s = passes.place();
+  if (failed(s)) return s;
   r->justification = row_j;
   if (r->measured[0] == 0 && r->measured[1] == 0) {
-    r->measured[0] = width;
-    r->measured[1] = second;
+    r->measured[0] = passes.width();
+    r->measured[1] = passes.second();
   }
   r->measured[2] = above;
   r->measured[3] = below;
-  if (low <= high) r->baseline = {low, high};
+  if (passes.has_baselines()) r->baseline = {passes.low(), passes.high()};
   r->split_cached = 1;
   return 0;
 }

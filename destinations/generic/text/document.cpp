@@ -9,10 +9,10 @@
 #include <span>
 
 #include "destinations/generic/include/text/clean_rules.h"
-#include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/include/text/sections.h"
+#include "destinations/generic/include/text/text_ids.h"
+#include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
-#include "destinations/generic/text/text_ids.h"
 #include "host/callables.h"
 #include "host/log.h"
 #include "host/messages.h"

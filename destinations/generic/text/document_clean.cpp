@@ -7,17 +7,17 @@
 #include <span>
 #include <string>
 
-#include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/generic/gendoc/escape_codes.h"
 #include "destinations/generic/gendoc/escape_handlers.h"
-#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/include/text/clean_rules.h"
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
-#include "destinations/generic/text/text_ids.h"
-#include "host/methods.h"
 #include "host/messages.h"
+#include "host/methods.h"
 #include "host/text_services.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"

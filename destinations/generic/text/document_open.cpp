@@ -6,8 +6,8 @@
 #include <span>
 
 #include "destinations/generic/include/gendoc/event_in_place.h"
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/document_internal.h"
-#include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "hostcm/strings.h"

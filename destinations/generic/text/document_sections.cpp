@@ -1,10 +1,10 @@
 // The text-output document's sections: opening them, writing into the current
 // one, insertion points, copies now or on resolution, and writing sections out
 // strictly in the order they were made, each only when complete.
-#include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/include/text/sections.h"
+#include "destinations/generic/include/text/text_ids.h"
+#include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
-#include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"
 #include "host/pools.h"
 

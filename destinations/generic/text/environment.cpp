@@ -3,7 +3,7 @@
 #include "destinations/generic/include/text/environment.h"
 
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/generic/text/text_ids.h"
+#include "destinations/generic/include/text/text_ids.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "yol/include/yol_services.h"

@@ -1,10 +1,10 @@
 // GENIO.SECTION: a list of memory streams in output order, with insertion
 // points (empty streams that can be filled later) and the references of the
 // insertion points elsewhere into which the section must still be copied.
-#include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/include/text/sections.h"
+#include "destinations/generic/include/text/text_ids.h"
+#include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
-#include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"
 #include "yol/include/session_trace.h"
 

@@ -3,8 +3,8 @@
 // do nothing, so a subclass takes over only what it offers.
 #include <cstring>
 
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/streams.h"
-#include "destinations/generic/text/text_ids.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"

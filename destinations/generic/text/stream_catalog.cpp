@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/streams.h"
-#include "destinations/generic/text/text_ids.h"
 #include "host/catalog_entries.h"
 #include "host/log.h"
 #include "host/messages.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "destinations/generic/text/text_ids.h"
+#include "destinations/generic/include/text/text_ids.h"
 #include "host/anchor.h"
 #include "host/conditions.h"
 #include "host/encodings.h"

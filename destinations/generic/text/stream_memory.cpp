@@ -4,8 +4,8 @@
 #include <cstring>
 #include <span>
 
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/streams.h"
-#include "destinations/generic/text/text_ids.h"
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"

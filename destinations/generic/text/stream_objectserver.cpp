@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/streams.h"
-#include "destinations/generic/text/text_ids.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"

@@ -1,10 +1,10 @@
 // GENIO.TABLE: the text destinations' table; it keeps its document's write
 // interface, and fields its subclasses use (rows started, the column
 // list's insertion handle, the part-event table).
-#include "destinations/generic/text/text_ids.h"
+#include "destinations/generic/include/text/tables.h"
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_setups.h"
-#include "destinations/generic/include/text/tables.h"
 #include "host/methods.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // attributes whose meaning its subclasses give.
 #include <vector>
 
-#include "destinations/generic/text/text_ids.h"
+#include "destinations/generic/include/text/tables.h"
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_setups.h"
-#include "destinations/generic/include/text/tables.h"
 #include "host/methods.h"
 
 using textout::find_item;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "destinations/generic/text/text_ids.h"
+#include "destinations/generic/include/text/text_ids.h"
 #include "host/methods.h"
 #include "host/narrowing.h"
 #include "host/pools.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "destinations/generic/text/text_ids.h"
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/include/text/text_items.h"
 #include "host/methods.h"
 

@@ -1,9 +1,9 @@
 // GENIO.TROW: the text destinations' row; it keeps its document's write
 // interface and the row's event number for its subclasses.
-#include "destinations/generic/text/text_ids.h"
+#include "destinations/generic/include/text/tables.h"
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_setups.h"
-#include "destinations/generic/include/text/tables.h"
 #include "host/methods.h"
 
 namespace {

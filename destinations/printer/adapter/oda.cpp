@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/classes.h"
@@ -20,14 +21,11 @@ constexpr uint32_t kStatusMask = 0x803FFFFFu;
 // The style a printer uses when the request names none.
 constexpr std::string_view kPrinterStyle = "Styles.Printer";
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
 std::span<AttributeItem> given(int32_t count, AttributeItem* items) {
   return std::span(items, items && count > 0 ? static_cast<size_t>(count) : 0);
 }
 
-METHOD(oda_new) {
+YOL_METHOD(oda_new) {
   (void)selector;
   if (count > 0) items[0] = item_obj_out(attr::positional);
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
@@ -38,7 +36,7 @@ METHOD(oda_new) {
   return s;
 }
 
-METHOD(oda_delete) {
+YOL_METHOD(oda_delete) {
   PsoOdaData* d = pso_oda(self);
   {
     TraceGuard trace(self, context, selector);
@@ -58,7 +56,7 @@ int32_t file_kind_of(const PageGlobals* g) {
   return psofile::postscript;
 }
 
-METHOD(oda_presentation) {
+YOL_METHOD(oda_presentation) {
   TraceGuard trace(self, context, selector);
   PsoOdaData* d = pso_oda(self);
   Status s = psooda_guard(d);
@@ -83,7 +81,7 @@ METHOD(oda_presentation) {
 
 // After the document was renewed for a later request: the title cache starts
 // again.
-METHOD(oda_renew) {
+YOL_METHOD(oda_renew) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   PsoOdaData* d = pso_oda(self);
@@ -98,13 +96,12 @@ METHOD(oda_renew) {
   return 0;
 }
 
-METHOD(oda_has_after_notes) {
+YOL_METHOD(oda_has_after_notes) {
   (void)self, (void)context, (void)selector;
   PsoOdaData* d = pso_oda(self);
   if (d->document && count > 0) pso_doc(d->document)->after_notes = gen_item_int(items[0]);
   return 0;
 }
-#undef METHOD
 
 constexpr Method kMethods[] = {
     {sel::new_, oda_new, Bind::class_method},

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/adapter/genoda.h"
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "host/methods.h"
 
@@ -85,33 +86,20 @@ std::string_view pso_title_style(std::string_view text, const uint8_t* title_dat
 // 0); -1 outside the cache: such a title is written but not kept.
 int32_t pso_title_cache_entry(int32_t index, int32_t count, int32_t position);
 
-Status psooda_add_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                      Callable*);
-Status psooda_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                    Callable*);
-Status psooda_new_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                        Callable*);
-Status psooda_system_titles(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                            AttributeItem* items, Callable*);
-Status psooda_byline(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                     Callable*);
+YOL_METHOD(psooda_add_dir);
+YOL_METHOD(psooda_title);
+YOL_METHOD(psooda_new_title);
+YOL_METHOD(psooda_system_titles);
+YOL_METHOD(psooda_byline);
 // Whether the page just begun (numbered `page`) is left blank for the
 // page-now kind: always for one blank page, for the even or odd kinds by the
 // number, for any other kind when the request gave no new number.
 bool pso_leave_blank(int32_t kind, int32_t page, int32_t remembered);
-Status psooda_new_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                       Callable*);
-Status psooda_make_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                       Callable*);
-Status psooda_end_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                      Callable*);
-Status psooda_add_object(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                         Callable*);
-Status psooda_end_object(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                         Callable*);
-Status psooda_init(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                   Callable*);
-Status psooda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                    Callable*);
-Status psooda_new_body(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                       Callable*);
+YOL_METHOD(psooda_new_page);
+YOL_METHOD(psooda_make_dir);
+YOL_METHOD(psooda_end_dir);
+YOL_METHOD(psooda_add_object);
+YOL_METHOD(psooda_end_object);
+YOL_METHOD(psooda_init);
+YOL_METHOD(psooda_setup);
+YOL_METHOD(psooda_new_body);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/printer/adapter/oda.h"
@@ -27,9 +28,6 @@ constexpr int32_t pcl = 12;
 }  // namespace fileevent
 
 constexpr std::string_view kContinued = "Continued";
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 Object* server() {
   const SessionControlBlock* b = yolv::yolggcb(host_current_context());
@@ -83,7 +81,7 @@ Status report_file(PsoOdaData* d, OutputPathNode* node) {
               item_text(attr::positional, path));
 }
 
-METHOD(oda_make_dir) {
+YOL_METHOD(oda_make_dir) {
   TraceGuard trace(self, context, selector);
   PsoOdaData* d = pso_oda(self);
   Status s = psooda_guard(d);
@@ -107,7 +105,7 @@ METHOD(oda_make_dir) {
 }
 
 // The end of a level closes its folder.
-METHOD(oda_end_dir) {
+YOL_METHOD(oda_end_dir) {
   TraceGuard trace(self, context, selector);
   PsoOdaData* d = pso_oda(self);
   Status s = psooda_guard(d);
@@ -121,7 +119,7 @@ METHOD(oda_end_dir) {
   return psooda_tail(s);
 }
 
-METHOD(oda_add_object) {
+YOL_METHOD(oda_add_object) {
   TraceGuard trace(self, context, selector);
   PsoOdaData* d = pso_oda(self);
   Status s = psooda_guard(d);
@@ -142,7 +140,7 @@ METHOD(oda_add_object) {
   return psooda_tail(s);
 }
 
-METHOD(oda_end_object) {
+YOL_METHOD(oda_end_object) {
   TraceGuard trace(self, context, selector);
   PsoOdaData* d = pso_oda(self);
   if (count <= 0) return 0;
@@ -153,7 +151,7 @@ METHOD(oda_end_object) {
 }
 // A by-group level begins: under the new-body mode of by-groups its output
 // begins a new document body.
-METHOD(oda_add_dir) {
+YOL_METHOD(oda_add_dir) {
   TraceGuard trace(self, context, selector);
   PsoOdaData* d = pso_oda(self);
   Status s = psooda_guard(d);
@@ -164,7 +162,6 @@ METHOD(oda_add_dir) {
   if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
   return psooda_tail(s);
 }
-#undef METHOD
 }  // namespace
 
 Status psooda_add_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

@@ -5,8 +5,8 @@
 // request becomes a new region instead.
 #include <string_view>
 
-#include "destinations/generic/engine/gen_objs.h"
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/gen_objs.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/generic/include/tables/chain_items.h"
@@ -111,7 +111,7 @@ Status begin_page(Object* self, PsoOdaData* d, const PageRequest& r, bool skip) 
     if (!failed(s) && r.kind && d->newfile == kNewBodyEveryPage)
       s = send(self, sel::new_body, item_i32(attr::positional, kNewBodyEveryPage));
     const MinipageRecord* m = doc->globals ? current_minipage(doc->globals) : nullptr;
-    if (!failed(s) && m && ((m->objects && m->objects->count > 0) || doc->levels[doc->globals->minipage_depth].begun))
+    if (!failed(s) && m && ((m->objects && m->objects->count > 0) || pso_level(doc).begun))
       s = send(d->document, sel::vspace);
     if (!failed(s) && r.begin_only) s = send(self, sel::byline, item_i32(attr::clear_first, 1));
     return s;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/printer/adapter/oda.h"
@@ -153,10 +154,7 @@ Status new_title(Object* self, int32_t count, AttributeItem* items) {
   return s;
 }
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
-METHOD(oda_new_title) {
+YOL_METHOD(oda_new_title) {
   TraceGuard trace(self, context, selector);
   PsoOdaData* d = pso_oda(self);
   Status s = psooda_guard(d);
@@ -189,7 +187,7 @@ Status byline_text(Object* self, PsoOdaData* d, const ChainItems& in, std::strin
   return s;
 }
 
-METHOD(oda_byline) {
+YOL_METHOD(oda_byline) {
   TraceGuard trace(self, context, selector);
   PsoOdaData* d = pso_oda(self);
   Status s = psooda_guard(d);
@@ -205,7 +203,6 @@ METHOD(oda_byline) {
              item_i32(attr::keep_with, kKeepTitles));
   return psooda_tail(s);
 }
-#undef METHOD
 }  // namespace
 
 std::string_view pso_title_style(std::string_view text, const uint8_t* title_data) {

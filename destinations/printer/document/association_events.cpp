@@ -1,15 +1,14 @@
 // PRINTER.DOCUMENT's associations (association_events.h).
 #include "destinations/printer/document/association_events.h"
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/layout_events.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
+#include "destinations/printer/pages/region_layout.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "destinations/printer/tables/tcell.h"
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 namespace {
 constexpr char kContainerStyle[] = "layoutContainer";
@@ -53,7 +52,7 @@ Status close_frame(Object* self, PsoDocData* d) {
 }
 }  // namespace
 
-METHOD(psodoc_association_start) {
+YOL_METHOD(psodoc_association_start) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
@@ -67,7 +66,7 @@ METHOD(psodoc_association_start) {
   return gen_frame(&d->failed, s);
 }
 
-METHOD(psodoc_association_end) {
+YOL_METHOD(psodoc_association_end) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;

@@ -5,12 +5,11 @@
 // table and captions go into it, laid out for the region), and at its end
 // the framing table is placed into the region like any other table.
 #pragma once
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
-Status psodoc_association_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                                AttributeItem* items, Callable*);
-Status psodoc_association_end(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                              AttributeItem* items, Callable*);
+YOL_METHOD(psodoc_association_start);
+YOL_METHOD(psodoc_association_end);
 
 // Lets go of a framing cell still open (the document's delete).
 void pso_association_release(Object* doc);

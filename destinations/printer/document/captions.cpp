@@ -5,20 +5,18 @@
 #include <span>
 #include <string_view>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/line_records.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
+#include "destinations/printer/pages/placement.h"
 
 namespace {
 constexpr int32_t kCaptionFlagWord = 15;
 constexpr int32_t kCaptionKeepWeight = 5001;
 constexpr double kBylineBefore = 1.5;
 constexpr double kBylineAfter = 0.75;
-
-PsoLevel& level_of(PsoDocData* d) { return d->levels[d->globals->minipage_depth]; }
 
 // The page's own captions (date, extended-page label, page number, by-line)
 // are made here alone; the others are the generic document's captions too.
@@ -71,7 +69,7 @@ Status open_cell(Object* doc, PsoDocData* d, int32_t count, AttributeItem* items
 // measured slot keeps the caption's height, and a caption that measures no
 // width leaves the slot empty.
 void fill_slot(Object* doc, PsoDocData* d, Object* cell, int32_t slot) {
-  PsoLevel& l = level_of(d);
+  PsoLevel& l = pso_level(d);
   clear_slot(l, slot, true);
   l.captions[slot] = cell;
   l.caption_kept[slot] = d->caption_keep;
@@ -111,7 +109,7 @@ Status place_caption(Object* doc, PsoDocData* d, Object* caption, int32_t slot) 
     if (!failed(s)) send(doc, sel::vspace, item_double(attr::extra_lines, kBylineBefore));
     if (!failed(s)) s = pso_place(doc, caption, 0);
     if (!failed(s)) send(doc, sel::vspace, item_double(attr::extra_lines, kBylineAfter));
-    level_of(d).top_caption_done = 1;
+    pso_level(d).top_caption_done = 1;
     return s;
   }
   const int32_t flags = slot == capslot::left || slot == capslot::right ? placeflag::leading_alone
@@ -138,14 +136,14 @@ int32_t pso_caption_slot(char letter) {
 
 Status pso_do_caption(Object* doc, int32_t slot) {
   PsoDocData* d = pso_doc(doc);
-  PsoLevel& l = level_of(d);
+  PsoLevel& l = pso_level(d);
   Object* caption = l.captions[slot];
   if (!caption) return 0;
   const int32_t kept = d->placement_state;
   d->placement_state = placestate::caption;
   const Status s = place_caption(doc, d, caption, slot);
   d->placement_state = kept;
-  PsoLevel& now = level_of(d);
+  PsoLevel& now = pso_level(d);
   if (!failed(s) && now.captions[slot] == caption) now.caption_placed_on[slot] = current_minipage(d->globals)->sequence;
   if (!now.caption_kept[slot] && now.captions[slot] == caption) clear_slot(now, slot, true);
   return s;
@@ -160,24 +158,18 @@ Status pso_top_captions(Object* doc) {
 
 Status pso_page_footnote(Object* doc) {
   PsoDocData* d = pso_doc(doc);
-  const PsoLevel& l = level_of(d);
+  const PsoLevel& l = pso_level(d);
   if (!l.captions[capslot::footnote] || l.real_items <= 0) return 0;
   const Status s = pso_do_caption(doc, capslot::footnote);
   return failed(s) ? s : pso_place(doc, nullptr, 0);
 }
 
-void pso_drop_caption(Object* doc, int32_t slot) { clear_slot(level_of(pso_doc(doc)), slot, true); }
+void pso_drop_caption(Object* doc, int32_t slot) { clear_slot(pso_level(pso_doc(doc)), slot, true); }
 
 void pso_release_captions(Object* doc) {
   PsoDocData* d = pso_doc(doc);
   for (PsoLevel& l : d->levels)
     for (int32_t slot = 0; slot < 8; ++slot) clear_slot(l, slot, true);
-}
-
-int32_t pso_footnote_reserve(Object* doc) {
-  PsoDocData* d = pso_doc(doc);
-  const PsoLevel& l = level_of(d);
-  return l.captions[capslot::footnote] && !d->producing ? l.caption_height[capslot::footnote] : 0;
 }
 
 Status psodoc_caption_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
@@ -222,7 +214,7 @@ Status psodoc_format_caption(Object* self, ClassRecord* context, int32_t selecto
   if (text && text->type == ty::text && !text->text_view().empty())
     return wobmth(self, context->parent, selector, count, items);
   const int32_t slot = pso_caption_slot(letter_of(count, items));
-  PsoLevel& l = level_of(d);
+  PsoLevel& l = pso_level(d);
   clear_slot(l, slot, true);
   if (slot == capslot::byline) l.top_caption_done = 0;
   return 0;

@@ -7,20 +7,10 @@
 #pragma once
 #include <cstdint>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
-// Caption slots, by letter.
-namespace capslot {
-constexpr int32_t title = 0;     // 'T' and any other letter
-constexpr int32_t footnote = 1;  // 'B'
-constexpr int32_t left = 2;      // 'L'
-constexpr int32_t right = 3;     // 'R'
-constexpr int32_t byline = 4;    // 'Y'
-constexpr int32_t extended = 5;  // 'E'
-constexpr int32_t date = 6;      // 'D'
-constexpr int32_t number = 7;    // 'N'
-}  // namespace capslot
-
+// The slot of a caption letter (pages/doc_data.h names the slots).
 int32_t pso_caption_slot(char letter);
 // Places the caption of a slot of the current level (none: nothing to do)
 // and, unless it is kept, empties the slot.
@@ -33,12 +23,7 @@ Status pso_page_footnote(Object* doc);
 void pso_drop_caption(Object* doc, int32_t slot);
 // Releases every caption of the page levels.
 void pso_release_captions(Object* doc);
-// The height kept free at the page bottom for the footnote caption.
-int32_t pso_footnote_reserve(Object* doc);
 
-Status psodoc_caption_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                            AttributeItem* items, Callable*);
-Status psodoc_caption_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                          Callable*);
-Status psodoc_format_caption(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                             AttributeItem* items, Callable*);
+YOL_METHOD(psodoc_caption_start);
+YOL_METHOD(psodoc_caption_end);
+YOL_METHOD(psodoc_format_caption);

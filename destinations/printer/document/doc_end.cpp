@@ -7,15 +7,15 @@
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/captions.h"
-#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/opening.h"
-#include "destinations/printer/document/outline.h"
-#include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/page_of.h"
-#include "destinations/printer/document/pdf_marks.h"
-#include "destinations/printer/document/placement.h"
-#include "destinations/printer/document/region_layout.h"
+#include "destinations/printer/pages/columns.h"
+#include "destinations/printer/pages/outline.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/pdf_marks.h"
+#include "destinations/printer/pages/placement.h"
+#include "destinations/printer/pages/region_layout.h"
 #include "host/pdfmark.h"
 
 namespace {

@@ -10,18 +10,21 @@
 #include "destinations/printer/classes.h"
 #include "destinations/printer/document/association_events.h"
 #include "destinations/printer/document/captions.h"
-#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/creation_items.h"
+#include "destinations/printer/document/extended_page.h"
 #include "destinations/printer/document/graph_events.h"
 #include "destinations/printer/document/image_events.h"
 #include "destinations/printer/document/inline_functions.h"
 #include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/document/opening.h"
-#include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/page_of.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/document/page_start.h"
 #include "destinations/printer/document/table_events.h"
 #include "destinations/printer/document/text_events.h"
+#include "destinations/printer/pages/columns.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/placement.h"
+#include "destinations/printer/tables/region_cell.h"
 #include "host/cairo_device.h"
 #include "host/options.h"
 #include "host/pools.h"
@@ -88,6 +91,9 @@ Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   if (failed(s)) return s;
   Object* doc = items[0].v.obj;
   PsoDocData* d = pso_doc(doc);
+  static constexpr PageHooks kPageHooks{pso_extended_page, pso_region_hold, pso_marks_beside, pso_marks_at,
+                                        pso_marks_own_line};
+  d->hooks = &kPageHooks;
   AttributeItem make[] = {item_i32(attr::option_mask, kAllOptions),
                           item_list(attr::continuation, items, static_cast<uint16_t>(count))};
   s = send(doc, sel::create_global, std::span(make));

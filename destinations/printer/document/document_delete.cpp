@@ -2,17 +2,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "destinations/generic/include/engine/gen_objs.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/document/association_events.h"
+#include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/creation_items.h"
-#include "destinations/generic/engine/gen_objs.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/graph_files.h"
+#include "destinations/printer/document/image_reference.h"
 #include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/document/page_of.h"
-#include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/placed_images.h"
-#include "destinations/printer/document/image_reference.h"
 #include "host/filerefs.h"
 #include "host/log.h"
 #include "host/pools.h"

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/generic/gendoc/page_setup.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_setup.h"
+#include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/captions.h"
-#include "destinations/printer/document/columns.h"
+#include "destinations/printer/pages/columns.h"
 #include "host/filerefs.h"
 #include "host/log.h"
 #include "host/messages.h"

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "destinations/generic/engine/sizes.h"
+#include "destinations/generic/include/engine/sizes.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/environment.h"
 #include "destinations/printer/classes.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "destinations/generic/engine/sizes.h"
-#include "destinations/generic/gendoc/escape_codes.h"
-#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/engine/sizes.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/image_reference.h"

@@ -4,28 +4,21 @@
 #include <algorithm>
 #include <string>
 
-#include "destinations/generic/engine/gen_objs.h"
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/gen_objs.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/line_records.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/page_start.h"
 #include "destinations/printer/document/printed_contents.h"
-#include "destinations/printer/document/page_flow.h"
-#include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/placement.h"
 #include "host/messages.h"
 
 namespace {
 constexpr int32_t kTable = 580;
 constexpr int32_t kRegionCannotGoOn = 740;
-constexpr int32_t kPastTheSheet = 741;
 constexpr std::string_view kLabelElement = "ExtendedPage";
-
-std::string output_name(const PsoDocData* d) {
-  if (d->file_name.length > 0 && d->file_name.text) return std::string(d->file_name.text, d->file_name.length);
-  const PageGlobals* g = d->globals;
-  if (g && g->file_path.length > 0 && g->file_path.text) return std::string(g->file_path.text, g->file_path.length);
-  return "(printer)";
-}
 
 Status write_i32(Object* o, int16_t id, int32_t value) {
   const Status s = send(o, sel::set_attrs, item_i32(id, value));
@@ -71,7 +64,7 @@ Status pso_extended_page(Object* doc) {
 Status pso_region_overflow(Object* doc) {
   PsoDocData* d = pso_doc(doc);
   PageGlobals* g = d->globals;
-  if (!d->unbounded_reported) xpmlog(kTable, kRegionCannotGoOn, {output_name(d)});
+  if (!d->unbounded_reported) xpmlog(kTable, kRegionCannotGoOn, {pso_output_name(d)});
   d->unbounded_reported = 1;
   const int32_t top = g->minipage_depth;
   Status s = 0;
@@ -87,11 +80,4 @@ Status pso_region_overflow(Object* doc) {
   s = pso_next_physical_page(doc);
   for (int32_t k = 0; k <= top; ++k) d->levels[k].begun = d->levels[k].erased = d->levels[k].rendered = 0;
   return s;
-}
-
-void pso_warn_off_sheet(Object* doc) {
-  PsoDocData* d = pso_doc(doc);
-  if (d->off_sheet_reported) return;
-  d->off_sheet_reported = 1;
-  xpmlog(kTable, kPastTheSheet, {output_name(d), std::to_string(d->physical_page)});
 }

@@ -26,5 +26,3 @@ Status pso_continue_page(Object* doc);
 // The label of a page's extension at the top of the current level: the page
 // number in the "ExtendedPage" style; the level's objects begin below it.
 Status pso_extended_label(Object* doc);
-// Warns once a document that an object of the output reaches past its sheet.
-void pso_warn_off_sheet(Object* doc);

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <limits>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/graph_files.h"
-#include "destinations/printer/document/page_flow.h"
-#include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/placement.h"
 #include "host/draw_device.h"
 #include "host/tasks.h"
 

@@ -1,14 +1,14 @@
 // PRINTER.DOCUMENT's graph segments: a stored graph is drawn on a page of its
 // own, scaled into the region it is given (graph_events.cpp).
 #pragma once
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
 // The task's named value that says a graph segment is being drawn on the page
 // (1 while it is, 0 otherwise); other modules read it.
 inline constexpr char kGrsegRenderName[] = "YOL_PSO_GRSEG_RENDER";
 
-Status psodoc_grseg(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                    Callable*);
+YOL_METHOD(psodoc_grseg);
 
 // The scale and the offset (in hundredths of the page body) of one direction
 // of a graph drawn into a region at `at`, `size` long, of a body `body` long;

@@ -4,14 +4,12 @@
 #include <new>
 #include <string_view>
 
-#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placed_images.h"
-#include "destinations/printer/document/placement.h"
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+#include "destinations/printer/pages/placement.h"
 
 namespace {
 std::string_view reference_of(int32_t count, AttributeItem* items) {
@@ -29,7 +27,7 @@ PsoEnvImage* new_image(PsoDocData* d) {
 }
 }  // namespace
 
-METHOD(psodoc_image) {
+YOL_METHOD(psodoc_image) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;

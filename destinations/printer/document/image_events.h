@@ -4,7 +4,7 @@
 // document keeps the picture's record until it is deleted, since a region
 // draws what it holds only when its layout ends.
 #pragma once
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
-Status psodoc_image(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                    Callable*);
+YOL_METHOD(psodoc_image);

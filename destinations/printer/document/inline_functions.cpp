@@ -1,14 +1,14 @@
 // The printer's inline functions (inline_functions.h).
 #include "destinations/printer/document/inline_functions.h"
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/sizes.h"
-#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/include/engine/sizes.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/printed_contents.h"
 #include "destinations/printer/document/page_of.h"
+#include "destinations/printer/document/printed_contents.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

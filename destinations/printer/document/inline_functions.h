@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
 // What the function expands to, for a document whose current font is `size`
@@ -26,5 +27,4 @@ std::string pso_inline_function(std::string_view name, std::string_view argument
 // PRINTER.DOCUMENT's format_function (2696): the expansion into the string
 // given (2698); "lastpage" starts the page count's recording when it is not
 // running yet.
-Status psodoc_format_function(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                              AttributeItem* items, Callable*);
+YOL_METHOD(psodoc_format_function);

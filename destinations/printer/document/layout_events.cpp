@@ -3,22 +3,21 @@
 
 #include <algorithm>
 
-#include "destinations/generic/engine/gen_objs.h"
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/gen_objs.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/graph_files.h"
-#include "destinations/printer/document/placement.h"
-#include "destinations/printer/document/region_layout.h"
 #include "destinations/printer/document/text_events.h"
+#include "destinations/printer/pages/placement.h"
+#include "destinations/printer/pages/region_layout.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "destinations/printer/tables/tcell.h"
+#include "host/assert.h"
 #include "host/pools.h"
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 namespace {
 // The cell the generic layout opened for its region: a printer cell of a layout table.
@@ -30,6 +29,7 @@ bool region_candidate(Object* cell) {
 
 // Every region cell a layout opened, in order (bound while listed).
 Status list_cell(Object* doc, PsoDocData* d, Object* cell) {
+  YOL_ASSERT(d->layout_depth >= 0 && d->layout_depth <= kPsoLayoutLevels);  // layout_start stops at the last
   GenObjects*& list = d->layout_cells[d->layout_depth];
   if (!list) {
     list = static_cast<GenObjects*>(pool_alloc(doc->pool, sizeof(GenObjects)));
@@ -55,6 +55,7 @@ void drop_cells(Object* doc, PsoDocData* d, int32_t depth) {
 // regions, in order, and placed in the page flow after the layout, which
 // continues it over the pages it needs. Nothing is drawn below the page.
 Status unfold_if_too_tall(Object* doc, PsoDocData* d, GenObjects* out) {
+  YOL_ASSERT(d->layout_depth >= 0 && d->layout_depth <= kPsoLayoutLevels);
   GenObjects* cells = d->layout_cells[d->layout_depth];
   if (!cells || !d->globals) return 0;
   const int32_t body = d->globals->minipages[0].height;
@@ -124,13 +125,13 @@ Status before_layout(Object* self, PsoDocData* d) {
   Status s = send(self, sel::vspace);
   if (!failed(s)) s = pso_ensure_page(self);
   if (failed(s) || !d->globals) return s;
-  const PsoLevel& l = d->levels[d->globals->minipage_depth];
+  const PsoLevel& l = pso_level(d);
   s = l.page_begun ? pso_request_page(self) : send(self, sel::flush);
   return failed(s) ? s : pso_place(self, nullptr, 0);
 }
 }  // namespace
 
-METHOD(psodoc_layout_start) {
+YOL_METHOD(psodoc_layout_start) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
@@ -150,7 +151,7 @@ METHOD(psodoc_layout_start) {
   return resume ? gen_frame(&d->failed, take_region(self, d)) : 0;
 }
 
-METHOD(psodoc_region) {
+YOL_METHOD(psodoc_region) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
@@ -171,7 +172,7 @@ METHOD(psodoc_region) {
   return gen_frame(&d->failed, take_region(self, d));
 }
 
-METHOD(psodoc_layout_end) {
+YOL_METHOD(psodoc_layout_end) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
@@ -203,37 +204,13 @@ METHOD(psodoc_layout_end) {
   return gen_frame(&d->failed, s);
 }
 
-METHOD(psodoc_end_run) {
+YOL_METHOD(psodoc_end_run) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
   if (d->layout_depth == 0) return wobmth(self, context->parent, selector, count, items);
   d->end_run_held = 1;
   return gen_frame(&d->failed, send(self, sel::flush));
-}
-
-namespace {
-// The innermost open layout with an open region: a layout nested in a region
-// (and its table, while that layout ends) goes into the region around it.
-int32_t region_depth(const PsoDocData* d) {
-  for (int32_t k = std::min(d->layout_depth, kPsoLayoutLevels); k > 0; --k)
-    if (d->region_cells[k]) return k;
-  return 0;
-}
-}  // namespace
-
-Object* pso_open_region(Object* doc) {
-  const PsoDocData* d = pso_doc(doc);
-  const int32_t k = region_depth(d);
-  return k > 0 ? d->region_cells[k] : nullptr;
-}
-
-int32_t pso_open_region_depth(Object* doc) { return region_depth(pso_doc(doc)); }
-
-bool pso_table_in_region(Object* doc) {
-  const PsoDocData* d = pso_doc(doc);
-  const int32_t k = region_depth(d);
-  return k > 0 && d->table && d->table == d->region_tables[k];
 }
 
 void pso_layout_release(Object* doc) {

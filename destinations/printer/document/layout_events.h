@@ -7,28 +7,17 @@
 // before it; a page request inside a layout whose open region is still empty
 // keeps to that region.
 #pragma once
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
-Status psodoc_layout_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                           AttributeItem* items, Callable*);
-Status psodoc_region(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                     Callable*);
-Status psodoc_layout_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                         Callable*);
+YOL_METHOD(psodoc_layout_start);
+YOL_METHOD(psodoc_region);
+YOL_METHOD(psodoc_layout_end);
 
 // The end of a procedure's run inside a layout: the page is flushed, but the
 // run's environments stay until the layout is drawn (what the regions hold
 // is drawn with them).
-Status psodoc_end_run(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                      Callable*);
+YOL_METHOD(psodoc_end_run);
 
-// The region cell that takes what is placed now, or null (no layout table open).
-Object* pso_open_region(Object* doc);
-// The layout depth of that region cell; 0 when there is none.
-int32_t pso_open_region_depth(Object* doc);
-// Whether a table that starts now stands directly in the open region (its
-// outer table is the region's layout table): it is then laid out and placed
-// as a table of its own, into the region.
-bool pso_table_in_region(Object* doc);
 // Lets go of the region cells the document still holds (its delete).
 void pso_layout_release(Object* doc);

@@ -3,14 +3,14 @@
 
 #include <string_view>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/minipages.h"
-#include "destinations/generic/gendoc/escape_codes.h"
-#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/minipages.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 #include "host/log.h"
 
 namespace {
@@ -66,7 +66,7 @@ Status pso_opening(Object* doc) {
   Status s = take_background(doc, d);
   if (failed(s)) return s;
   d->placement_state = placestate::normal;
-  const PsoLevel& l = d->levels[d->globals->minipage_depth];
+  const PsoLevel& l = pso_level(d);
   if (d->next_page_number - 1 > 1 || l.real_items > 0) return 0;  // the first page already holds content
   if (const std::string_view image = style_text(d, attr::preimage); !image.empty())
     s = put_style_image(doc, d, image, opening_image_flags(d));
@@ -88,18 +88,4 @@ Status pso_closing(Object* doc) {
   if (const std::string_view image = style_text(d, attr::postimage); !failed(s) && !image.empty())
     s = put_style_image(doc, d, image, 0);
   return s;
-}
-
-void pso_paint_background_image(Object* doc) {
-  PsoDocData* d = pso_doc(doc);
-  const GenString& picture = d->background_image;
-  uint64_t handle = 0;
-  if (picture.length < esc::kReference || !get_encoded(picture.text + 3, &handle)) return;
-  const auto* image = static_cast<const ImageRecord*>(gen_ref_image(handle));
-  if (!image) return;
-  // Its height from its scaling kind against the region; its width follows.
-  int32_t width = 0, height = 0;
-  image_size(d->globals, image, &width, &height);
-  const Status s = put_line(d->globals, picture.text, picture.length, 0, height, d->record);
-  if (failed(s)) xprrlog(0, s);
 }

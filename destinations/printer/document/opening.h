@@ -12,6 +12,3 @@
 Status pso_opening(Object* doc);
 // Before the last placement of the document: the closing text and picture.
 Status pso_closing(Object* doc);
-// Paints the page background picture over the current region: sized by its
-// scaling kind against the region. A failure is logged and painting goes on.
-void pso_paint_background_image(Object* doc);

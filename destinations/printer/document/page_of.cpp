@@ -5,8 +5,8 @@
 
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/page_recorder.h"
 #include "destinations/printer/document/printed_contents.h"
+#include "destinations/printer/pages/page_recorder.h"
 #include "host/cairo_device.h"
 #include "host/libraries.h"
 #include "host/log.h"

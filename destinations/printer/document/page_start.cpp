@@ -7,20 +7,21 @@
 #include <ctime>
 #include <string>
 
-#include "destinations/generic/engine/gen_objs.h"
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/gen_objs.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/captions.h"
-#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/printed_contents.h"
 #include "destinations/printer/document/extended_page.h"
-#include "destinations/printer/document/page_flow.h"
-#include "destinations/printer/document/page_rules.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/document/page_start.h"
+#include "destinations/printer/document/printed_contents.h"
 #include "destinations/printer/document/text_events.h"
+#include "destinations/printer/pages/columns.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/page_rules.h"
+#include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/tcell.h"
 #include "host/options.h"
 #include "yol/include/yol_services.h"
@@ -162,7 +163,7 @@ bool extent_of(Object* object, const LineBox& box, int32_t region_width, int32_t
 Status pso_marks_own_line(Object* doc) {
   PsoDocData* d = pso_doc(doc);
   if (!d->globals) return 0;
-  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  PsoLevel& l = pso_level(d);
   if (!waiting(l)) return 0;
   const LineBox line = l.waiting_box;
   const Status s = put_waiting(doc, l, l.cursor + line.w[lbox::ascent]);
@@ -175,14 +176,14 @@ Status pso_marks_own_line(Object* doc) {
 Status pso_marks_at(Object* doc, int32_t y) {
   PsoDocData* d = pso_doc(doc);
   if (!d->globals) return 0;
-  return put_waiting(doc, d->levels[d->globals->minipage_depth], y);
+  return put_waiting(doc, pso_level(d), y);
 }
 
 Status pso_marks_beside(Object* doc, Object* object, const LineBox& box, bool* beside) {
   *beside = false;
   PsoDocData* d = pso_doc(doc);
   if (!d->globals) return 0;
-  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  PsoLevel& l = pso_level(d);
   if (!waiting(l) || box.w[lbox::width] == 0) return 0;
   const MinipageRecord& m = *current_minipage(d->globals);
   int32_t left = 0, right = 0;
@@ -203,7 +204,7 @@ Status pso_marks_beside(Object* doc, Object* object, const LineBox& box, bool* b
 namespace {
 // A fresh page on the current level.
 void fresh_level(PsoDocData* d, MinipageRecord& m) {
-  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  PsoLevel& l = pso_level(d);
   l.cursor = l.usable_bottom = l.bottom_cursor = 0;
   l.real_items = 0;
   l.first_real_set = l.saved_cursor = 0;
@@ -218,7 +219,7 @@ void fresh_level(PsoDocData* d, MinipageRecord& m) {
 
 // The current page drawn and its objects released; true when it was drawn.
 Status finish_page(Object* doc, PsoDocData* d, bool* drawn) {
-  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  PsoLevel& l = pso_level(d);
   const MinipageRecord& m = *current_minipage(d->globals);
   Status s = pso_marks_own_line(doc);
   if (!failed(s) && (l.real_items > 0 || (m.objects && m.objects->count > 0))) {
@@ -312,7 +313,7 @@ void answer(int32_t count, AttributeItem* items, int16_t id, int32_t value) {
 Status start_page(Object* doc, PsoDocData* d, int32_t count, AttributeItem* items) {
   bool begin_only = gen_int_of(count, items, attr::closing_page) != 0 || d->page_break_wanted;
   d->initialised = 1;
-  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  PsoLevel& l = pso_level(d);
   Status s = 0;
   bool only_begun = false, left = false;
   if (l.page_begun) {
@@ -377,7 +378,7 @@ Status psodoc_page_started(Object* self, ClassRecord* context, int32_t selector,
   if (!failed(s)) s = pso_place(self, nullptr, 0);
   if (!failed(s) && decorations) s = pso_open_columns(self);
   if (!failed(s) && !decorations) {
-    PsoLevel& l = d->levels[d->globals->minipage_depth];
+    PsoLevel& l = pso_level(d);
     const MinipageRecord& m = *current_minipage(d->globals);
     l.initial_height = static_cast<int32_t>(0.95 * (pso_usable_bottom(l, m) - l.cursor));
     d->placement_state = placestate::normal;

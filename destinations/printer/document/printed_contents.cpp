@@ -3,30 +3,25 @@
 
 #include <array>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/line_records.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/page_flow.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/outline.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/placement.h"
 
 namespace {
 constexpr std::string_view kLabelElement = "PrintedContentsLabel";
-constexpr std::string_view kEntryElement = "ContentItem";
 constexpr std::string_view kHeading = "Table of Contents";
 // What follows an entry when its style says nothing: dot leaders to the
 // right edge, then the entry's page number.
 constexpr char kDefaultAfter[] = {' ', esc::introducer, '{', 'l', 'e', 'a', 'd', 'e', 'r', 's', '}',
                                   ' ', esc::introducer, '{', 't', 'o', 'c', 'e', 'n', 't', 'r', 'y',
                                   'p', 'a', 'g', 'e', '}'};
-
-std::string_view slot_text(const AttributeItem* record, int32_t id) {
-  const AttributeItem* it = record ? gen_slot_item(const_cast<AttributeItem*>(record), id) : nullptr;
-  return it && it->type == ty::text ? it->text_view() : std::string_view{};
-}
 
 std::string_view label_of(const ContentsNode& n) {
   return {n.label.text ? n.label.text : "", static_cast<size_t>(n.label.text ? n.label.length : 0)};
@@ -117,24 +112,6 @@ Status end_pages(Object* doc) {
   return s;
 }
 }  // namespace
-
-std::string_view pso_node_style(const ContentsNode& node) {
-  if (node.style_name && node.style_name_length > 0)
-    return {node.style_name, static_cast<size_t>(node.style_name_length)};
-  return kEntryElement;
-}
-
-Status pso_entry_texts(Object* doc, std::string_view element, EntryTexts* texts) {
-  *texts = EntryTexts{};
-  Status s = send(doc, sel::env_start, item_text(attr::style, element), item_i32(attr::element_kind, sel::toc));
-  if (failed(s)) return s;
-  const AttributeItem* record = pso_doc(doc)->record;
-  texts->before = slot_text(record, attr::pretext);
-  const AttributeItem* after = record ? gen_slot_item(const_cast<AttributeItem*>(record), attr::posttext) : nullptr;
-  texts->have_after = after && after->type == ty::text && after->v.counted.len > 0;
-  if (texts->have_after) texts->after = after->text_view();
-  return send(doc, sel::env_end, item_i32(attr::element_kind, sel::toc));
-}
 
 std::string pso_roman(int32_t number) {
   if (number < 1 || number > 3999) return std::to_string(number);

@@ -16,20 +16,7 @@
 
 #include "host/methods.h"
 
-struct ContentsNode;
 struct PsoDocData;
-
-// The text before and after a contents entry in the style element
-// `element` (the environment of the contents entries); empty when the style
-// gives none. `have_after` says whether the style gives a text after.
-struct EntryTexts {
-  std::string before, after;
-  bool have_after = false;
-};
-Status pso_entry_texts(Object* doc, std::string_view element, EntryTexts* texts);
-
-// The style element name of a node (its own, else the contents default).
-std::string_view pso_node_style(const ContentsNode& node);
 
 // The text a page number is shown as: decimal, or roman while the contents
 // pages are drawn.

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <span>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
+#include "destinations/printer/pages/placement.h"
 
 namespace {
 constexpr int32_t kRuleFlagWord = 8;

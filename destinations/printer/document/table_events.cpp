@@ -1,20 +1,19 @@
 // PRINTER.DOCUMENT's table events (table_events.h).
 #include "destinations/printer/document/table_events.h"
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/tables/table_data.h"
-#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/layout_events.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/columns.h"
+#include "destinations/printer/pages/placement.h"
+#include "destinations/printer/pages/region_layout.h"
 #include "destinations/printer/tables/table.h"
 #include "destinations/printer/tables/table_captions.h"
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
 // The first page is begun before the table is built, so that its columns are
 // laid out for the page's body.
-METHOD(psodoc_table_start) {
+YOL_METHOD(psodoc_table_start) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
@@ -31,7 +30,7 @@ METHOD(psodoc_table_start) {
   return gen_frame(&d->failed, s);
 }
 
-METHOD(psodoc_table_end) {
+YOL_METHOD(psodoc_table_end) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;

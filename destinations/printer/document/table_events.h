@@ -4,9 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
-Status psodoc_table_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                          AttributeItem* items, Callable*);
-Status psodoc_table_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                        Callable*);
+YOL_METHOD(psodoc_table_start);
+YOL_METHOD(psodoc_table_end);

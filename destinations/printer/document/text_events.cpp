@@ -6,17 +6,15 @@
 #include <span>
 #include <string>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/pdf_marks.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/pdf_marks.h"
+#include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/tcell.h"
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 Status pso_new_cell(Object* doc, Object** cell, int32_t count, AttributeItem* items) {
   DocumentData* g = gendoc_data(doc);
@@ -49,13 +47,13 @@ Status put_break(Object* cell) {
 // Space before an element: none at the top of a page; lines that must fit
 // together go to the next page when they do not.
 Status spacing(Object* doc, PsoDocData* d, const ev::paragraph_start& in) {
-  const PsoLevel& l = d->levels[d->globals->minipage_depth];
+  const PsoLevel& l = pso_level(d);
   const int32_t before = l.real_items > 0 ? in.ts.i32() : 0;
   const int32_t lines = d->paragraph ? 0 : in.page_setting_2.i32();
   if (before != 0) send(doc, sel::vspace, item_double(attr::extra_lines, before));
   if (lines <= 0) return 0;
   if (failed(pso_place(doc, nullptr, 0))) return 0;
-  const PsoLevel& now = d->levels[d->globals->minipage_depth];
+  const PsoLevel& now = pso_level(d);
   const MinipageRecord& m = *current_minipage(d->globals);
   const int64_t needed = static_cast<int64_t>(pso_line_height(doc)) * lines;
   if (now.cursor + needed > pso_usable_bottom(now, m)) send(doc, sel::implicit_newpage, item_i32(attr::access, 1));
@@ -85,7 +83,7 @@ Status pso_styled_cell(Object* doc, std::string_view element, std::string_view t
   return s;
 }
 
-METHOD(psodoc_paragraph_start) {
+YOL_METHOD(psodoc_paragraph_start) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
@@ -102,7 +100,7 @@ METHOD(psodoc_paragraph_start) {
   return gen_frame(&d->failed, s);
 }
 
-METHOD(psodoc_paragraph_end) {
+YOL_METHOD(psodoc_paragraph_end) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
@@ -123,7 +121,7 @@ METHOD(psodoc_paragraph_end) {
   return gen_frame(&d->failed, failed(s) ? s : parent);
 }
 
-METHOD(psodoc_put_string) {
+YOL_METHOD(psodoc_put_string) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
@@ -137,7 +135,7 @@ METHOD(psodoc_put_string) {
 
 // Styled text: the text goes into the current paragraph, one made for it
 // when there is none.
-METHOD(psodoc_format_text) {
+YOL_METHOD(psodoc_format_text) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
@@ -155,7 +153,7 @@ METHOD(psodoc_format_text) {
   return s;
 }
 
-METHOD(psodoc_break_line) {
+YOL_METHOD(psodoc_break_line) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   PsoDocData* d = pso_doc(self);
@@ -165,12 +163,12 @@ METHOD(psodoc_break_line) {
 
 // Space is carried, not added up: the larger amount stands until the next
 // object is placed.
-METHOD(psodoc_vspace) {
+YOL_METHOD(psodoc_vspace) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
   if (!d->globals) return 0;
-  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  PsoLevel& l = pso_level(d);
   if (l.real_items == -2) return 0;
   const AttributeItem* amount = gen_find_item(count, items, attr::extra_lines);
   if (!amount) return gen_frame(&d->failed, pso_place(self, nullptr, placeflag::final_flush));
@@ -180,7 +178,6 @@ METHOD(psodoc_vspace) {
   l.carried_kind = gen_int_of(count, items, attr::vspace_kind, 1) + 1;
   return 0;
 }
-#undef METHOD
 
 // A named destination where the next object goes, in pdfmark output; the
 // device's failure is the event's.

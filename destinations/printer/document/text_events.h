@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
 // A printer cell of the document, started in the current environment with
@@ -22,28 +23,16 @@ Status pso_ensure_page(Object* doc);
 Status pso_styled_cell(Object* doc, std::string_view element, std::string_view text, Object** cell, LineBox* box,
                        std::span<AttributeItem> defaults = {});
 
-Status psodoc_paragraph_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                              AttributeItem* items, Callable*);
-Status psodoc_paragraph_end(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                            AttributeItem* items, Callable*);
-Status psodoc_put_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                         Callable*);
-Status psodoc_format_text(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                          Callable*);
-Status psodoc_break_line(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                         Callable*);
-Status psodoc_document_ref(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                           AttributeItem* items, Callable*);
-Status psodoc_get_mark(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                       Callable*);
-Status psodoc_href(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                   Callable*);
-Status psodoc_vspace(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                     Callable*);
-Status psodoc_start_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                         Callable*);
-Status psodoc_page_started(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                           AttributeItem* items, Callable*);
+YOL_METHOD(psodoc_paragraph_start);
+YOL_METHOD(psodoc_paragraph_end);
+YOL_METHOD(psodoc_put_string);
+YOL_METHOD(psodoc_format_text);
+YOL_METHOD(psodoc_break_line);
+YOL_METHOD(psodoc_document_ref);
+YOL_METHOD(psodoc_get_mark);
+YOL_METHOD(psodoc_href);
+YOL_METHOD(psodoc_vspace);
+YOL_METHOD(psodoc_start_page);
+YOL_METHOD(psodoc_page_started);
 // A horizontal rule across the current region (rule_line.cpp).
-Status psodoc_line(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                   Callable*);
+YOL_METHOD(psodoc_line);

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <vector>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/printer/document/pdf_marks.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/printer/pages/pdf_marks.h"
 #include "host/pdfmark.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <climits>
 
-#include "destinations/generic/engine/gen_objs.h"
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/engine/gen_objs.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/table_section.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/layout/layout_level.h"
 #include "destinations/generic/include/tables/tcell_data.h"
-#include "destinations/generic/layout/layout_level.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/table.h"
 #include "destinations/printer/tables/tcell.h"
 #include "host/pools.h"

@@ -10,7 +10,7 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/printer/classes.h"
-#include "host/pools.h"
+#include "host/assert.h"
 
 namespace {
 int32_t g_offset = -1;
@@ -37,18 +37,11 @@ Status set_edges(Object* cell, int32_t bits, bool clear) {
 }
 
 // The row takes the cell at its end (a reference of its own unless it holds one).
-// The generic row's list routines live in another module: the list grows here.
 Status append(Object* self, GenRowData* r, Object* cell, bool held) {
-  if (r->cell_count >= r->cell_capacity) {
-    const int32_t capacity = r->cell_capacity * 2 + 4;
-    auto* cells = static_cast<Object**>(pool_alloc(self->pool, capacity * int64_t(sizeof(Object*))));
-    if (!cells) return st::out_of_memory;
-    std::copy(r->cells, r->cells + r->cell_count, cells);
-    pool_free(self->pool, r->cells);
-    r->cells = cells;
-    r->cell_capacity = capacity;
-  }
-  const Status s = held ? 0 : send(cell, sel::bind);
+  Status s = genrow_room_for_cell(self);
+  if (failed(s)) return s;
+  YOL_ASSERT(r->cell_count < r->cell_capacity);  // room was made
+  s = held ? 0 : send(cell, sel::bind);
   if (!failed(s)) r->cells[r->cell_count++] = cell;
   return s;
 }

@@ -4,16 +4,17 @@
 #include <algorithm>
 #include <iterator>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/printer/classes.h"
-#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/columns.h"
+#include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/table_captions.h"
 #include "destinations/printer/tables/table_rules.h"
 #include "host/attribute_rows.h"
@@ -32,9 +33,6 @@ constexpr int32_t kChunkRows = 1000;
 // gap the column widths were laid out with.
 constexpr int32_t kColumnGapUnits = 3;
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
 Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
   AttributeItem sent[3] = {items[0], item_i64(attr::section_flags, kCollectAll), gen_continue(count - 1, items + 1)};
@@ -47,7 +45,7 @@ Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
 
 // Every row is kept with its cells, in a section or not (a listing sends
 // its rows without one).
-METHOD(table_row_start) {
+YOL_METHOD(table_row_start) {
   gentable_data(self)->section_flags |= secflag::inside;
   return wobmth(self, context->parent, selector, count, items);
 }
@@ -91,7 +89,7 @@ Status stream(Object* self, GenTableData* t, PsoTableData* p) {
   return 0;
 }
 
-METHOD(table_row_end) {
+YOL_METHOD(table_row_end) {
   const Status s = wobmth(self, context->parent, selector, count, items);
   GenTableData* t = gentable_data(self);
   PsoTableData* p = pso_table(self);
@@ -102,7 +100,7 @@ METHOD(table_row_end) {
 }
 
 // The rows stay with the table; a table on the page is laid out for it.
-METHOD(table_end) {
+YOL_METHOD(table_end) {
   AttributeItem sent[2] = {item_i32(attr::rows_stay, 1), gen_continue(count, items)};
   Status s = wobmth(self, context->parent, selector, static_cast<int32_t>(std::size(sent)), sent);
   GenTableData* t = gentable_data(self);
@@ -113,7 +111,7 @@ METHOD(table_end) {
 
 // Laid out, the table answers the box it takes on one page: its top is its
 // reference line, so that what follows goes below all of it.
-METHOD(table_measure) {
+YOL_METHOD(table_measure) {
   PsoTableData* p = pso_table(self);
   if (!p->laid_out) return wobmth(self, context->parent, selector, count, items);
   TraceGuard trace(self, context, selector);
@@ -126,7 +124,6 @@ METHOD(table_measure) {
     if (it.id == attr::line_box_out) answer_ptr(it, &p->box);
   return 0;
 }
-#undef METHOD
 
 Status measure_rows(const TableRows& rows, int32_t from, bool panels) {
   for (int32_t k = from; k < rows.count; ++k) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
 struct GenTableData;
@@ -75,8 +76,7 @@ Status pso_table_open_columns(Object* table);
 // The section lists as the panel routines read them (rows grow and go).
 void pso_table_sections(GenTableData* t);
 
-Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                     Callable*);
+YOL_METHOD(psotbl_render);
 
 // The heights the page plan adds up: a section's rows in the current panel,
 // with the room the spacing codes of all but the first ask above them.

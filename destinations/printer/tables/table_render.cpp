@@ -3,13 +3,14 @@
 // the same state; the second keeps where the next page goes on.
 #include <algorithm>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/table.h"
 #include "destinations/printer/tables/table_rules.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"

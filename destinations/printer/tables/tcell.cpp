@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/table_section.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
-#include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"
@@ -18,10 +19,7 @@
 namespace {
 int32_t g_offset = 0;
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
-METHOD(cell_start) {
+YOL_METHOD(cell_start) {
   Status s = wobmth(self, context->parent, selector, count, items);
   if (failed(s)) return s;
   PsoCellData* p = pso_cell(self);
@@ -53,7 +51,7 @@ Status add_text(GenCellData* c, Pool* pool, std::string_view text, int32_t flags
 
 // The prefix and suffix given with the end, the group markers around a
 // page count; the style's own texts are the parent's.
-METHOD(cell_end) {
+YOL_METHOD(cell_end) {
   const auto in = ev::read<ev::cell_end>(count, items);
   if (failed(in.status)) return in.status;
   const std::string_view prefix = in.cell_prefix_text.text();
@@ -88,7 +86,7 @@ void region_widths(Object* self, GenCellData* c, int32_t width) {
   (void)self;
 }
 
-METHOD(cell_measure) {
+YOL_METHOD(cell_measure) {
   Status s = wobmth(self, context->parent, selector, count, items);
   if (failed(s) || !pso_is_region(self)) return s;
   GenCellData* c = gencell_data(self);
@@ -115,11 +113,10 @@ METHOD(cell_measure) {
   return s;
 }
 
-METHOD(cell_delete) {
+YOL_METHOD(cell_delete) {
   pso_region_release(self);
   return call_fixed(self, context->parent, selector, count, items);
 }
-#undef METHOD
 
 Status write_double(Object*, PsoCellData& d, AttributeItem& it) {
   d.space_before = it.type == ty::dbl ? it.v.d : item_int(it);

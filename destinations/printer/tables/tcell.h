@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/attribute.h"
 #include "host/methods.h"
 
@@ -45,5 +46,4 @@ PsoCellData* pso_cell(Object* cell);
 // Whether an object is a printer cell (a paragraph, a caption or a table's cell).
 bool pso_is_cell(Object* object);
 
-Status psotcell_render(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                       Callable*);
+YOL_METHOD(psotcell_render);

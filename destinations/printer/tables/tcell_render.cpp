@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/document.h"
-#include "destinations/printer/document/pdf_marks.h"
+#include "destinations/printer/pages/pdf_marks.h"
 #include "destinations/printer/tables/cell_background.h"
 #include "destinations/printer/tables/link_mark.h"
 #include "destinations/printer/tables/region_cell.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "destinations/generic/gendoc/page_setup.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/gendoc/page_setup.h"
 
 #include "destinations/rtf/classes.h"
 #include "destinations/rtf/tables/row_cells.h"

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "destinations/printer/document/captions.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 #include "printer_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/printer/document/page_flow.h"
+#include "destinations/printer/pages/page_flow.h"
 #include "host/printer_device.h"
 #include "printer_fixture.h"
 #include "support/consumers.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "destinations/printer/document/page_rules.h"
+#include "destinations/printer/pages/page_rules.h"
 #include "printer_fixture.h"
 
 namespace {

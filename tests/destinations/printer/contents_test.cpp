@@ -3,8 +3,8 @@
 // document information always, its texts cut to 256 bytes.
 #include <gtest/gtest.h>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/printer/document/outline.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/printer/pages/outline.h"
 #include "host/draw_device.h"
 #include "host/printer_device.h"
 #include "printer_fixture.h"

@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
-#include "destinations/generic/engine/minipages.h"
+#include "destinations/generic/include/engine/minipages.h"
 #include "destinations/printer/document/extended_page.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 #include "printer_fixture.h"
 
 namespace {

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "destinations/printer/document/layout_events.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
+#include "destinations/printer/pages/region_layout.h"
 #include "destinations/printer/tables/region_cell.h"
+#include "graph_libraries.h"
 #include "host/filerefs.h"
 #include "host/libraries.h"
 #include "host/messages.h"
-#include "graph_libraries.h"
 #include "printer_fixture.h"
 #include "support/consumers.h"
 

@@ -10,6 +10,7 @@
 
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/layout_events.h"
+#include "destinations/printer/pages/region_layout.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "printer_fixture.h"
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "destinations/generic/gendoc/escape_codes.h"
-#include "destinations/generic/gendoc/gen_refs.h"
 #include "destinations/generic/include/engine/line_records.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/printer/document/opening.h"
 #include "host/image_module.h"
 #include "printer_fixture.h"

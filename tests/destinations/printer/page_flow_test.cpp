@@ -4,8 +4,8 @@
 // physical page is counted.
 #include <gtest/gtest.h>
 
-#include "destinations/printer/document/page_flow.h"
-#include "destinations/printer/document/page_rules.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/page_rules.h"
 #include "host/draw_device.h"
 #include "host/printer_device.h"
 #include "printer_fixture.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "destinations/printer/document/inline_functions.h"
-#include "destinations/printer/document/page_recorder.h"
-#include "destinations/printer/document/page_records.h"
-#include "destinations/printer/document/pdf_marks.h"
+#include "destinations/printer/pages/page_recorder.h"
+#include "destinations/printer/pages/page_records.h"
+#include "destinations/printer/pages/pdf_marks.h"
 #include "host/draw_device.h"
 #include "host/font_device.h"
 #include "host/printer_device.h"

@@ -1,6 +1,6 @@
 // Rules of the printer's page flow: column widths and the keep-with-next
 // rule at the bottom of a page.
-#include "destinations/printer/document/page_rules.h"
+#include "destinations/printer/pages/page_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // coordinates, keyless array items, kinds it does not know, the escaping of
 // strings and names, the nesting limit, and the record handed whole to a
 // device that writes PDF itself.
-#include "destinations/printer/document/pdf_marks.h"
+#include "destinations/printer/pages/pdf_marks.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "destinations/printer/document/page_rules.h"
+#include "destinations/printer/pages/page_rules.h"
 #include "host/draw_device.h"
 #include "host/log.h"
 #include "host/options.h"

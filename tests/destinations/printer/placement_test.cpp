@@ -10,7 +10,7 @@
 #include <set>
 
 #include "destinations/generic/include/tables/tcell_data.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/tcell.h"
 #include "host/device_driver.h"
 #include "host/draw_device.h"

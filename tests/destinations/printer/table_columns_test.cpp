@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "destinations/printer/document/columns.h"
+#include "destinations/printer/pages/columns.h"
 #include "printer_fixture.h"
 
 namespace {

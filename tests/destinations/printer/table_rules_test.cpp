@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 #include "host/draw_device.h"
 #include "printer_fixture.h"
 #include "yol/include/style_element.h"

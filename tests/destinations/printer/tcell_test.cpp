@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "../generic/engine/engine_fixture.h"
-#include "destinations/generic/gendoc/gen_refs.h"
 #include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/oda/quvoda.h"
-#include "destinations/printer/document/pdf_marks.h"
+#include "destinations/printer/pages/pdf_marks.h"
 #include "destinations/printer/quvpso.h"
 #include "destinations/printer/tables/link_mark.h"
 #include "destinations/printer/tables/tcell.h"

@@ -73,4 +73,7 @@ struct GenRowData : YolData {
 inline GenRowData* genrow_data(Object* row) {
   return reinterpret_cast<GenRowData*>(reinterpret_cast<char*>(row) + sizeof(Object));
 }
+// Makes room in the row's cell list for one more cell (row_cells.cpp, the
+// floor quvmrk_row_cells, which the rows of other modules link too).
+Status genrow_room_for_cell(Object* row);
 Status gentrow(ClassRequest* request);

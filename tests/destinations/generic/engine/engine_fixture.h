@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/engine/fonts.h"
-#include "destinations/generic/gendoc/length_value.h"
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/minipages.h"
+#include "destinations/generic/include/engine/fonts.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/minipages.h"
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/generic/gendoc/escape_codes.h"
-#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
+#include "destinations/generic/include/gendoc/length_value.h"
 #include "destinations/generic/quvmrk.h"
 #include "host/draw_device.h"
 #include "host/log.h"

@@ -1,7 +1,7 @@
 // The minipage stack (push, pop, depth, geometry, drawn extents, the refused
 // pops), live-object registries, get_fam and the pointer encoding.
-#include "destinations/generic/engine/gen_objs.h"
 #include "destinations/generic/engine/small_routines.h"
+#include "destinations/generic/include/engine/gen_objs.h"
 #include "engine_fixture.h"
 #include "host/faults.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "destinations/generic/engine/sizes.h"
+#include "destinations/generic/include/engine/sizes.h"
 #include "engine_fixture.h"
 
 namespace testing_support {

@@ -1,7 +1,7 @@
 // create_global and the page area of doc_start: the option bits a document's
 // items give, page globals reused by identification, the margins settled
 // against the device, and the page globals torn down with the document.
-#include "destinations/generic/gendoc/page_setup.h"
+#include "destinations/generic/include/gendoc/page_setup.h"
 #include "gendoc_fixture.h"
 #include "host/printer_device.h"
 #include "support/temp_libraries.h"

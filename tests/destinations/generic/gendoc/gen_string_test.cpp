@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/gendoc/escape_codes.h"
 #include "destinations/generic/gendoc/escape_handlers.h"
-#include "destinations/generic/gendoc/gen_refs.h"
-#include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/gendoc/gen_walk.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
 #include "host/anchor.h"

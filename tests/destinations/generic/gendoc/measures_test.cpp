@@ -1,6 +1,6 @@
 // Length values (get_size, un_get_measure, getDouble) and the results-window
 // notice of an output file.
-#include "destinations/generic/gendoc/length_value.h"
+#include "destinations/generic/include/gendoc/length_value.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
 #include "host/results.h"

@@ -2,7 +2,7 @@
 // printer kind from the registry driver or the file's ending, the device's
 // resolution and margins, reuse by identification, the registry values the
 // output changes and puts back, where the output goes.
-#include "destinations/generic/gendoc/page_setup.h"
+#include "destinations/generic/include/gendoc/page_setup.h"
 #include "gendoc_fixture.h"
 #include "host/filerefs.h"
 #include "host/printer_device.h"

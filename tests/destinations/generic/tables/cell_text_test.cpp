@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "destinations/generic/include/gendoc/environment.h"
-#include "destinations/generic/gendoc/gen_refs.h"
-#include "destinations/generic/tables/cell_text.h"
 #include "../engine/engine_fixture.h"
+#include "destinations/generic/include/gendoc/environment.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
+#include "destinations/generic/tables/cell_text.h"
 
 namespace testing_support {
 namespace {

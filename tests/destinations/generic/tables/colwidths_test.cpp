@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/engine/sizes.h"
-#include "destinations/generic/include/tables/colwidths.h"
 #include "../engine/engine_fixture.h"
+#include "destinations/generic/include/engine/sizes.h"
+#include "destinations/generic/include/tables/colwidths.h"
 
 namespace testing_support {
 namespace {

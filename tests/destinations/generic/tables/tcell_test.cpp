@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "../engine/engine_fixture.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/layout/layout_level.h"
 #include "destinations/generic/include/tables/table_data.h"
-#include "destinations/generic/tables/table_class.h"
-#include "destinations/generic/layout/layout_level.h"
 #include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/tables/table_class.h"
 #include "host/faults.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
-#include "../engine/engine_fixture.h"
 
 namespace testing_support {
 namespace {

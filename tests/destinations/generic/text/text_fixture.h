@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/quvmrk.h"
-#include "destinations/generic/text/text_ids.h"
 #include "host/log.h"
 #include "host/tasks.h"
 #include "support/class_builder.h"

@@ -1,5 +1,5 @@
 // The records of the page-count recorder's work file (page_records.h).
-#include "destinations/printer/document/page_records.h"
+#include "destinations/printer/pages/page_records.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
 
 namespace {
 constexpr int32_t kDeepest = 10;  // nested lists a mark may hold

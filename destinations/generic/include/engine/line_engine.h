@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/engine/line_records.h"
-#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 
 // Piece flags (what get_piece reports).

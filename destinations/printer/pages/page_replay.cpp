@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/gendoc/escape_codes.h"
-#include "destinations/printer/document/page_recorder.h"
-#include "destinations/printer/document/page_records.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/printer/pages/page_recorder.h"
+#include "destinations/printer/pages/page_records.h"
 #include "host/draw_device.h"
 #include "host/printer_device.h"
 

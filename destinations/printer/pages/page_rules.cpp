@@ -1,5 +1,5 @@
 // Rules of the printer's page flow (page_rules.h).
-#include "destinations/printer/document/page_rules.h"
+#include "destinations/printer/pages/page_rules.h"
 
 #include <algorithm>
 

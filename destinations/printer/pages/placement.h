@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
 
 namespace placeflag {
@@ -50,17 +51,4 @@ Status pso_request_page(Object* doc);
 // Releases every object of the current level (2234 = 0) and empties its list.
 Status pso_release_level(Object* doc);
 
-// The page number and date that wait for the page's first object (a top
-// margin without room for them): when `object` is a paragraph or caption
-// whose line they do not overlap and are no taller than, *beside is set and
-// they wait to be put on its line (pso_marks_at); otherwise they take a line
-// of their own at the top, and the object goes below it.
-Status pso_marks_beside(Object* doc, Object* object, const struct LineBox& box, bool* beside);
-// The waiting marks put on the line whose reference line is y.
-Status pso_marks_at(Object* doc, int32_t y);
-// The waiting marks on a line of their own at the top of the page (a page
-// that ends before an object came).
-Status pso_marks_own_line(Object* doc);
-
-Status psodoc_implicit_newpage(Object* self, ClassRecord* context, int32_t selector, int32_t count,
-                               AttributeItem* items, Callable*);
+YOL_METHOD(psodoc_implicit_newpage);

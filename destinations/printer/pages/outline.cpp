@@ -1,19 +1,26 @@
 // Contents destinations and the PDF outline (outline.h).
-#include "destinations/printer/document/outline.h"
+#include "destinations/printer/pages/outline.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/printer/document/document.h"
-#include "destinations/printer/document/pdf_marks.h"
-#include "destinations/printer/document/printed_contents.h"
+#include "destinations/printer/pages/doc_data.h"
+#include "destinations/printer/pages/pdf_marks.h"
 #include "host/pdfmark.h"
 
 namespace {
+constexpr std::string_view kEntryElement = "ContentItem";
+
+std::string_view slot_text(const AttributeItem* record, int32_t id) {
+  const AttributeItem* it = record ? gen_slot_item(const_cast<AttributeItem*>(record), id) : nullptr;
+  return it && it->type == ty::text ? it->text_view() : std::string_view{};
+}
+
 constexpr int32_t kMarkText = 256;
 
 PdfmarkItem keyed(std::string_view key, int32_t kind) {
@@ -148,4 +155,22 @@ Status pso_put_toc_pdfmark(Object* doc, ContentsNode* node) {
   for (ContentsNode* c = node->first_child; c; c = c->next_sibling)
     if (Status s = pso_put_toc_pdfmark(doc, c); failed(s)) return s;
   return 0;
+}
+
+std::string_view pso_node_style(const ContentsNode& node) {
+  if (node.style_name && node.style_name_length > 0)
+    return {node.style_name, static_cast<size_t>(node.style_name_length)};
+  return kEntryElement;
+}
+
+Status pso_entry_texts(Object* doc, std::string_view element, EntryTexts* texts) {
+  *texts = EntryTexts{};
+  Status s = send(doc, sel::env_start, item_text(attr::style, element), item_i32(attr::element_kind, sel::toc));
+  if (failed(s)) return s;
+  const AttributeItem* record = pso_doc(doc)->record;
+  texts->before = slot_text(record, attr::pretext);
+  const AttributeItem* after = record ? gen_slot_item(const_cast<AttributeItem*>(record), attr::posttext) : nullptr;
+  texts->have_after = after && after->type == ty::text && after->v.counted.len > 0;
+  if (texts->have_after) texts->after = after->text_view();
+  return send(doc, sel::env_end, item_i32(attr::element_kind, sel::toc));
 }

@@ -4,6 +4,8 @@
 // from the contents tree.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "host/methods.h"
 
@@ -28,3 +30,15 @@ Status pso_place_toc(Object* doc, ContentsNode* entry, const LineBox& box, bool 
 // one OUT mark per entry with its label (at most 256 bytes), the number of
 // its children, its page and its place.
 Status pso_put_toc_pdfmark(Object* doc, ContentsNode* node);
+
+// The text before and after a contents entry in the style element
+// `element` (the environment of the contents entries); empty when the style
+// gives none. `have_after` says whether the style gives a text after.
+struct EntryTexts {
+  std::string before, after;
+  bool have_after = false;
+};
+Status pso_entry_texts(Object* doc, std::string_view element, EntryTexts* texts);
+
+// The style element name of a node (its own, else the contents default).
+std::string_view pso_node_style(const ContentsNode& node);

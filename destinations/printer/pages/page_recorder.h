@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/printer/document/page_log.h"
+#include "destinations/printer/pages/page_log.h"
 #include "host/device_driver.h"
 #include "host/image_module.h"
 #include "host/status.h"

@@ -1,28 +1,23 @@
 // The printer's placement of objects (placement.h).
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/placement.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "destinations/generic/engine/gen_objs.h"
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/minipages.h"
+#include "destinations/generic/include/engine/gen_objs.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/minipages.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/printer/document/captions.h"
-#include "destinations/printer/document/document.h"
-#include "destinations/printer/document/extended_page.h"
-#include "destinations/printer/document/layout_events.h"
-#include "destinations/printer/document/outline.h"
-#include "destinations/printer/document/page_flow.h"
-#include "destinations/printer/tables/region_cell.h"
+#include "destinations/printer/pages/doc_data.h"
+#include "destinations/printer/pages/outline.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/region_layout.h"
 #include "host/pools.h"
 
 namespace {
 constexpr int32_t kNeverMoves = 0x7FFFFFFF;
 constexpr int32_t kWeightCap = 1000;
 constexpr int32_t kCaptionState = placestate::caption;
-
-PsoLevel& level_of(PsoDocData* d) { return d->levels[d->globals->minipage_depth]; }
 
 int32_t read_i32(Object* o, int16_t id, int32_t absent = 0) {
   AttributeItem it = item_i32(id, absent);
@@ -85,7 +80,7 @@ Status render_at_once(Object* doc, Object* f, bool* again) {
     AttributeItem end = item_i32(attr::drawn_bottom, 0);
     if (!failed(send(f, sel::get_attrs, end)) && gen_item_int(end) > 0) {
       PsoDocData* d = pso_doc(doc);
-      d->levels[d->globals->minipage_depth].cursor = gen_item_int(end);
+      pso_level(d).cursor = gen_item_int(end);
     }
   } else {
     send(f, sel::bind);
@@ -112,7 +107,7 @@ struct Placing {
 };
 
 Status place_bottom(Object* doc, PsoDocData* d, Placing& p, double space) {
-  PsoLevel& l = level_of(d);
+  PsoLevel& l = pso_level(d);
   MinipageRecord& m = *current_minipage(d->globals);
   if (l.bottom_cursor <= 0) l.bottom_cursor = m.height;
   const int32_t gap = static_cast<int32_t>(std::floor(space * p.line + 0.5));
@@ -130,9 +125,9 @@ Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fit
   // The page number and date waiting for the page's first object: on its
   // line, or on a line of their own above it.
   bool beside = false;
-  Status s = pso_marks_beside(doc, p.f, p.box, &beside);
+  Status s = pso_hooks(d).marks_beside(doc, p.f, p.box, &beside);
   if (failed(s)) return s;
-  PsoLevel& l = level_of(d);
+  PsoLevel& l = pso_level(d);
   MinipageRecord& m = *current_minipage(d->globals);
   const int32_t gap = static_cast<int32_t>(std::floor(space * p.line + 0.5));
   const int32_t cursor = l.cursor + gap;
@@ -158,7 +153,7 @@ Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fit
   l.has_edge = 1;
   s = commit(doc, l, m, p.f, y, cursor);
   p.owned = failed(s);
-  if (!failed(s) && beside) s = pso_marks_at(doc, y);
+  if (!failed(s) && beside) s = pso_hooks(d).marks_at(doc, y);
   if (!failed(s)) d->extended_done = 0;  // the extension holds its object: what follows must fit
   if (!failed(s) && !p.caption) s = pso_place_toc(doc, p.toc, p.box, first, y);
   return s;
@@ -173,7 +168,7 @@ Status place_again(Object* doc, Object* f, int32_t flags, Object* next, int32_t 
 // Steps of place_ for the object that was pending. `handed` says the next
 // object was placed here too (after a page break), so it is not pending.
 Status place_pending(Object* doc, PsoDocData* d, Placing& p, Object* next, int32_t next_flags, bool* handed) {
-  PsoLevel& l = level_of(d);
+  PsoLevel& l = pso_level(d);
   MinipageRecord& m = *current_minipage(d->globals);
   const double space = read_double(p.f, attr::extra_lines);
   Status s = measure(p.f, &p.box);
@@ -209,7 +204,7 @@ Status place_pending(Object* doc, PsoDocData* d, Placing& p, Object* next, int32
     *handed = true;
     p.owned = false;
     d->placement_state = placestate::continued;
-    level_of(d).pending = nullptr;
+    pso_level(d).pending = nullptr;
     s = place_again(doc, p.f, p.flags, next, next_flags);
     d->placement_state = kept;
     return s;
@@ -219,7 +214,7 @@ Status place_pending(Object* doc, PsoDocData* d, Placing& p, Object* next, int32
   // page's extension, where nothing stands before it.
   if (d->broke_for == p.f && !d->extended_done) {
     d->broke_for = nullptr;
-    s = pso_extended_page(doc);
+    s = pso_hooks(d).extended_page(doc);
   } else {
     d->broke_for = p.f;
     s = send(doc, sel::implicit_newpage, item_i32(attr::access, 0));
@@ -256,7 +251,7 @@ int32_t pso_line_height(Object* doc) {
 
 void pso_set_real_items(Object* doc, int32_t count) {
   PsoDocData* d = pso_doc(doc);
-  d->levels[d->globals->minipage_depth].real_items = count;
+  pso_level(d).real_items = count;
   if (count <= 0) return;
   d->page_has_content = 1;
   for (int32_t k = 0; k <= d->globals->minipage_depth; ++k)
@@ -276,7 +271,7 @@ Status pso_request_page(Object* doc) {
 
 Status pso_release_level(Object* doc) {
   PsoDocData* d = pso_doc(doc);
-  PsoLevel& l = level_of(d);
+  PsoLevel& l = pso_level(d);
   if (l.pending) send(l.pending, sel::release);
   l.pending = nullptr;
   for (Object*& mark : l.waiting_marks) {
@@ -290,8 +285,8 @@ Status pso_place(Object* doc, Object* object, int32_t flags) {
   PsoDocData* d = pso_doc(doc);
   if (!d->globals) return object ? send(object, sel::release) : 0;
   // While a layout region is open, what is placed goes into the region's cell.
-  if (Object* region = pso_open_region(doc)) return object ? pso_region_hold(region, object) : 0;
-  PsoLevel& l = level_of(d);
+  if (Object* region = pso_open_region(doc)) return object ? pso_hooks(d).region_hold(region, object) : 0;
+  PsoLevel& l = pso_level(d);
   if (object) {
     if (l.page_begun) {
       const int32_t kept = d->placement_state;
@@ -308,7 +303,7 @@ Status pso_place(Object* doc, Object* object, int32_t flags) {
     }
     if (failed(s)) return s;
   }
-  PsoLevel& now = level_of(d);  // a page request may have changed the level
+  PsoLevel& now = pso_level(d);  // a page request may have changed the level
   Placing p{now.pending, now.pending_flags, LineBox{}, pso_line_height(doc)};
   p.toc = now.pending_toc;
   now.pending = nullptr;
@@ -332,7 +327,7 @@ Status pso_place(Object* doc, Object* object, int32_t flags) {
       send(object, sel::release);  // it was handed over to be placed
       return s;
     }
-    PsoLevel& after = level_of(d);
+    PsoLevel& after = pso_level(d);
     after.pending = object;
     after.pending_flags = flags;
     after.pending_toc = d->last_added;
@@ -387,7 +382,7 @@ ChainWalk find_chain(PsoDocData* d, const PsoLevel& l, const MinipageRecord& m) 
 
 // The last `chain` objects leave the page and go onto the next one.
 Status carry(Object* doc, PsoDocData* d, int32_t chain) {
-  PsoLevel& l = level_of(d);
+  PsoLevel& l = pso_level(d);
   MinipageRecord& m = *current_minipage(d->globals);
   if (!d->carried) {
     d->carried = static_cast<GenObjects*>(pool_alloc(doc->pool, sizeof(GenObjects)));
@@ -429,7 +424,7 @@ Status place_carried(Object* doc, PsoDocData* d) {
 }
 
 Status implicit_newpage(Object* doc, PsoDocData* d, int32_t arg) {
-  PsoLevel& l = level_of(d);
+  PsoLevel& l = pso_level(d);
   MinipageRecord& m = *current_minipage(d->globals);
   if (l.real_items <= 0) return 0;
   ChainWalk w;
@@ -439,7 +434,7 @@ Status implicit_newpage(Object* doc, PsoDocData* d, int32_t arg) {
   // as a weight can say: what follows goes on this page's extension, under
   // the same page number, instead of on the next page.
   if (w.chain == 0 && w.stopped_at_first && w.first_weight == kWeightCap && !d->extended_done)
-    return pso_extended_page(doc);
+    return pso_hooks(d).extended_page(doc);
   if (arg & breakarg::guard) d->page_break_guard = 1;
   Status s = w.chain > 0 ? carry(doc, d, w.chain) : 0;
   if (!failed(s)) s = pso_request_page(doc);
@@ -457,7 +452,7 @@ Status psodoc_implicit_newpage(Object* self, ClassRecord* context, int32_t selec
   if (!d->globals) return 0;
   const int32_t arg = gen_int_of(count, items, attr::access, 0);
   d->implicit_running = 1;
-  level_of(d).pending = nullptr;
+  pso_level(d).pending = nullptr;
   const Status s = implicit_newpage(self, d, arg);
   d->implicit_running = 0;
   return gen_frame(&d->failed, s);

@@ -1,22 +1,44 @@
 // The printer's page regions drawn (page_flow.h).
-#include "destinations/printer/document/page_flow.h"
+#include "destinations/printer/pages/page_flow.h"
 
+#include <string>
 #include <string_view>
 
-#include "destinations/generic/engine/gen_objs.h"
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/printer/document/document.h"
-#include "destinations/printer/document/opening.h"
-#include "destinations/printer/document/page_rules.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/generic/include/engine/gen_objs.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/printer/pages/doc_data.h"
+#include "destinations/printer/pages/page_rules.h"
+#include "destinations/printer/pages/placement.h"
 #include "host/draw_device.h"
+#include "host/log.h"
+#include "host/messages.h"
 
 namespace {
+constexpr int32_t kTable = 580;
+constexpr int32_t kPastTheSheet = 741;
 constexpr int32_t kPdfmarkOutput = 0x100;
 constexpr int32_t kPdfmarkMask = 0x104;  // marks as text: 0x100 without 0x4
 
 PrinterDevice* device_of(PageGlobals* g) { return static_cast<PrinterDevice*>(g->drawing_device); }
+
+// Paints the page background picture over the current region: sized by its
+// scaling kind against the region. A failure is logged and painting goes on.
+void paint_background_image(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  const GenString& picture = d->background_image;
+  uint64_t handle = 0;
+  if (picture.length < esc::kReference || !get_encoded(picture.text + 3, &handle)) return;
+  const auto* image = static_cast<const ImageRecord*>(gen_ref_image(handle));
+  if (!image) return;
+  // Its height from its scaling kind against the region; its width follows.
+  int32_t width = 0, height = 0;
+  image_size(d->globals, image, &width, &height);
+  const Status s = put_line(d->globals, picture.text, picture.length, 0, height, d->record);
+  if (failed(s)) xprrlog(0, s);
+}
 
 int32_t object_count(const MinipageRecord& m) { return m.objects ? m.objects->count : 0; }
 
@@ -78,6 +100,26 @@ Status render_objects(MinipageRecord& m, PsoDocData* d, Status* result) {
 
 int32_t pso_usable_bottom(const PsoLevel& level, const MinipageRecord& region) {
   return level.usable_bottom > 0 ? level.usable_bottom : region.height;
+}
+
+int32_t pso_footnote_reserve(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  const PsoLevel& l = pso_level(d);
+  return l.captions[capslot::footnote] && !d->producing ? l.caption_height[capslot::footnote] : 0;
+}
+
+std::string pso_output_name(const PsoDocData* d) {
+  if (d->file_name.length > 0 && d->file_name.text) return std::string(d->file_name.text, d->file_name.length);
+  const PageGlobals* g = d->globals;
+  if (g && g->file_path.length > 0 && g->file_path.text) return std::string(g->file_path.text, g->file_path.length);
+  return "(printer)";
+}
+
+void pso_warn_off_sheet(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  if (d->off_sheet_reported) return;
+  d->off_sheet_reported = 1;
+  xpmlog(kTable, kPastTheSheet, {pso_output_name(d), std::to_string(d->physical_page)});
 }
 
 namespace {
@@ -153,7 +195,7 @@ void pso_erase_page(Object* doc) {
     band(g, m, 0, 0, w, m.height);
   }
   set_color(g, g->default_colours[0]);
-  pso_paint_background_image(doc);
+  paint_background_image(doc);
   l.erased = 1;
 }
 

@@ -1,18 +1,16 @@
 // The printer's region layouts (region_layout.h).
-#include "destinations/printer/document/region_layout.h"
+#include "destinations/printer/pages/region_layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/minipages.h"
-#include "destinations/generic/layout/layout.h"
-#include "destinations/printer/document/captions.h"
-#include "destinations/printer/document/columns.h"
-#include "destinations/printer/document/document.h"
-#include "destinations/printer/document/layout_events.h"
-#include "destinations/printer/document/page_flow.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/minipages.h"
+#include "destinations/generic/include/layout/layout_level.h"
+#include "destinations/printer/pages/columns.h"
+#include "destinations/printer/pages/doc_data.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/placement.h"
 
 namespace {
 const LayoutLevel* generic_level(Object* doc) {
@@ -25,8 +23,6 @@ PsoRegionBox* box_of(PsoDocData* d) {
   return k > 0 && k <= kPsoLayoutLevels ? &d->region_boxes[k] : nullptr;
 }
 
-PsoLevel& level_of(PsoDocData* d) { return d->levels[d->globals->minipage_depth]; }
-
 // The space the page carries before its next object, in device units.
 int64_t carried_units(Object* doc, const PsoLevel& l) {
   const double u = l.carried_space * pso_line_height(doc);
@@ -36,7 +32,7 @@ int64_t carried_units(Object* doc, const PsoLevel& l) {
 
 // What the current region has left below its cursor and the carried space.
 int64_t room_left(Object* doc, PsoDocData* d, int64_t* carried) {
-  const PsoLevel& l = level_of(d);
+  const PsoLevel& l = pso_level(d);
   *carried = carried_units(doc, l);
   return int64_t{pso_usable_bottom(l, *current_minipage(d->globals))} - pso_footnote_reserve(doc) - l.cursor - *carried;
 }
@@ -76,14 +72,14 @@ Status push_region(Object* doc, PsoDocData* d, PsoRegionBox* box, const int32_t 
 Status push_area(Object* doc, PsoDocData* d, PsoRegionBox* box, int32_t width, int32_t height) {
   int64_t carried = 0;
   int64_t room = room_left(doc, d, &carried);
-  const PsoLevel& here = level_of(d);
+  const PsoLevel& here = pso_level(d);
   if (height > 0 && room < height && (here.cursor > 0 || here.placed > 0)) {
     const Status s = pso_request_page(doc);
     if (failed(s)) return s;
     room = room_left(doc, d, &carried);
   }
   PageGlobals* g = d->globals;
-  PsoLevel& page = level_of(d);
+  PsoLevel& page = pso_level(d);
   const int32_t full_width = current_minipage(g)->width;
   const int32_t w = std::max(1, width > 0 ? std::min(width, full_width) : full_width);
   const int32_t h = clamp_to(height > 0 ? std::min<int64_t>(height, room) : room, 1, 2147483647);
@@ -180,7 +176,7 @@ Status pso_region_layout_end(Object* doc, bool suspend) {
   area.max_y = std::max(area.max_y, area.top + area.height);
   s = pop_to(doc, d, box->depth - 1);
   if (failed(s)) return s;
-  PsoLevel& below = level_of(d);
+  PsoLevel& below = pso_level(d);
   below.cursor = std::max(below.cursor, bottom);
   ++below.placed;
   pso_set_real_items(doc, std::max(1, below.real_items));
@@ -192,4 +188,28 @@ Status pso_region_layout_end(Object* doc, bool suspend) {
     box->suspended = 1;
   }
   return 0;
+}
+
+namespace {
+// The innermost open layout with an open region: a layout nested in a region
+// (and its table, while that layout ends) goes into the region around it.
+int32_t region_depth(const PsoDocData* d) {
+  for (int32_t k = std::min(d->layout_depth, kPsoLayoutLevels); k > 0; --k)
+    if (d->region_cells[k]) return k;
+  return 0;
+}
+}  // namespace
+
+Object* pso_open_region(Object* doc) {
+  const PsoDocData* d = pso_doc(doc);
+  const int32_t k = region_depth(d);
+  return k > 0 ? d->region_cells[k] : nullptr;
+}
+
+int32_t pso_open_region_depth(Object* doc) { return region_depth(pso_doc(doc)); }
+
+bool pso_table_in_region(Object* doc) {
+  const PsoDocData* d = pso_doc(doc);
+  const int32_t k = region_depth(d);
+  return k > 0 && d->table && d->table == d->region_tables[k];
 }

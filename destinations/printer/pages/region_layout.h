@@ -28,3 +28,13 @@ Status pso_region_layout_enter(Object* doc);
 // page going on below the area. With `suspend` the area opens again when the
 // layout is resumed.
 Status pso_region_layout_end(Object* doc, bool suspend);
+
+// The open layouts' region cells (layout_events.h keeps them per depth).
+// The region cell that takes what is placed now, or null (no layout table open).
+Object* pso_open_region(Object* doc);
+// The layout depth of that region cell; 0 when there is none.
+int32_t pso_open_region_depth(Object* doc);
+// Whether a table that starts now stands directly in the open region (its
+// outer table is the region's layout table): it is then laid out and placed
+// as a table of its own, into the region.
+bool pso_table_in_region(Object* doc);

@@ -64,3 +64,7 @@ struct RegionAsk {
   bool row_given, column_given;
 };
 void layout_place_region(LayoutLevel* level, RegionAsk* ask);
+
+struct DocumentData;
+// The document's layout levels (null before its first layout).
+LayoutStack* gendoc_layouts(DocumentData* d);

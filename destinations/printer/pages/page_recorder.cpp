@@ -1,12 +1,12 @@
 // The page-count recorder (page_recorder.h): the recording entries.
-#include "destinations/printer/document/page_recorder.h"
+#include "destinations/printer/pages/page_recorder.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#include "destinations/printer/document/page_records.h"
+#include "destinations/printer/pages/page_records.h"
 #include "host/draw_device.h"
 #include "host/font_device.h"
 #include "host/libraries.h"

@@ -1,5 +1,5 @@
 // The page-count recorder's log (page_log.h).
-#include "destinations/printer/document/page_log.h"
+#include "destinations/printer/pages/page_log.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "destinations/printer/document/page_records.h"
+#include "destinations/printer/pages/page_records.h"
 #include "host/work_file.h"
 
 namespace {

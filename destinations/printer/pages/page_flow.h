@@ -4,8 +4,12 @@
 // document's flush (355), which renders every level down to the page.
 #pragma once
 #include <cstdint>
+#include <string>
 
+#include "destinations/generic/include/gendoc/event_method.h"
 #include "host/methods.h"
+
+struct PsoDocData;
 
 namespace renderflag {
 constexpr int32_t final = 1;  // the region's last rendering: extents and rendered mark
@@ -20,6 +24,13 @@ Status pso_next_physical_page(Object* doc);
 Status pso_render_page(Object* doc, int32_t flags);
 void pso_erase_page(Object* doc);
 Status pso_empty_page(Object* doc);
+// The height kept free at the page bottom for the footnote caption; 0 while
+// an object (a table) is being produced.
+int32_t pso_footnote_reserve(Object* doc);
+// The output the page messages name: the document's file, else the page
+// globals' path, else "(printer)".
+std::string pso_output_name(const PsoDocData* d);
+// Warns once a document that an object of the output reaches past its sheet.
+void pso_warn_off_sheet(Object* doc);
 
-Status psodoc_flush(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                    Callable*);
+YOL_METHOD(psodoc_flush);

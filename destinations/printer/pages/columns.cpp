@@ -1,29 +1,26 @@
 // The text columns of the printer's pages (columns.h).
-#include "destinations/printer/document/columns.h"
+#include "destinations/printer/pages/columns.h"
 
 #include <algorithm>
 
-#include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/engine/minipages.h"
+#include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/engine/minipages.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/printer/document/captions.h"
-#include "destinations/printer/document/document.h"
-#include "destinations/printer/document/page_flow.h"
-#include "destinations/printer/document/page_rules.h"
-#include "destinations/printer/document/placement.h"
+#include "destinations/printer/pages/doc_data.h"
+#include "destinations/printer/pages/page_flow.h"
+#include "destinations/printer/pages/page_rules.h"
+#include "destinations/printer/pages/placement.h"
 
 namespace {
-PsoLevel& level_of(PsoDocData* d) { return d->levels[d->globals->minipage_depth]; }
-
 // Opens a region `width` wide below the current one's cursor, its carried
 // space (at least `least_lines` lines) before it, down to its usable bottom;
 // *made is the new level.
 Status push_region(Object* doc, PsoDocData* d, double least_lines, int32_t width, PsoLevel** made) {
   // The page number and date waiting for a first object stand above the columns.
-  const Status marked = pso_marks_own_line(doc);
+  const Status marked = pso_hooks(d).marks_own_line(doc);
   if (failed(marked)) return marked;
   PageGlobals* g = d->globals;
-  PsoLevel& page = level_of(d);
+  PsoLevel& page = pso_level(d);
   const MinipageRecord& m = *current_minipage(g);
   const double lines = std::max(page.carried_space, least_lines);
   const int32_t top = page.cursor + static_cast<int32_t>(lines * pso_line_height(doc));
@@ -67,10 +64,10 @@ void note_lowest(PsoDocData* d) {
 Status leave_columns(Object* doc, PsoDocData* d) {
   PageGlobals* g = d->globals;
   note_lowest(d);
-  const int32_t lowest = level_of(d).lowest;
+  const int32_t lowest = pso_level(d).lowest;
   const Status s = pop_minipage(g, doc, mpflag::release);
   if (failed(s)) return s;
-  PsoLevel& page = level_of(d);
+  PsoLevel& page = pso_level(d);
   // What the columns hold stands on the page: the next object is not its first.
   if (lowest > page.cursor) ++page.placed;
   page.cursor = std::max(page.cursor, lowest);
@@ -87,7 +84,7 @@ Status begin_page_level(Object* doc, PsoDocData* d) {
 
 PsoLevel& pso_clear_pushed_level(Object* doc, int32_t top, int32_t height) {
   PsoDocData* d = pso_doc(doc);
-  PsoLevel& level = level_of(d);
+  PsoLevel& level = pso_level(d);
   for (Object*& caption : level.captions)
     if (caption) send(caption, sel::release);
   level = PsoLevel{};
@@ -157,7 +154,7 @@ Status pso_close_columns(Object* doc) {
   PsoDocData* d = pso_doc(doc);
   PageGlobals* g = d->globals;
   Status s = 0;
-  while (g && g->minipage_depth > 0 && (level_of(d).column || level_of(d).table_column) && !failed(s))
+  while (g && g->minipage_depth > 0 && (pso_level(d).column || pso_level(d).table_column) && !failed(s))
     s = leave_columns(doc, d);
   d->columns_in_effect = d->current_column = 0;
   return s;
@@ -165,7 +162,7 @@ Status pso_close_columns(Object* doc) {
 
 bool pso_in_table_column(Object* doc) {
   const PsoDocData* d = pso_doc(doc);
-  return d->globals && d->globals->minipage_depth > 0 && d->levels[d->globals->minipage_depth].table_column;
+  return d->globals && d->globals->minipage_depth > 0 && pso_level(d).table_column;
 }
 
 Status pso_open_table_columns(Object* doc, int32_t columns, int32_t gap, bool* opened) {

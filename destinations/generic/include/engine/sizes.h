@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "destinations/generic/gendoc/length_value.h"
+#include "destinations/generic/include/gendoc/length_value.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 
 // Rule side bits.

@@ -1,5 +1,5 @@
 // The PDF mark writer (pdf_marks.h).
-#include "destinations/printer/document/pdf_marks.h"
+#include "destinations/printer/pages/pdf_marks.h"
 
 #include <cstdio>
 #include <string_view>
