@@ -80,6 +80,7 @@ struct DirectoryBlock {
   LibraryRecord* library = nullptr;
   std::vector<ListedMember> members;
   size_t next = 0;
+  bool extended = false;  // size and modification date-time wanted with each member
 };
 
 // One variable of an open member.
@@ -118,6 +119,7 @@ struct MemberBlock {
   std::vector<uint8_t> row;     // the row handed to the host
   std::vector<uint8_t> source;  // the data object's row the helper fills
   int64_t rows_read = 0;
+  int64_t changes_seen = -1;    // the document's change count the entry was last checked at
   bool at_end = false;
   bool current = false;         // a row was read and not yet passed
   bool dead = false;            // the entry could not be restored again

@@ -71,15 +71,55 @@ Status convert(MemberBlock* m, const Variable& v) {
   std::memcpy(to, &number, sizeof number);
   return 0;
 }
+// The document's lock for the length of one row: no other task changes the
+// entry while its row is read.
+class RowLock {
+ public:
+  explicit RowLock(Object* document) : document_(document) {
+    AttributeItem changes = item_of(attr::positional, ty::i64);
+    status_ = document_ ? send(document_, sel::lockit, changes) : eng_st::no_member;
+    changes_ = changes.v.i64;
+  }
+  ~RowLock() {
+    if (!failed(status_)) send(document_, sel::unlock);
+  }
+  RowLock(const RowLock&) = delete;
+  RowLock& operator=(const RowLock&) = delete;
+  Status status() const { return status_; }
+  int64_t changes() const { return changes_; }
+
+ private:
+  Object* document_;
+  Status status_ = 0;
+  int64_t changes_ = 0;
+};
+
+// After a change to the document, the entry must still be the stored table
+// the member was opened on (same copy, same creation); else the member dies.
+Status check_entry(MemberBlock* m, int64_t changes) {
+  if (changes == m->changes_seen) return 0;
+  EntryFacts facts;
+  if (failed(entry_facts(m->document.object, m->path, &facts)) || !(facts.kinds & kTableKinds) ||
+      facts.created != m->created) {
+    m->dead = true;
+    return eng_st::no_member;
+  }
+  m->changes_seen = changes;
+  return 0;
+}
 }  // namespace
 
 Status read_row(MemberBlock* m) {
   if (m->at_end) return eng_st::end;
   if (!m->helper || !m->next) return eng_st::no_member;
+  const RowLock lock(m->document.object);
+  if (failed(lock.status())) return eng_st::no_member;
+  Status s = check_entry(m, lock.changes());
+  if (failed(s)) return s;
   AttributeItem items[] = {item_of(attr::at_end, ty::i32), item_ptr(attr::buffer, m->source.data())};
-  Status s = xobcall(m->helper, m->next, m->next_context, 2, items);
-  // A stored row that cannot be read (the entry changed under the reader)
-  // ends nothing partly: the member is no longer readable.
+  s = xobcall(m->helper, m->next, m->next_context, 2, items);
+  // A stored row that cannot be read ends nothing partly: the member is no
+  // longer readable.
   if (failed(s)) return eng_st::no_member;
   if (items[0].v.i32 != 0 || m->rows_read >= static_cast<int64_t>(m->rows)) {
     m->at_end = true;
