@@ -109,6 +109,11 @@ struct MemberBlock {
   Object* helper = nullptr;     // YOL.TABLE_HELPER attached to the data
   Callable* next = nullptr;     // the helper's next, found once
   ClassRecord* next_context = nullptr;
+  // The document's lockit and unlock, found once: every row is read under its lock.
+  Callable* lock = nullptr;
+  ClassRecord* lock_context = nullptr;
+  Callable* unlock = nullptr;
+  ClassRecord* unlock_context = nullptr;
   IsHandle store = 0;           // where the stored rows lie
   const ColumnRecord* first = nullptr;
   double rows = 0;

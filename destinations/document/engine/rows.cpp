@@ -75,13 +75,13 @@ Status convert(MemberBlock* m, const Variable& v) {
 // entry while its row is read.
 class RowLock {
  public:
-  explicit RowLock(Object* document) : document_(document) {
+  explicit RowLock(MemberBlock* m) : m_(m), document_(m->document.object) {
     AttributeItem changes = item_of(attr::positional, ty::i64);
-    status_ = document_ ? send(document_, sel::lockit, changes) : eng_st::no_member;
+    status_ = document_ && m->lock ? xobcall(document_, m->lock, m->lock_context, 1, &changes) : eng_st::no_member;
     changes_ = changes.v.i64;
   }
   ~RowLock() {
-    if (!failed(status_)) send(document_, sel::unlock);
+    if (!failed(status_)) xobcall(document_, m_->unlock, m_->unlock_context, 0, nullptr);
   }
   RowLock(const RowLock&) = delete;
   RowLock& operator=(const RowLock&) = delete;
@@ -89,6 +89,7 @@ class RowLock {
   int64_t changes() const { return changes_; }
 
  private:
+  MemberBlock* m_;
   Object* document_;
   Status status_ = 0;
   int64_t changes_ = 0;
@@ -112,7 +113,7 @@ Status check_entry(MemberBlock* m, int64_t changes) {
 Status read_row(MemberBlock* m) {
   if (m->at_end) return eng_st::end;
   if (!m->helper || !m->next) return eng_st::no_member;
-  const RowLock lock(m->document.object);
+  const RowLock lock(m);
   if (failed(lock.status())) return eng_st::no_member;
   Status s = check_entry(m, lock.changes());
   if (failed(s)) return s;

@@ -113,6 +113,24 @@ TEST_F(DocumentOpen, VerifyWriteRefusesOnlyModeOneWhateverItsSign) {
   }
 }
 
+// A reader of stored rows holds the document's lock from lockit to unlock;
+// the count lockit answers moves with every change begun on the document.
+TEST_F(DocumentOpen, LockitAnswersTheChangesAndUnlockNeedsTheLock) {
+  Object* d = document({item_text(attr::name, "Work.Lk"), item_i32(attr::access, 2)});
+  EXPECT_EQ(send(d, sel::unlock), st::bad_item);  // not held
+  AttributeItem before = item_of(attr::positional, ty::i64);
+  ASSERT_EQ(send(d, sel::lockit, before), 0);
+  EXPECT_EQ(wtstid(data(d)->lock), st::lock_held);
+  EXPECT_EQ(send(d, sel::unlock), 0);
+  EXPECT_EQ(wtstid(data(d)->lock), 0);
+  ASSERT_EQ(send(d, sel::make_dir, item_text(0, "\\Proc"), item_i32(0, 1), item_i32(0, 4)), 0) << log_;
+  AttributeItem after = item_of(attr::positional, ty::i64);
+  ASSERT_EQ(send(d, sel::lockit, after), 0);
+  EXPECT_EQ(send(d, sel::unlock), 0);
+  EXPECT_GT(after.v.i64, before.v.i64);
+  EXPECT_EQ(release(d), 0);
+}
+
 TEST_F(DocumentOpen, UpdateWritesTheLabelHiddenFlagAndTemporaryFlagWhenGiven) {
   EXPECT_EQ(release(document({item_text(attr::name, "Work.Upd"), item_i32(attr::access, 2),
                               item_text(attr::label, "first")})), 0);

@@ -271,9 +271,10 @@ TEST_F(EngineProgram, AChangeBetweenRowsIsSeenBeforeTheNextRow) {
                 ASSERT_EQ(xhlasn2("T", "QUVEDOC", "\\out.doc1\\YOLTEST#1", 0), eng_st::shared_directory);
                 const MemberDescriptor test1 = data("T", "Test1"), other = data("T", "Other");
                 const std::string change = c.change;
-                if (change == "label") EXPECT_EQ(host_member_label(&test1, "Relabelled"), 0);
-                if (change == "rename") EXPECT_EQ(xdren2(&test1, &other), 0);
-                if (change == "delete") EXPECT_EQ(xddel2(&test1), 0);
+                const Status made = change == "label"    ? host_member_label(&test1, "Relabelled")
+                                    : change == "rename" ? xdren2(&test1, &other)
+                                                         : xddel2(&test1);
+                EXPECT_EQ(made, 0) << c.change;
                 EXPECT_EQ(e->vector->yoeget(open.handle, engine_get::next, &row), c.next) << c.change;
                 EXPECT_EQ(row != nullptr, c.next == 0) << c.change;
                 EXPECT_EQ(e->vector->yoeclos(open.handle), 0);
