@@ -123,7 +123,10 @@ TEST_F(DocumentOpen, LockitAnswersTheChangesAndUnlockNeedsTheLock) {
   EXPECT_EQ(wtstid(data(d)->lock), st::lock_held);
   EXPECT_EQ(send(d, sel::unlock), 0);
   EXPECT_EQ(wtstid(data(d)->lock), 0);
-  ASSERT_EQ(send(d, sel::make_dir, item_text(0, "\\Proc"), item_i32(0, 1), item_i32(0, 4)), 0) << log_;
+  IsHandle store = open_store("WORK.LK", is_access::update);
+  int64_t serial = 0;
+  ASSERT_EQ(next_serial(data(d), store, &serial), 0) << log_;  // a change: it passes verify_write
+  EXPECT_EQ(xysclos(store, 0), 0);
   AttributeItem after = item_of(attr::positional, ty::i64);
   ASSERT_EQ(send(d, sel::lockit, after), 0);
   EXPECT_EQ(send(d, sel::unlock), 0);
