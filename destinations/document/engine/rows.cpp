@@ -95,13 +95,12 @@ class RowLock {
   int64_t changes_ = 0;
 };
 
-// After a change to the document, the entry must still be the stored table
-// the member was opened on (same copy, same creation); else the member dies.
+// After a change to the document, the entry must still be there and a
+// stored table; else the member dies.
 Status check_entry(MemberBlock* m, int64_t changes) {
   if (changes == m->changes_seen) return 0;
   EntryFacts facts;
-  if (failed(entry_facts(m->document.object, m->path, &facts)) || !(facts.kinds & kTableKinds) ||
-      facts.created != m->created) {
+  if (failed(entry_facts(m->document.object, m->path, &facts)) || !(facts.kinds & kTableKinds)) {
     m->dead = true;
     return eng_st::no_member;
   }

@@ -113,7 +113,7 @@ EngineOpen test1() {
 class EngineProgram : public testing_support::ProgramRun {
  protected:
   // Runs the store program and then `more`, whose CHECK statements run `probe`.
-  int32_t run_stored(const std::string& more, std::function<void()> probe) {
+  int32_t run_stored(const std::string& more, std::function<void()> probe = {}) {
     return run(std::string(kStore) + more, std::move(probe));
   }
   std::string integrity() const {
@@ -377,6 +377,29 @@ TEST_F(EngineProgram, TextsAndNumbersComeBackAsTheTableHeldThem) {
             0)
       << log_;
 }
+// PROC MEMBERS refuses what it cannot do with one ERROR each, and the
+// statements after a refused one still run.
+TEST_F(EngineProgram, MembersStatementsThatCannotRunSayWhy) {
+  const struct {
+    const char* program;
+    const char* logged;
+  } cases[] = {
+      {"proc members;\nrun;\n", "PROC MEMBERS needs LIBRARY=name."},
+      {"proc members library=nolib;\nrun;\n", "The library nolib is not assigned."},
+      {"proc members library=s;\n  copy Test1;\n  label Test1='Kept';\nrun;\n",
+       "Statement copy is not known in PROC MEMBERS."},
+      {"proc members library=s;\n  rename Test1;\n  label Test1='Kept';\nrun;\n", "RENAME needs member=new name."},
+      {"proc members library=s;\n  label Test1 'x';\nrun;\n", "LABEL needs member='label'."},
+  };
+  for (const auto& c : cases) {
+    log_.clear();
+    EXPECT_EQ(run_stored(c.program), 1) << c.program << log_;
+    EXPECT_NE(log_.find(c.logged), std::string::npos) << c.program << log_;
+    const bool labelled = std::string(c.program).find("'Kept'") != std::string::npos;
+    EXPECT_EQ(log_.find("The member S.Test1 was labelled.") != std::string::npos, labelled) << c.program << log_;
+  }
+}
+
 AttributeItem handle(int16_t id, std::string_view text) {
   AttributeItem it = item_of(id, ty::handle);
   it.v.ptr = yolv::yoltxt(text.data(), static_cast<int32_t>(text.size()));
