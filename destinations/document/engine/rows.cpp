@@ -71,6 +71,7 @@ Status convert(MemberBlock* m, const Variable& v) {
   std::memcpy(to, &number, sizeof number);
   return 0;
 }
+
 // The document's lock for the length of one row: no other task changes the
 // entry while its row is read.
 class RowLock {
