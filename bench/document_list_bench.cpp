@@ -6,9 +6,11 @@
 // the listing's time over the plain table's (goal: at most 1.5).
 //
 // Peak memory: the listing of a document of 10,000 and of 100,000 entries,
-// each made and listed in a process of its own (this program again, started
-// with YOL_LIST_BENCH_ENTRIES); `peak_10k_kb`, `peak_100k_kb` and
-// `peak_ratio` (goal: at most 1.5, as the walk streams its rows).
+// each listed in a process of its own (this program again, started with
+// YOL_LIST_BENCH_ENTRIES) after another such process made it (started with
+// YOL_LIST_BENCH_MAKE), so that the peak is the listing's alone;
+// `peak_10k_kb`, `peak_100k_kb` and `peak_ratio` (goal: at most 1.5, as the
+// walk streams its rows).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -28,11 +30,14 @@ using namespace table_bench_rows;
 constexpr int64_t kEntries = 10000;
 constexpr int64_t kPerStatement = 500;  // entries one MAKE statement makes
 constexpr char kEntriesVariable[] = "YOL_LIST_BENCH_ENTRIES";
+constexpr char kMakeVariable[] = "YOL_LIST_BENCH_MAKE";
+constexpr char kFolderVariable[] = "YOL_LIST_BENCH_FOLDER";  // the parent's folder, for its children
 constexpr char kKeepVariable[] = "YOL_LIST_BENCH_KEEP";
 
 // In memory where the system has a memory file system: MAKE commits once per
 // entry, and 100,000 disk syncs would time the disk, not the document.
 std::filesystem::path folder() {
+  if (const char* given = std::getenv(kFolderVariable)) return given;
   std::error_code error;
   const std::filesystem::path shm = "/dev/shm";
   const std::filesystem::path base = std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
@@ -110,16 +115,24 @@ void clean() {
   if (!std::getenv(kKeepVariable)) std::filesystem::remove_all(folder());
 }
 
-// In a child: make and list a document of that many entries, the peak on standard output.
+// In a child: make a document of that many entries (0 on standard output),
+// or list the one made (the peak on standard output).
 [[maybe_unused]] const bool g_child = [] {
+  const char* made = std::getenv(kMakeVariable);
   const char* entries = std::getenv(kEntriesVariable);
-  if (!entries) return false;
-  const int32_t failures = make(std::atoll(entries)) + list();
-  clean();
-  std::printf("%ld\n", failures == 0 ? bench_child::peak_kb() : -1L);
+  if (!made && !entries) return false;
+  const int32_t failures = made ? make(std::atoll(made)) : list();
+  std::printf("%ld\n", failures != 0 ? -1L : made ? 0L : bench_child::peak_kb());
   std::fflush(stdout);
   std::_Exit(0);
 }();
+
+// The listing's peak at that many entries, the document made first in a child of its own.
+long listing_peak(int64_t entries) {
+  std::filesystem::remove_all(folder());
+  if (bench_child::run_self(kMakeVariable, std::to_string(entries)) != 0) return -1;
+  return bench_child::run_self(kEntriesVariable, std::to_string(entries));
+}
 
 void BM_DocumentListToCsv(benchmark::State& state) {
   g_entries = kEntries;
@@ -142,13 +155,18 @@ void BM_DocumentListToCsv(benchmark::State& state) {
     plain_s = std::min(plain_s, t1 - t0);
     list_s = std::min(list_s, t2 - t1);
   }
-  clean();
-  if (list_s >= 1e30) return;
+  if (list_s >= 1e30) {
+    clean();
+    return;
+  }
   state.counters["plain_s"] = plain_s;
   state.counters["list_s"] = list_s;
   state.counters["ratio"] = list_s / plain_s;
-  const long small = bench_child::run_self(kEntriesVariable, std::to_string(kEntries));
-  const long large = bench_child::run_self(kEntriesVariable, std::to_string(kEntries * 10));
+  setenv(kFolderVariable, folder().c_str(), 1);
+  const long small = listing_peak(kEntries);
+  const long large = listing_peak(kEntries * 10);
+  clean();
+  unsetenv(kFolderVariable);
   state.counters["peak_10k_kb"] = double(small);
   state.counters["peak_100k_kb"] = double(large);
   if (small > 0 && large > 0) state.counters["peak_ratio"] = double(large) / double(small);

@@ -16,5 +16,6 @@ StatementTable standard_statements() {
   table.add_procedure("TEMPLATE", template_procedure);
   table.add_procedure("DOCUMENT", document_procedure);
   table.add_procedure("YOLOUT", yolout_procedure);
+  table.add_procedure("MEMBERS", members_procedure);
   return table;
 }

@@ -26,3 +26,5 @@ bool template_procedure(StatementContext& context, Step& step);
 bool document_procedure(StatementContext& context, Step& step);
 // PROC YOLOUT: a program's own output, one request per statement, and rows of a data set or CSV file.
 bool yolout_procedure(StatementContext& context, Step& step);
+// PROC MEMBERS LIBRARY=lib; DELETE, RENAME and LABEL of the library's members.
+bool members_procedure(StatementContext& context, Step& step);

@@ -219,6 +219,24 @@ constexpr AttributeDeclaration kAttributes[] = {
     {attr::item_store, -1, attraccess::read_only, ty::i64, 0, 0, 0},
 };
 
+// lockit: the document's lock taken for a reader of its stored rows, until
+// the same task sends unlock; item 0, when given, receives the count of the
+// changes begun on the document, so that the reader can tell whether what it
+// reads may have changed since it last looked.
+Status doc_lockit(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  DocumentData* d = document_data(self, context);
+  if (!d->lock) return docst::no_memory;
+  vtsgt(d->lock);
+  if (count > 0) answer_i64(items[0], d->changes.load());
+  return 0;
+}
+
+Status doc_unlock(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  DocumentData* d = document_data(self, context);
+  if (!d->lock || wtstid(d->lock) != st::lock_held) return st::bad_item;
+  return vtsfr(d->lock);
+}
+
 // Every method holds the caller's task while it runs: a deletion or poll the
 // host asks for meanwhile waits for the outermost method to return.
 constexpr Method kMethods[] = {
@@ -258,6 +276,8 @@ constexpr Method kMethods[] = {
     {sel::print_scalars, held<doc_print_scalars>, Bind::instance},
     {sel::print_bygroups, held<doc_print_bygroups>, Bind::instance},
     {sel::import_entry, held<doc_import>, Bind::instance},
+    {sel::lockit, held<doc_lockit>, Bind::instance},
+    {sel::unlock, held<doc_unlock>, Bind::instance},
 };
 constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_setget);
 const char* const kModules[] = {"QUVDOC  "};
@@ -284,6 +304,7 @@ Status verify_write(const DocumentData* d) {
     wrmksub({"", std::string(document_name(d))});
     return docst::read_only;
   }
+  ++d->changes;
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // YOL.DOCUMENT inside the module: its instance data, its statuses and the
 // routines its methods share.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -87,6 +88,9 @@ struct DocumentData {
   uint16_t label_length;
   char label[kIsMaxLabel];
   DocumentState* state;  // made with the object
+  // Changes begun on the document (each passes verify_write); a reader of
+  // stored rows compares it under the lock to tell that it must look again.
+  mutable std::atomic<int64_t> changes;
 };
 
 // The document's lock for the length of a scope, re-entrant for the holding

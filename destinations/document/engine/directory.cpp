@@ -22,13 +22,14 @@ Status list_members(LibraryRecord* library, DirectoryBlock* dir) {
 }
 }  // namespace
 
-Status ydedopn(void* library, int32_t, void** directory) {
+Status ydedopn(void* library, int32_t flags, void** directory) {
   LibraryRecord* record = assigned(library);
   if (!record) return eng_st::not_assigned;
   if (!directory) return st::bad_item;
   auto* dir = new (std::nothrow) DirectoryBlock;
   if (!dir) return st::out_of_memory;
   dir->library = record;
+  dir->extended = (flags & engine_flag::extended) != 0;
   Status s = list_members(record, dir);
   if (failed(s)) {
     delete dir;
@@ -47,8 +48,10 @@ Status ydedrd(void* directory, EngineDirEntry* entry) {
   pad(m.name, entry->member.name, sizeof entry->member.name);
   entry->member.length = static_cast<int16_t>(m.name.size());
   pad(kDataType, entry->member.type, sizeof entry->member.type);
-  entry->size = m.size;
-  entry->modified = m.modified;
+  // The extended information goes in the entry itself: the host copies it
+  // before the next read, so nothing is kept for it between reads.
+  entry->size = dir->extended ? m.size : 0;
+  entry->modified = dir->extended ? m.modified : 0;
   pad(m.label, entry->label, sizeof entry->label);
   return 0;
 }

@@ -80,6 +80,7 @@ struct DirectoryBlock {
   LibraryRecord* library = nullptr;
   std::vector<ListedMember> members;
   size_t next = 0;
+  bool extended = false;  // size and modification date-time wanted with each member
 };
 
 // One variable of an open member.
@@ -108,6 +109,11 @@ struct MemberBlock {
   Object* helper = nullptr;     // YOL.TABLE_HELPER attached to the data
   Callable* next = nullptr;     // the helper's next, found once
   ClassRecord* next_context = nullptr;
+  // The document's lockit and unlock, found once: every row is read under its lock.
+  Callable* lock = nullptr;
+  ClassRecord* lock_context = nullptr;
+  Callable* unlock = nullptr;
+  ClassRecord* unlock_context = nullptr;
   IsHandle store = 0;           // where the stored rows lie
   const ColumnRecord* first = nullptr;
   double rows = 0;
@@ -118,6 +124,7 @@ struct MemberBlock {
   std::vector<uint8_t> row;     // the row handed to the host
   std::vector<uint8_t> source;  // the data object's row the helper fills
   int64_t rows_read = 0;
+  int64_t changes_seen = -1;    // the document's change count the entry was last checked at
   bool at_end = false;
   bool current = false;         // a row was read and not yet passed
   bool dead = false;            // the entry could not be restored again

@@ -38,8 +38,12 @@ Status attach_helper(MemberBlock* m) {
   s = send(m->helper, sel::attach, item_obj(attr::positional, m->data), item_obj(attr::positional, m->library->strings),
            item_stream(attr::positional, m->store));
   if (failed(s)) return s;
-  // Every row calls the helper's next: its routine is found once.
+  // Every row calls the helper's next under the document's lock: the routines are found once.
   if (failed(s = xobfnd(m->helper, sel::next, &m->next, &m->next_context))) return s;
+  Object* document = m->document.object;
+  if (!document) return eng_st::no_member;
+  if (failed(s = xobfnd(document, sel::lockit, &m->lock, &m->lock_context))) return s;
+  if (failed(s = xobfnd(document, sel::unlock, &m->unlock, &m->unlock_context))) return s;
   AttributeItem rows = item_of(attr::stored_rows, ty::dbl);
   if (failed(s = send(m->helper, sel::get_attrs, rows))) return s;
   m->rows = rows.v.d;

@@ -71,15 +71,56 @@ Status convert(MemberBlock* m, const Variable& v) {
   std::memcpy(to, &number, sizeof number);
   return 0;
 }
+
+// The document's lock for the length of one row: no other task changes the
+// entry while its row is read.
+class RowLock {
+ public:
+  explicit RowLock(MemberBlock* m) : m_(m), document_(m->document.object) {
+    AttributeItem changes = item_of(attr::positional, ty::i64);
+    status_ = document_ && m->lock ? xobcall(document_, m->lock, m->lock_context, 1, &changes) : eng_st::no_member;
+    changes_ = changes.v.i64;
+  }
+  ~RowLock() {
+    if (!failed(status_)) xobcall(document_, m_->unlock, m_->unlock_context, 0, nullptr);
+  }
+  RowLock(const RowLock&) = delete;
+  RowLock& operator=(const RowLock&) = delete;
+  Status status() const { return status_; }
+  int64_t changes() const { return changes_; }
+
+ private:
+  MemberBlock* m_;
+  Object* document_;
+  Status status_ = 0;
+  int64_t changes_ = 0;
+};
+
+// After a change to the document, the entry must still be there and a
+// stored table; else the member dies.
+Status check_entry(MemberBlock* m, int64_t changes) {
+  if (changes == m->changes_seen) return 0;
+  EntryFacts facts;
+  if (failed(entry_facts(m->document.object, m->path, &facts)) || !(facts.kinds & kTableKinds)) {
+    m->dead = true;
+    return eng_st::no_member;
+  }
+  m->changes_seen = changes;
+  return 0;
+}
 }  // namespace
 
 Status read_row(MemberBlock* m) {
   if (m->at_end) return eng_st::end;
   if (!m->helper || !m->next) return eng_st::no_member;
+  const RowLock lock(m);
+  if (failed(lock.status())) return eng_st::no_member;
+  Status s = check_entry(m, lock.changes());
+  if (failed(s)) return s;
   AttributeItem items[] = {item_of(attr::at_end, ty::i32), item_ptr(attr::buffer, m->source.data())};
-  Status s = xobcall(m->helper, m->next, m->next_context, 2, items);
-  // A stored row that cannot be read (the entry changed under the reader)
-  // ends nothing partly: the member is no longer readable.
+  s = xobcall(m->helper, m->next, m->next_context, 2, items);
+  // A stored row that cannot be read ends nothing partly: the member is no
+  // longer readable.
   if (failed(s)) return eng_st::no_member;
   if (items[0].v.i32 != 0 || m->rows_read >= static_cast<int64_t>(m->rows)) {
     m->at_end = true;

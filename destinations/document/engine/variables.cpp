@@ -24,8 +24,16 @@ constexpr int8_t kNumeric = 1, kCharacter = 2;
 constexpr char kBest[] = "BEST";
 constexpr char kExponent[] = "E";
 
+// A column's flags byte marks it hidden with the bit that means "zero
+// terminated" on a type 17 column, the one type that meaning applies to: on
+// such a column the bit never hides it.
+bool hidden(const ColumnRecord* c) {
+  return (c->flags & colflag::zero_terminated) && c->type != coltype::zero_text;
+}
+
+// Hidden columns, counters and columns without a width are no variables.
 bool readable(const ColumnRecord* c) {
-  return c->width > 0 && c->source_kind != colsource::counter;
+  return c->width > 0 && c->source_kind != colsource::counter && !hidden(c);
 }
 
 bool character(const ColumnRecord* c) {

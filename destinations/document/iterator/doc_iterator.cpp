@@ -459,7 +459,9 @@ Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
   return 0;
 }
 
-// Enters the directory just reported: a new level below.
+// Enters the directory just reported: a new level below. Its own header is
+// the one report read (s.header); a directory whose chain is empty is not
+// opened, as it has nothing to give.
 Status descend(IterState& s, Found& f) {
   Level l;
   l.document = f.document;
@@ -473,19 +475,14 @@ Status descend(IterState& s, Found& f) {
     decode_doc_entry_ext(last->entry_header, &h);
     l.link = std::move(f.link);
   } else {
+    decode_doc_entry_ext(s.header, &h);
+    if (first_key(s.order, h) == 0) return 0;
     int32_t n = f.number;
     Status st = xysopen(f.dir, &l.dir, f.name.c_str(), int32_t(f.name.size()), &n, is_kind::directory,
                         is_access::read, nullptr);
     if (failed(st)) return st;
     l.own = true;
     l.path = child_path(f.holder_path, f.name, f.number);
-    StoreInfo info{};
-    st = xysinfo(f.dir, &info, f.name.c_str(), int32_t(f.name.size()), f.number, is_info::data);
-    if (!failed(st) && info.info_length == kDocEntryHeaderSize) decode_doc_entry_ext(info.info, &h);
-    if (failed(st)) {
-      end_level(l);
-      return st;
-    }
   }
   l.key = first_key(s.order, h);
   s.levels.push_back(std::move(l));

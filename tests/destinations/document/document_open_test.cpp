@@ -113,6 +113,27 @@ TEST_F(DocumentOpen, VerifyWriteRefusesOnlyModeOneWhateverItsSign) {
   }
 }
 
+// A reader of stored rows holds the document's lock from lockit to unlock;
+// the count lockit answers moves with every change begun on the document.
+TEST_F(DocumentOpen, LockitAnswersTheChangesAndUnlockNeedsTheLock) {
+  Object* d = document({item_text(attr::name, "Work.Lk"), item_i32(attr::access, 2)});
+  EXPECT_EQ(send(d, sel::unlock), st::bad_item);  // not held
+  AttributeItem before = item_of(attr::positional, ty::i64);
+  ASSERT_EQ(send(d, sel::lockit, before), 0);
+  EXPECT_EQ(wtstid(data(d)->lock), st::lock_held);
+  EXPECT_EQ(send(d, sel::unlock), 0);
+  EXPECT_EQ(wtstid(data(d)->lock), 0);
+  IsHandle store = open_store("WORK.LK", is_access::update);
+  int64_t serial = 0;
+  ASSERT_EQ(next_serial(data(d), store, &serial), 0) << log_;  // a change: it passes verify_write
+  EXPECT_EQ(xysclos(store, 0), 0);
+  AttributeItem after = item_of(attr::positional, ty::i64);
+  ASSERT_EQ(send(d, sel::lockit, after), 0);
+  EXPECT_EQ(send(d, sel::unlock), 0);
+  EXPECT_GT(after.v.i64, before.v.i64);
+  EXPECT_EQ(release(d), 0);
+}
+
 TEST_F(DocumentOpen, UpdateWritesTheLabelHiddenFlagAndTemporaryFlagWhenGiven) {
   EXPECT_EQ(release(document({item_text(attr::name, "Work.Upd"), item_i32(attr::access, 2),
                               item_text(attr::label, "first")})), 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/step.h"
 #include "cli/statement_table.h"
 #include "host/classes.h"
 #include "host/datasets.h"
@@ -24,6 +25,8 @@
 #include "host/log.h"
 #include "host/methods.h"
 #include "tests/support/program_run.h"
+#include "yol/include/data_records.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 
@@ -110,7 +113,7 @@ EngineOpen test1() {
 class EngineProgram : public testing_support::ProgramRun {
  protected:
   // Runs the store program and then `more`, whose CHECK statements run `probe`.
-  int32_t run_stored(const std::string& more, std::function<void()> probe) {
+  int32_t run_stored(const std::string& more, std::function<void()> probe = {}) {
     return run(std::string(kStore) + more, std::move(probe));
   }
   std::string integrity() const {
@@ -132,6 +135,17 @@ TEST_F(EngineProgram, TwinsAreListedOnceAndDocSeqnoPicksOne) {
   EXPECT_EQ(run_stored("CHECK;\n", [&] {
               probed = true;
               EXPECT_EQ(members("S"), std::vector<std::string>{"TEST1"});
+              // Size and modification come only when the listing asks for them.
+              for (const bool extended : {true, false}) {
+                const EngineLibrary* e = host_engine_library("S");
+                void* dir = nullptr;
+                ASSERT_EQ(e->vector->ydedopn(e->library, extended ? engine_flag::extended : 0, &dir), 0);
+                EngineDirEntry entry{};
+                EXPECT_EQ(e->vector->ydedrd(dir, &entry), 0);
+                EXPECT_EQ(entry.size > 0 && entry.modified > 0, extended);
+                EXPECT_EQ(e->vector->ydedrd(dir, &entry), eng_st::end);
+                EXPECT_EQ(e->vector->ydedcls(dir), 0);
+              }
               const Read first = read_all("S", "Test1"), one = read_all("S", "Test1", "DOC_SEQNO=1"),
                          two = read_all("S", "Test1", "doc_seqno=2");
               EXPECT_EQ(first.status, ds_st::end);
@@ -235,6 +249,41 @@ TEST_F(EngineProgram, AMemberWhoseEntryWentIsDeadAfterALabel) {
   EXPECT_NE(log_.find("path \\YOLTEST#1\\Test1#1 names no entry"), std::string::npos) << log_;
 }
 
+// Rows are read under the document's lock, and a change made to the document
+// between two rows sends the reader back to the entry: a label leaves it
+// readable, a rename or a delete ends it with 0x80403809 and no row.
+TEST_F(EngineProgram, AChangeBetweenRowsIsSeenBeforeTheNextRow) {
+  const struct {
+    const char* change;
+    Status next;
+  } cases[] = {{"label", 0}, {"rename", eng_st::no_member}, {"delete", eng_st::no_member}};
+  for (const auto& c : cases) {
+    // The entry that went is named in the log, an error of the run.
+    bool probed = false;
+    run_stored("CHECK;\n", [&] {
+                probed = true;
+                const EngineLibrary* e = host_engine_library("S");
+                ASSERT_NE(e, nullptr);
+                EngineOpen open = test1();
+                ASSERT_EQ(e->vector->yoeopen(e->library, &open), 0);
+                const uint8_t* row = nullptr;
+                ASSERT_EQ(e->vector->yoeget(open.handle, engine_get::next, &row), 0);
+                ASSERT_EQ(xhlasn2("T", "QUVEDOC", "\\out.doc1\\YOLTEST#1", 0), eng_st::shared_directory);
+                const MemberDescriptor test1 = data("T", "Test1"), other = data("T", "Other");
+                const std::string change = c.change;
+                const Status made = change == "label"    ? host_member_label(&test1, "Relabelled")
+                                    : change == "rename" ? xdren2(&test1, &other)
+                                                         : xddel2(&test1);
+                EXPECT_EQ(made, 0) << c.change;
+                EXPECT_EQ(e->vector->yoeget(open.handle, engine_get::next, &row), c.next) << c.change;
+                EXPECT_EQ(row != nullptr, c.next == 0) << c.change;
+                EXPECT_EQ(e->vector->yoeclos(open.handle), 0);
+                xhldas2("T");
+              });
+    EXPECT_TRUE(probed) << c.change << log_;
+  }
+}
+
 TEST_F(EngineProgram, AssignmentsThatFailSayWhyAndAssignNothing) {
   const struct {
     const char* physical;
@@ -328,6 +377,89 @@ TEST_F(EngineProgram, TextsAndNumbersComeBackAsTheTableHeldThem) {
             0)
       << log_;
 }
+// PROC MEMBERS refuses what it cannot do with one ERROR each, and the
+// statements after a refused one still run.
+TEST_F(EngineProgram, MembersStatementsThatCannotRunSayWhy) {
+  const struct {
+    const char* program;
+    const char* logged;
+  } cases[] = {
+      {"proc members;\nrun;\n", "PROC MEMBERS needs LIBRARY=name."},
+      {"proc members library=nolib;\nrun;\n", "The library nolib is not assigned."},
+      {"proc members library=s;\n  copy Test1;\n  label Test1='Kept';\nrun;\n",
+       "Statement copy is not known in PROC MEMBERS."},
+      {"proc members library=s;\n  rename Test1;\n  label Test1='Kept';\nrun;\n", "RENAME needs member=new name."},
+      {"proc members library=s;\n  label Test1 'x';\nrun;\n", "LABEL needs member='label'."},
+  };
+  for (const auto& c : cases) {
+    log_.clear();
+    EXPECT_EQ(run_stored(c.program), 1) << c.program << log_;
+    EXPECT_NE(log_.find(c.logged), std::string::npos) << c.program << log_;
+    const bool labelled = std::string(c.program).find("'Kept'") != std::string::npos;
+    EXPECT_EQ(log_.find("The member S.Test1 was labelled.") != std::string::npos, labelled) << c.program << log_;
+  }
+}
+
+AttributeItem handle(int16_t id, std::string_view text) {
+  AttributeItem it = item_of(id, ty::handle);
+  it.v.ptr = yolv::yoltxt(text.data(), static_cast<int32_t>(text.size()));
+  return it;
+}
+
+// One row of three columns stored through an output manager: a number shown,
+// a number hidden by its flags byte, and a type 17 text whose zero-terminated
+// flag is that same bit.
+bool hidden_procedure(StatementContext&, Step&) {
+  double shown = 7, hidden = 8;
+  char text[8] = "abc";
+  const uint8_t hidden_flag = colflag::zero_terminated;
+  AttributeItem flags = item_of(attr::flags, ty::text);
+  flags.v.counted.len = flags.v.counted.cap = 1;
+  flags.p.text = reinterpret_cast<const char*>(&hidden_flag);
+  Object* manager = nullptr;
+  Object* data = nullptr;
+  Status s = host_new_inst("YOL", "Manager", &manager, nullptr);
+  if (!failed(s)) s = send(manager, sel::page);
+  if (!failed(s)) s = host_new_inst("yol", "data", &data, nullptr);
+  if (!failed(s)) s = send(data, sel::set_attrs, handle(attr::name, "Hid"));
+  if (!failed(s))
+    s = send(data, sel::new_col, handle(attr::name, "Shown"), item_i32(attr::value_type, coltype::number),
+             item_ptr(attr::source, &shown));
+  if (!failed(s))
+    s = send(data, sel::new_col, handle(attr::name, "Hidden"), item_i32(attr::value_type, coltype::number),
+             item_ptr(attr::source, &hidden), flags);
+  if (!failed(s))
+    s = send(data, sel::new_col, handle(attr::name, "Zero"), item_i32(attr::value_type, coltype::zero_text),
+             item_i32(attr::length, -8), item_ptr(attr::source, text), item_i32(attr::zero_terminated, 1));
+  if (!failed(s)) s = send(data, sel::init);
+  AttributeItem add[] = {item_obj_out(attr::positional), item_obj(attr::positional, data),
+                         handle(attr::template_name, "common.basic_table")};
+  if (!failed(s)) s = send(manager, sel::add_output, std::span<AttributeItem>(add));
+  if (!failed(s)) s = send(data, sel::put);
+  if (!failed(s)) s = send(data, sel::term, item_i32(attr::delete_on_term, 0));
+  if (!failed(s) && add[0].v.obj) s = send(manager, sel::end_output, item_obj(attr::positional, add[0].v.obj));
+  if (data) host_delete(data);
+  if (manager) host_delete(manager);
+  return !failed(s);
+}
+
+TEST_F(EngineProgram, AHiddenColumnIsNoVariableAndAZeroTerminatedTextIs) {
+  StatementTable table = standard_statements();
+  table.add_procedure("HIDDEN", hidden_procedure);
+  Read r;
+  table.add("CHECK", [&](StatementContext&) {
+    r = read_all("H", "Hid");
+    return true;
+  });
+  const std::string program = "libname out '.';\nYOL DOCUMENT NAME=out.doc3;\nproc hidden;\nrun;\n"
+                              "YOL DOCUMENT CLOSE;\nlibname h quvedoc '\\out.doc3\\HIDDEN#1';\nCHECK;\n";
+  EXPECT_EQ(run_program_text("hidden.yol", program, table), 0) << log_;
+  EXPECT_EQ(r.names, (std::vector<std::string>{"Shown", "Zero"}));
+  ASSERT_EQ(r.rows.size(), 1u) << log_;
+  EXPECT_EQ(r.rows[0][0], "7");
+  EXPECT_EQ(r.rows[0][1].substr(0, 3), "abc");
+}
+
 // A data set of numbers (with the standard and a special missing value) and
 // texts, written for the import below.
 void make_source() {
