@@ -79,6 +79,9 @@ std::unique_ptr<Plot> Plot::make(const ViewNode& node, const std::vector<Variabl
     if (i >= 0) p->tips_.push_back(i);
   }
   if (o.failed()) return nullptr;
+  p->x_title_ = p->variable_title(p->x_);
+  // A histogram's heights and a band's ends are not one variable of the data.
+  if (p->kind_ != PlotKind::histogram) p->y_title_ = p->variable_title(p->y_);
   p->slope_ = number_or(node.attr("slope"), 0);
   p->intercept_ = number_or(node.attr("yintercept"), 0);
   p->markers_ = is_on(node.attr("markers"));

@@ -25,4 +25,10 @@ bool PlotBase::value(const Row& row, int32_t var, double* out) const {
   return std::isfinite(*out);
 }
 
+std::string PlotBase::variable_title(int32_t var) const {
+  if (var < 0 || !variables_ || static_cast<size_t>(var) >= variables_->size()) return {};
+  const Variable& v = (*variables_)[var];
+  return v.label.empty() ? v.name : v.label;
+}
+
 }  // namespace graph_engine

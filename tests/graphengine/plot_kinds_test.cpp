@@ -146,14 +146,7 @@ double pixel_of(const Layout& layout, char axis, double v) {
   return a.pixel + (v - a.value) / (b.value - a.value) * (b.pixel - a.pixel);
 }
 
-bool drawn_near(const Picture& p, double x, double y, int reach = 1) {
-  for (int j = -reach; j <= reach; ++j)
-    for (int i = -reach; i <= reach; ++i) {
-      const int px = static_cast<int>(std::lround(x)) + i, py = static_cast<int>(std::lround(y)) + j;
-      if (px >= 0 && py >= 0 && px < p.width && py < p.height && p.at(px, py) != kWhite) return true;
-    }
-  return false;
-}
+bool drawn_near(const Picture& p, double x, double y, int reach = 1) { return p.drawn_near(x, y, reach, kWhite); }
 
 // ---- the table of descriptions ----
 struct Case {

@@ -109,7 +109,8 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-// The tour with every family's destination opened beside its own, the watch
+// The tour with every family's destination opened beside its own (the tour
+// opens the document store's itself), the watch
 // put on by the first CHECK (once the session's output system, which puts its
 // own trace writer in, has started) and taken off by the second.
 std::string watched_tour() {
@@ -121,7 +122,7 @@ std::string watched_tour() {
     if (line.starts_with("yol pdf file=")) {
       program +=
           "yol ps file='tour.ps';\nyol csv file='tour.csv';\nyol latex file='tour.tex';\n"
-          "yol markup file='tour.xml';\nyol measured file='tour.txt';\nyol document name=work.tour;\n";
+          "yol markup file='tour.xml';\nyol measured file='tour.txt';\n";
     }
   }
   return program + "yol _all_ close;\nCHECK;\n";
