@@ -54,6 +54,8 @@ struct DrawTarget {
 // Adds a category or group the first time it is seen (at most 256; later
 // ones share the last one's place and style).
 void add_level(std::vector<std::string>* levels, const std::string& v);
+// The row's number in that variable; false when missing, not numeric or not finite.
+bool number_of(const Row& row, const std::vector<Variable>& variables, int32_t var, double* out);
 size_t level_index(const std::vector<std::string>& levels, const std::string& v);
 
 class PlotBase {
