@@ -25,6 +25,11 @@ void LayoutRecord::swatch(double x, double y, double w, double h, std::string_vi
     std::fprintf(file_.get(), "swatch %.2f %.2f %.2f %.2f %.*s\n", x, y, w, h, static_cast<int>(label.size()), label.data());
 }
 
+void LayoutRecord::header(double x, double y, double w, double h, std::string_view text) {
+  if (file_.get())
+    std::fprintf(file_.get(), "header %.2f %.2f %.2f %.2f %.*s\n", x, y, w, h, static_cast<int>(text.size()), text.data());
+}
+
 void LayoutRecord::ramp(double x, double y, double w, double h, double low, double high) {
   if (file_.get()) std::fprintf(file_.get(), "ramp %.2f %.2f %.2f %.2f %.17g %.17g\n", x, y, w, h, low, high);
 }

@@ -78,6 +78,8 @@ struct Layout {
   std::vector<std::string> swatch_labels;
   std::vector<Tick> ticks;
   std::vector<std::string> labels;  // "X text", "Y text": each axis label drawn
+  std::vector<Box> headers;          // a lattice's header and sidebar strips
+  std::vector<std::string> header_texts;
 };
 
 inline std::string slurp(const std::string& path) {
@@ -180,6 +182,13 @@ class EngineRun {
         Layout::Tick t{};
         in >> t.axis >> t.value >> t.pixel;
         out.ticks.push_back(t);
+      } else if (kind == "header") {
+        Layout::Box b{};
+        std::string text;
+        in >> b.x >> b.y >> b.w >> b.h;
+        std::getline(in, text);
+        out.headers.push_back(b);
+        out.header_texts.push_back(text.substr(text.empty() ? 0 : 1));
       } else if (kind == "label") {
         std::string label;
         std::getline(in, label);

@@ -210,6 +210,48 @@ TEST(EnginePicture, AxisOptions) {
   ASSERT_LT(zqscale_values(2.1, 3.4)[1] - zqscale_values(2.1, 3.4)[0], 1.0) << "the nice step is below 1";
 }
 
+// A lattice's column headers stand over their columns, its row header
+// beside its row and a bottom sidebar below the cells, a cell's header over
+// that cell, each text drawn in its strip; the cells keep the rest.
+TEST(EnginePicture, LatticeHeadersAndSidebars) {
+  EngineRun run;
+  ASSERT_EQ(run.draw(kXY, engine_test::view_file(
+                              "<StatLayoutLattice columns=\"2\" rows=\"1\">"
+                              "<StatLayoutColumnHeader><StatEntryString textvalue=\"Left\"/>"
+                              "<StatEntryString textvalue=\"Right\"/></StatLayoutColumnHeader>"
+                              "<StatLayoutRowHeader><StatEntryString textvalue=\"Row\"/></StatLayoutRowHeader>"
+                              "<StatLayoutSidebar align=\"bottom\"><StatEntryString textvalue=\"Below\"/></StatLayoutSidebar>"
+                              "<StatLayoutCell><StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutCell>"
+                              "<StatLayoutCell><StatLayoutCellHeader><StatEntryString textvalue=\"Cell\"/>"
+                              "</StatLayoutCellHeader><StatNeedle xvar=\"X\" yvar=\"Y\"/></StatLayoutCell>"
+                              "</StatLayoutLattice>")),
+            0);
+  const Layout layout = run.layout();
+  ASSERT_EQ(layout.walls.size(), 2u);
+  // The lattice's strips first; the cell's header as its cell is built.
+  ASSERT_EQ(layout.header_texts, (std::vector<std::string>{"Below", "Left", "Right", "Row", "Cell"}));
+  const auto& cell = layout.headers[4];
+  EXPECT_GE(cell.y, layout.headers[2].y + layout.headers[2].h - 0.01) << "below the column's header";
+  EXPECT_LE(cell.y + cell.h, layout.walls[1].y + 0.01) << "above its cell";
+  EXPECT_LT(layout.walls[0].y, layout.walls[1].y) << "the cell with a header is shorter";
+  const auto& below = layout.headers[0];
+  const auto& row = layout.headers[3];
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& h = layout.headers[1 + i];
+    const auto& w = layout.walls[i];
+    EXPECT_LT(h.x, w.x + w.w / 2) << "column " << i;
+    EXPECT_GT(h.x + h.w, w.x + w.w / 2) << "column " << i;
+    EXPECT_LE(h.y + h.h, w.y + 0.01) << "column " << i;
+    EXPECT_GE(below.y, w.y + w.h - 0.01);
+  }
+  EXPECT_LE(row.x + row.w, layout.walls[0].x);
+  EXPECT_LT(row.y, layout.walls[0].y + layout.walls[0].h / 2);
+  EXPECT_GT(row.y + row.h, layout.walls[0].y + layout.walls[0].h / 2);
+  Picture p;
+  ASSERT_TRUE(run.picture(&p));
+  for (const auto& h : layout.headers) EXPECT_TRUE(p.drawn_in(h.x, h.y, h.w, h.h, kWhite));
+}
+
 TEST(EnginePicture, GoldenDescriptionsOfTheTagset) {
   const std::string golden = std::string(YOL_SOURCE_DIR) + "/tests/destinations/statgraph/golden/";
   struct Files {
