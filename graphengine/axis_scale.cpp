@@ -33,9 +33,20 @@ std::vector<double> nice_ticks(double low, double high) {
   return out;
 }
 
-AxisScale AxisScale::numeric(const Range& range, bool log) {
+std::vector<double> whole_ticks(double low, double high) {
+  std::vector<double> nice = nice_ticks(low, high);
+  const double step = nice.size() > 1 ? nice[1] - nice[0] : 1;
+  if (step >= 1 && std::floor(step) == step && std::floor(nice.front()) == nice.front()) return nice;
+  const double whole = std::max(1.0, std::ceil(step));
+  std::vector<double> out{std::floor(low / whole) * whole};
+  while (out.back() < high) out.push_back(out.back() + whole);
+  if (out.size() < 2) out.push_back(out.back() + whole);
+  return out;
+}
+
+AxisScale AxisScale::numeric(const Range& range, const AxisOptions& options) {
   AxisScale a;
-  const bool usable_log = log && range.min_positive < std::numeric_limits<double>::infinity();
+  const bool usable_log = options.log && range.min_positive < std::numeric_limits<double>::infinity();
   if (usable_log) {
     a.kind_ = Kind::log;
     double lo = std::floor(std::log10(range.min_positive));
@@ -51,9 +62,20 @@ AxisScale AxisScale::numeric(const Range& range, bool log) {
     return a;
   }
   const double lo = range.empty() ? 0.0 : range.min, hi = range.empty() ? 1.0 : range.max;
-  const std::vector<double> values = nice_ticks(lo, hi);
+  std::vector<double> values = options.integer ? whole_ticks(lo, hi) : nice_ticks(lo, hi);
   a.low_ = values.front();
   a.high_ = values.back();
+  // An end whose data stays short of its outer tick by more than the
+  // threshold ends at the data, without that tick.
+  const double step = values.size() > 1 ? values[1] - values[0] : 0;
+  if (values.size() > 2 && lo - values.front() > options.threshold_min * step) {
+    values.erase(values.begin());
+    a.low_ = lo;
+  }
+  if (values.size() > 2 && values.back() - hi > options.threshold_max * step) {
+    values.pop_back();
+    a.high_ = hi;
+  }
   if (!(a.high_ > a.low_)) a.high_ = a.low_ + 1;
   for (double v : values) a.ticks_.push_back({v, a.at(v), number_label(v)});
   return a;

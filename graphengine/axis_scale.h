@@ -31,12 +31,23 @@ struct Tick {
   std::string label;
 };
 
+// What an axis element asks of a numeric scale.
+struct AxisOptions {
+  bool log = false;
+  bool integer = false;  // ticks on whole numbers only
+  // How far, in tick intervals, the data's end may stay short of the next
+  // tick for the axis still to reach that tick; beyond it the axis ends at
+  // the data. 1 always reaches the tick, 0 only when the data does.
+  double threshold_min = 1;
+  double threshold_max = 1;
+};
+
 class AxisScale {
  public:
   enum class Kind { linear, log, discrete };
   // A numeric axis over `range` (0 to 1 when it is empty); a log axis over
   // a range with no positive value falls back to linear.
-  static AxisScale numeric(const Range& range, bool log);
+  static AxisScale numeric(const Range& range, const AxisOptions& options);
   // A category axis over these levels, in order.
   static AxisScale discrete(std::vector<std::string> levels);
 
@@ -64,5 +75,8 @@ std::string number_label(double v);
 // The nice ticks zqscale gives for [low, high]: their values from the first
 // to the last; the axis ends are the first and the last.
 std::vector<double> nice_ticks(double low, double high);
+// The same on whole numbers: a step below 1 or not whole is raised to the
+// next whole step.
+std::vector<double> whole_ticks(double low, double high);
 
 }  // namespace graph_engine

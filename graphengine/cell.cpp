@@ -4,6 +4,8 @@
 #include <cmath>
 #include <strings.h>
 
+#include "graphengine/plot_options.h"
+
 namespace graph_engine {
 namespace {
 constexpr double kTickLength = 5;
@@ -19,14 +21,30 @@ double text_width(cairo_t* cr, const std::string& text) {
   return e.x_advance;
 }
 
+void Cell::read_display(std::string_view display, AxisText* t) {
+  const std::vector<std::string> words = names_in(display);
+  if (words.empty() || (words.size() == 1 && strcasecmp(words[0].c_str(), "ALL") == 0)) return;
+  const auto named = [&](const char* word) {
+    return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return strcasecmp(w.c_str(), word) == 0; });
+  };
+  t->ticks = named("TICKS");
+  t->values = named("TICKVALUES");
+  t->show_label = named("LABEL");
+}
+
 void Cell::add_axis(const ViewNode& axis) {
   const std::string_view type = axis.attr("type", "X");
   AxisText* t = type == "X" || type == "X2" ? &x_text_ : type == "Y" || type == "Y2" ? &y_text_ : nullptr;
   if (!t) return;
   t->given = true;
+  t->label_given = axis.has("label");
   t->label = std::string(axis.attr("label"));
   const std::string_view scale = axis.has("scale") ? axis.attr("scale") : axis.attr("axistype");
-  t->log = scale.size() == 3 && strncasecmp(scale.data(), "log", 3) == 0;
+  t->options.log = scale.size() == 3 && strncasecmp(scale.data(), "log", 3) == 0;
+  t->options.integer = is_on(axis.attr("integer"));
+  t->options.threshold_min = std::clamp(number_or(axis.attr("thresholdmin"), 1), 0.0, 1.0);
+  t->options.threshold_max = std::clamp(number_or(axis.attr("thresholdmax"), 1), 0.0, 1.0);
+  read_display(axis.attr("display"), t);
 }
 
 void Cell::gather(const Row& row) {
@@ -46,17 +64,21 @@ void Cell::make_scales() {
     }
     xr.add(p->x_range());
     yr.add(p->y_range());
+    if (!x_text_.label_given && x_text_.label.empty()) x_text_.label = p->x_title();
+    if (!y_text_.label_given && y_text_.label.empty()) y_text_.label = p->y_title();
   }
-  x_ = discrete ? AxisScale::discrete(std::move(levels)) : AxisScale::numeric(xr, x_text_.log);
-  y_ = AxisScale::numeric(yr, y_text_.log);
+  x_ = discrete ? AxisScale::discrete(std::move(levels)) : AxisScale::numeric(xr, x_text_.options);
+  y_ = AxisScale::numeric(yr, y_text_.options);
 }
 
 void Cell::place(cairo_t* cr, const Box& outer, double scale) {
   cairo_set_font_size(cr, kValueSize * scale);
   double widest = 0;
-  for (const Tick& t : y_.ticks()) widest = std::max(widest, text_width(cr, t.label));
-  const double left = widest + (kTickLength + 2 * kGap) * scale + (y_text_.label.empty() ? 0 : (kLabelSize + kGap) * scale);
-  const double bottom = (kTickLength + kGap + kValueSize + kGap) * scale + (x_text_.label.empty() ? 0 : (kLabelSize + kGap) * scale);
+  if (y_text_.values)
+    for (const Tick& t : y_.ticks()) widest = std::max(widest, text_width(cr, t.label));
+  const double left = widest + (kTickLength + 2 * kGap) * scale + (y_text_.shown().empty() ? 0 : (kLabelSize + kGap) * scale);
+  const double bottom = (kTickLength + kGap + (x_text_.values ? kValueSize : 0) + kGap) * scale +
+                        (x_text_.shown().empty() ? 0 : (kLabelSize + kGap) * scale);
   const double right = 8 * scale, top = 6 * scale;
   wall_ = Box{outer.x + left, outer.y + top, std::max(1.0, outer.w - left - right), std::max(1.0, outer.h - top - bottom)};
   const double px = x_.kind() == AxisScale::Kind::discrete ? 0 : std::min(kPad * scale, wall_.w / 4);
@@ -83,44 +105,52 @@ void Cell::draw_frame(cairo_t* cr, const StyleScheme& style, double scale, Layou
   const double bottom = wall_.y + wall_.h;
   for (const Tick& t : x_.ticks()) {
     const double px = area_.px(t.at);
-    cairo_set_source_rgb(cr, axis.r, axis.g, axis.b);
-    cairo_move_to(cr, px, bottom);
-    cairo_line_to(cr, px, bottom + kTickLength * scale);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, text.r, text.g, text.b);
-    cairo_move_to(cr, px - text_width(cr, t.label) / 2, bottom + (kTickLength + kGap + kValueSize) * scale);
-    cairo_show_text(cr, t.label.c_str());
-    if (record) record->tick('X', t.value, px);
+    if (x_text_.ticks) tick_mark(cr, axis, scale, px, bottom, px, bottom + kTickLength * scale);
+    if (x_text_.values) {
+      cairo_set_source_rgb(cr, text.r, text.g, text.b);
+      cairo_move_to(cr, px - text_width(cr, t.label) / 2, bottom + (kTickLength + kGap + kValueSize) * scale);
+      cairo_show_text(cr, t.label.c_str());
+    }
+    if (record && (x_text_.ticks || x_text_.values)) record->tick('X', t.value, px);
   }
   double widest = 0;
   for (const Tick& t : y_.ticks()) {
     const double py = area_.py(t.at);
-    cairo_set_source_rgb(cr, axis.r, axis.g, axis.b);
-    cairo_move_to(cr, wall_.x, py);
-    cairo_line_to(cr, wall_.x - kTickLength * scale, py);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, text.r, text.g, text.b);
-    const double w = text_width(cr, t.label);
-    widest = std::max(widest, w);
-    cairo_move_to(cr, wall_.x - (kTickLength + kGap) * scale - w, py + kValueSize * scale * 0.35);
-    cairo_show_text(cr, t.label.c_str());
-    if (record) record->tick('Y', t.value, py);
+    if (y_text_.ticks) tick_mark(cr, axis, scale, wall_.x, py, wall_.x - kTickLength * scale, py);
+    if (y_text_.values) {
+      cairo_set_source_rgb(cr, text.r, text.g, text.b);
+      const double w = text_width(cr, t.label);
+      widest = std::max(widest, w);
+      cairo_move_to(cr, wall_.x - (kTickLength + kGap) * scale - w, py + kValueSize * scale * 0.35);
+      cairo_show_text(cr, t.label.c_str());
+    }
+    if (record && (y_text_.ticks || y_text_.values)) record->tick('Y', t.value, py);
   }
   cairo_set_font_size(cr, kLabelSize * scale);
   cairo_set_source_rgb(cr, text.r, text.g, text.b);
-  if (!x_text_.label.empty()) {
-    cairo_move_to(cr, area_.px(0.5) - text_width(cr, x_text_.label) / 2,
-                  bottom + (kTickLength + 2 * kGap + kValueSize + kLabelSize) * scale);
-    cairo_show_text(cr, x_text_.label.c_str());
+  if (const std::string& label = x_text_.shown(); !label.empty()) {
+    cairo_move_to(cr, area_.px(0.5) - text_width(cr, label) / 2,
+                  bottom + (kTickLength + 2 * kGap + (x_text_.values ? kValueSize : 0) + kLabelSize) * scale);
+    cairo_show_text(cr, label.c_str());
+    if (record) record->label('X', label);
   }
-  if (!y_text_.label.empty()) {
+  if (const std::string& label = y_text_.shown(); !label.empty()) {
     cairo_save(cr);
     cairo_move_to(cr, wall_.x - (kTickLength + 2 * kGap) * scale - widest - kGap * scale,
-                  area_.py(0.5) + text_width(cr, y_text_.label) / 2);
+                  area_.py(0.5) + text_width(cr, label) / 2);
     cairo_rotate(cr, -M_PI / 2);
-    cairo_show_text(cr, y_text_.label.c_str());
+    cairo_show_text(cr, label.c_str());
     cairo_restore(cr);
+    if (record) record->label('Y', label);
   }
+}
+
+void Cell::tick_mark(cairo_t* cr, const Rgb& colour, double scale, double x0, double y0, double x1, double y1) {
+  cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+  cairo_set_line_width(cr, 1.0 * scale);
+  cairo_move_to(cr, x0, y0);
+  cairo_line_to(cr, x1, y1);
+  cairo_stroke(cr);
 }
 
 void Cell::draw_label(cairo_t* cr, const StyleScheme& style, double scale) const {

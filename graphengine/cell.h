@@ -16,7 +16,8 @@ double text_width(cairo_t* cr, const std::string& text);
 class Cell {
  public:
   void add_plot(std::unique_ptr<PlotBase> plot) { plots_.push_back(std::move(plot)); }
-  // A StatAxis element of the cell: its label and scale (log).
+  // A StatAxis element of the cell: its label, scale (log), whole-number
+  // ticks, thresholds and what it displays (ticks, tick values, label).
   void add_axis(const ViewNode& axis);
   const std::vector<std::unique_ptr<PlotBase>>& plots() const { return plots_; }
   // A cell that shows a text in a frame instead of data.
@@ -37,10 +38,19 @@ class Cell {
  private:
   struct AxisText {
     std::string label;
-    bool log = false;
+    AxisOptions options;
     bool given = false;
+    bool label_given = false;  // else the first plot's variable names the axis
+    bool ticks = true, values = true, show_label = true;
+    // The label the axis shows, or empty.
+    const std::string& shown() const {
+      static const std::string none;
+      return show_label ? label : none;
+    }
   };
+  static void read_display(std::string_view display, AxisText* t);
   void draw_label(cairo_t* cr, const StyleScheme& style, double scale) const;
+  static void tick_mark(cairo_t* cr, const Rgb& colour, double scale, double x0, double y0, double x1, double y1);
   std::vector<std::unique_ptr<PlotBase>> plots_;
   AxisText x_text_, y_text_;
   std::string label_;

@@ -16,9 +16,18 @@ void LayoutRecord::tick(char axis, double value, double pixel) {
   if (file_.get()) std::fprintf(file_.get(), "tick %c %.17g %.2f\n", axis, value, pixel);
 }
 
+void LayoutRecord::label(char axis, std::string_view text) {
+  if (file_.get()) std::fprintf(file_.get(), "label %c %.*s\n", axis, static_cast<int>(text.size()), text.data());
+}
+
 void LayoutRecord::swatch(double x, double y, double w, double h, std::string_view label) {
   if (file_.get())
     std::fprintf(file_.get(), "swatch %.2f %.2f %.2f %.2f %.*s\n", x, y, w, h, static_cast<int>(label.size()), label.data());
+}
+
+void LayoutRecord::header(double x, double y, double w, double h, std::string_view text) {
+  if (file_.get())
+    std::fprintf(file_.get(), "header %.2f %.2f %.2f %.2f %.*s\n", x, y, w, h, static_cast<int>(text.size()), text.data());
 }
 
 void LayoutRecord::ramp(double x, double y, double w, double h, double low, double high) {

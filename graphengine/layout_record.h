@@ -1,6 +1,7 @@
 // The "-layout" file: where the scene put its data areas, ticks and legend
 // swatches, one line each ("area x y w h", "wall x y w h", "tick X value pixel",
-// "swatch x y w h label", "ramp x y w h low high"), so a picture can be checked by its properties.
+// "label X text", "swatch x y w h label", "ramp x y w h low high",
+// "header x y w h text"), so a picture can be checked by its properties.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -20,7 +21,11 @@ class LayoutRecord {
   void area(double x, double y, double w, double h);
   void wall(double x, double y, double w, double h);
   void tick(char axis, double value, double pixel);
+  // An axis's label as drawn.
+  void label(char axis, std::string_view text);
   void swatch(double x, double y, double w, double h, std::string_view label);
+  // A lattice's header or sidebar text and its strip.
+  void header(double x, double y, double w, double h, std::string_view text);
   // A gradient legend's ramp and the values at its ends.
   void ramp(double x, double y, double w, double h, double low, double high);
   bool close();

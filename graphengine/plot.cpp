@@ -74,11 +74,15 @@ std::unique_ptr<Plot> Plot::make(const ViewNode& node, const std::vector<Variabl
     p->lower_constant_ = number_or(node.attr("ylower"), 0);
     p->outline_ = is_on(node.attr("lines"));
   }
+  if (p->kind_ == PlotKind::scatter || p->kind_ == PlotKind::bar) p->errors_.read(o);
   for (const std::string& n : names_in(node.attr("tip"))) {
     const int32_t i = find_variable(variables, n);
     if (i >= 0) p->tips_.push_back(i);
   }
   if (o.failed()) return nullptr;
+  p->x_title_ = p->variable_title(p->x_);
+  // A histogram's heights and a band's ends are not one variable of the data.
+  if (p->kind_ != PlotKind::histogram) p->y_title_ = p->variable_title(p->y_);
   p->slope_ = number_or(node.attr("slope"), 0);
   p->intercept_ = number_or(node.attr("yintercept"), 0);
   p->markers_ = is_on(node.attr("markers"));
@@ -115,6 +119,7 @@ void Plot::gather(const Row& row) {
     y_range_.add(value(row, upper_, &v) ? v : upper_constant_);
     y_range_.add(value(row, lower_, &v) ? v : lower_constant_);
   }
+  if (errors_.any()) errors_.gather(row, *variables_, &x_range_, &y_range_);
   if (kind_ == PlotKind::bar || kind_ == PlotKind::histogram || kind_ == PlotKind::needle) y_range_.add(0.0);
   if (kind_ == PlotKind::histogram && min_step_ > 0) {
     // the outer bins reach half a bin beyond their midpoints
@@ -293,6 +298,7 @@ void Plot::draw(const Row& row) {
   const double py = t_.area.py(fy);
   switch (kind_) {
     case PlotKind::scatter:
+      errors_.draw(row, *variables_, t_, px, py, colour_of(row));
       marker(px, py, colour_of(row), tip(row));
       if (label_ >= 0 && !row[label_].missing) {
         cairo_move_to(t_.cr, px + marker_size_ * t_.scale * 0.7, py - marker_size_ * t_.scale * 0.3);
@@ -313,7 +319,9 @@ void Plot::draw(const Row& row) {
                               : (min_step_ > 0 ? std::fabs(t_.area.px(t_.x->at(min_step_)) - t_.area.px(t_.x->at(0.0)))
                                                : t_.area.w / 10);
       const double half = (kind_ == PlotKind::bar ? bar_width_ : 1.0) * band / 2;
-      return fill_rect(px - half, t_.area.py(baseline()), px + half, py, colour_of(row), tip(row));
+      fill_rect(px - half, t_.area.py(baseline()), px + half, py, colour_of(row), tip(row));
+      // A bar's error bars are black over its fill unless the element gives their colour.
+      return errors_.draw(row, *variables_, t_, px, py, Rgb{0, 0, 0});
     }
     default: return;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graphengine/error_bars.h"
 #include "graphengine/marker_stamp.h"
 #include "graphengine/plot_base.h"
 
@@ -72,6 +73,7 @@ class Plot : public PlotBase {
   double bar_width_ = 0.85, marker_size_ = 7;
   Rgb colour_;
   bool colour_given_ = false;
+  ErrorBars errors_;  // scatter and bar
   const StyleScheme* style_ = nullptr;
   // First pass.
   std::vector<std::string> groups_;

@@ -19,10 +19,18 @@ size_t level_index(const std::vector<std::string>& levels, const std::string& v)
   return it == levels.end() ? (levels.empty() ? 0 : levels.size() - 1) : static_cast<size_t>(it - levels.begin());
 }
 
-bool PlotBase::value(const Row& row, int32_t var, double* out) const {
-  if (var < 0 || static_cast<size_t>(var) >= row.size() || row[var].missing || !(*variables_)[var].numeric) return false;
+bool number_of(const Row& row, const std::vector<Variable>& variables, int32_t var, double* out) {
+  if (var < 0 || static_cast<size_t>(var) >= row.size() || row[var].missing || !variables[var].numeric) return false;
   *out = row[var].number;
   return std::isfinite(*out);
+}
+
+bool PlotBase::value(const Row& row, int32_t var, double* out) const { return number_of(row, *variables_, var, out); }
+
+std::string PlotBase::variable_title(int32_t var) const {
+  if (var < 0 || !variables_ || static_cast<size_t>(var) >= variables_->size()) return {};
+  const Variable& v = (*variables_)[var];
+  return v.label.empty() ? v.name : v.label;
 }
 
 }  // namespace graph_engine

@@ -54,6 +54,8 @@ struct DrawTarget {
 // Adds a category or group the first time it is seen (at most 256; later
 // ones share the last one's place and style).
 void add_level(std::vector<std::string>* levels, const std::string& v);
+// The row's number in that variable; false when missing, not numeric or not finite.
+bool number_of(const Row& row, const std::vector<Variable>& variables, int32_t var, double* out);
 size_t level_index(const std::vector<std::string>& levels, const std::string& v);
 
 class PlotBase {
@@ -68,6 +70,10 @@ class PlotBase {
   const Range& x_range() const { return x_range_; }
   const Range& y_range() const { return y_range_; }
   const std::vector<std::string>& x_levels() const { return x_levels_; }
+  // What an axis the graph does not label is titled by: the label (else the
+  // name) of the variable the plot shows along it, or empty.
+  const std::string& x_title() const { return x_title_; }
+  const std::string& y_title() const { return y_title_; }
   // Second pass.
   virtual void begin(const DrawTarget& target) = 0;
   virtual void draw(const Row& row) = 0;
@@ -82,12 +88,15 @@ class PlotBase {
  protected:
   // The row's number in that variable; false when missing, not numeric or not finite.
   bool value(const Row& row, int32_t var, double* out) const;
+  // A variable's label, else its name; empty for none (-1).
+  std::string variable_title(int32_t var) const;
 
   std::string name_;
   const std::vector<Variable>* variables_ = nullptr;
   bool x_discrete_ = false;
   Range x_range_, y_range_;
   std::vector<std::string> x_levels_;
+  std::string x_title_, y_title_;
   DrawTarget t_{};
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "graphengine/lattice_headers.h"
 #include "graphengine/plot_factory.h"
 
 namespace graph_engine {
@@ -12,6 +13,7 @@ namespace {
 constexpr double kTitleSize = 14;
 constexpr double kFootnoteSize = 10;
 constexpr double kLegendSize = 10;
+constexpr double kHeaderSize = 11;
 constexpr double kSwatch = 12;
 constexpr double kMargin = 6;
 
@@ -26,16 +28,6 @@ bool is_plot(std::string_view n) { return starts_with(n, "Stat") && !starts_with
 // containers of a lattice are not cells; a text entry is, as the diagonal of
 // a scatter-plot matrix without diagonal plots).
 bool is_grid_content(std::string_view n) { return is_overlay(n) || is_grid(n) || is_plot(n) || n == "StatEntryString"; }
-
-// The text of an entry: its own and its descendants' text values, in order.
-void entry_text(const ViewNode& node, std::string* out) {
-  const std::string_view v = node.attr("textvalue");
-  if (!v.empty()) {
-    if (!out->empty()) out->push_back(' ');
-    out->append(v);
-  }
-  for (const auto& c : node.children) entry_text(*c, out);
-}
 
 std::vector<double> weights(std::string_view list, size_t n) {
   std::vector<double> out;
@@ -88,21 +80,30 @@ void Scene::build(const ViewNode& node, const Box& fraction) {
   } else if (is_overlay(n) || is_plot(n)) {
     auto cell = std::make_unique<Cell>();
     fill_cell(cell.get(), node);
-    if (!cell->plots().empty() || is_overlay(n)) placed_.push_back({std::move(cell), fraction});
+    const Box rest = n == "StatLayoutCell" ? place_cell_header(node, fraction, &headers_) : fraction;
+    if (!cell->plots().empty() || is_overlay(n)) placed_.push_back({std::move(cell), rest});
   }
 }
 
 void Scene::build_grid(const ViewNode& node, const Box& fraction) {
   std::vector<const ViewNode*> content;
+  const bool lattice = node.name == "StatLayoutLattice";
   for (const auto& c : node.children) {
-    if (is_grid_content(c->name)) content.push_back(c.get());
-    else build(*c, fraction);  // entries and legends of the grid
+    if (is_grid_content(c->name)) {
+      content.push_back(c.get());
+    } else if (!lattice || !is_lattice_margin(c->name)) {
+      build(*c, fraction);  // entries and legends of the grid
+    } else {
+      for (const auto& g : c->children)  // a sidebar's legend goes with the others
+        if (g->name == "StatDiscreteLegend" || g->name == "StatGradientLegend") build(*g, fraction);
+    }
   }
   if (content.empty()) return;
   const size_t columns = count_of(node.attr("columns"), 1);
   const size_t rows = count_of(node.attr("rows"), (content.size() + columns - 1) / columns);
   const bool by_column = node.attr("order") == "columnmajor";
   const std::vector<double> cw = weights(node.attr("columnweight"), columns), rw = weights(node.attr("rowweight"), rows);
+  const Box area = lattice ? place_lattice_margins(node, fraction, cw, rw, &headers_) : fraction;
   double cs = 0, rs = 0;
   for (double w : cw) cs += w;
   for (double w : rw) rs += w;
@@ -111,8 +112,7 @@ void Scene::build_grid(const ViewNode& node, const Box& fraction) {
     double x = 0, y = 0;
     for (size_t k = 0; k < c; ++k) x += cw[k] / cs;
     for (size_t k = 0; k < r; ++k) y += rw[k] / rs;
-    const Box sub{fraction.x + x * fraction.w, fraction.y + y * fraction.h, fraction.w * cw[c] / cs,
-                  fraction.h * rw[r] / rs};
+    const Box sub{area.x + x * area.w, area.y + y * area.h, area.w * cw[c] / cs, area.h * rw[r] / rs};
     build(*content[i], sub);
   }
 }
@@ -191,6 +191,7 @@ void Scene::layout(cairo_t* cr, double width, double height, double scale) {
     for (const auto& plot : p.cell->plots()) plots.push_back(plot.get());
   for (GradientLegend& g : gradients_) g.layout(cr, plots, width, scale, &bottom);
   const Box region{kMargin * scale, top, width - 2 * kMargin * scale, std::max(1.0, bottom - top)};
+  region_ = region;
   for (auto& p : placed_) {
     p.cell->make_scales();
     p.cell->place(cr, Box{region.x + p.fraction.x * region.w, region.y + p.fraction.y * region.h,
@@ -256,6 +257,20 @@ void Scene::draw_frame(cairo_t* cr, LayoutRecord* record) const {
   }
   for (const Legend& l : legends_) draw_legend(cr, l, record);
   for (const GradientLegend& g : gradients_) g.draw(cr, *style_, record);
+  draw_headers(cr, record);
+}
+
+void Scene::draw_headers(cairo_t* cr, LayoutRecord* record) const {
+  const Rgb text = style_->text();
+  cairo_set_source_rgb(cr, text.r, text.g, text.b);
+  cairo_set_font_size(cr, kHeaderSize * scale_);
+  for (const HeaderText& h : headers_) {
+    const Box b{region_.x + h.fraction.x * region_.w, region_.y + h.fraction.y * region_.h, h.fraction.w * region_.w,
+                h.fraction.h * region_.h};
+    cairo_move_to(cr, b.x + (b.w - text_width(cr, h.text)) / 2, b.y + (b.h + kHeaderSize * scale_ * 0.7) / 2);
+    cairo_show_text(cr, h.text.c_str());
+    if (record) record->header(b.x, b.y, b.w, b.h, h.text);
+  }
 }
 
 void Scene::begin(cairo_t* cr, ImageMap* map) {

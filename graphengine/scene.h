@@ -1,7 +1,8 @@
 // The scene a graph definition describes: titles at the top, footnotes and
 // legends (discrete and gradient) at the bottom, and between them the layout's data areas
 // (an overlay is one area; a gridded or lattice layout splits its region
-// into rows and columns by their weights).
+// into rows and columns by their weights, a lattice after its headers and
+// sidebars took their strips).
 #pragma once
 #include <cairo.h>
 
@@ -11,6 +12,7 @@
 
 #include "graphengine/cell.h"
 #include "graphengine/gradient_legend.h"
+#include "graphengine/lattice_headers.h"
 
 namespace graph_engine {
 
@@ -47,6 +49,8 @@ class Scene {
   void add_legend(const ViewNode& node);
   void layout_legend(cairo_t* cr, Legend* legend, double width, double* bottom);
   void draw_legend(cairo_t* cr, const Legend& legend, LayoutRecord* record) const;
+  // A lattice's header and sidebar texts, centred in their strips.
+  void draw_headers(cairo_t* cr, LayoutRecord* record) const;
 
   const std::vector<Variable>* variables_;
   const StyleScheme* style_;
@@ -57,6 +61,8 @@ class Scene {
   std::vector<std::string> titles_, footnotes_;
   std::vector<Legend> legends_;
   std::vector<GradientLegend> gradients_;
+  std::vector<HeaderText> headers_;
+  Box region_;  // where the layout's fractions fall, once laid out
   std::vector<double> title_y_, footnote_y_;
   double width_ = 0, scale_ = 1;
 };

@@ -123,6 +123,12 @@ define style Styles.Default;
   style ShutdownFunction;
   style Graph from Output /
     background = #FFFFFF;
+  /* What a graph draws with: its data when no numbered GraphData element
+     is given, and the three-colour ramps of gradient legends, contours and
+     surfaces. They set nothing: the renderer uses its own colours. */
+  style GraphDataDefault;
+  style ThreeColorRamp;
+  style ThreeColorAltRamp;
 end;
 
 /* Printed pages: the same look with the sizes of paper, black on white. */

@@ -9,7 +9,8 @@ output. The same report in tour.rtf: where LibreOffice is installed, its PDF
 shows the titles, the footnote, the listing's lines and the tables' values.
 And printed, in tour.pdf: qpdf checks it, and on every page pdftotext finds
 the titles and the footnote; the tables' heads and values, the listing's
-lines and the notes come in the order the tour sent them.
+lines and the notes come in the order the tour sent them. The graph at the
+end is a picture in each of the three.
 Called as: tour_test.py YOL TOUR WORK"""
 import os
 import shutil
@@ -31,8 +32,8 @@ PAGE_TEXTS = ["<b>A tour of yol</b>", "<b>Prepared by the yol team in 2026</b>",
 LISTING = [f"Batch line number: {n}" for n in range(10)]
 PRINTED = [f"Batch line number: {n}" for n in range(10, 25)]
 # The steps that send output: two tables, the masked table, the listing, the
-# notes, the selection.
-STEPS = 5
+# notes, the selection, the graph.
+STEPS = 6
 
 
 class Shapes(HTMLParser):
@@ -111,11 +112,56 @@ def main():
             problems.append(f"data tables {parser.shapes}, expected shapes {EXPECTED_SHAPES}")
         if parser.headings != EXPECTED_HEADINGS:
             problems.append(f"heading rows {parser.headings}, expected {EXPECTED_HEADINGS}")
+    problems += graph_problems(work)
     problems += rtf_problems(work)
     problems += pdf_problems(work)
     for p in problems:
         print(p)
     return 1 if problems else 0
+
+
+class Pictures(HTMLParser):
+    """The attributes of every img of a page."""
+
+    def __init__(self):
+        super().__init__()
+        self.found = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "img":
+            self.found.append(dict(attrs))
+
+
+def graph_problems(work):
+    """The graph step's picture, once in each report: the page's one img
+    names a file beside it that ImageMagick reads at the size the page
+    states; the printed report holds one picture (pdfimages), the RTF file
+    one PNG picture."""
+    problems = []
+    page = os.path.join(work, "tour.html")
+    if os.path.isfile(page):
+        parser = Pictures()
+        parser.feed(open(page, encoding="utf-8").read())
+        if len(parser.found) != 1:
+            problems.append(f"tour.html shows {len(parser.found)} pictures, not the graph's one")
+        for img in parser.found:
+            picture = os.path.join(work, img.get("src", ""))
+            if not os.path.isfile(picture) or os.path.getsize(picture) == 0:
+                problems.append(f"tour.html: the picture {img.get('src')!r} is not there")
+            elif shutil.which("identify"):
+                size = subprocess.run(["identify", "-format", "%w %h", picture], capture_output=True, text=True)
+                if size.stdout.split() != [img.get("width"), img.get("height")]:
+                    problems.append(f"tour.html: {img.get('src')} is {size.stdout}{size.stderr}, "
+                                    f"the page says {img.get('width')} {img.get('height')}")
+    rtf = os.path.join(work, "tour.rtf")
+    if os.path.isfile(rtf) and open(rtf, "rb").read().count(b"\\pngblip") != 1:
+        problems.append("tour.rtf does not hold the graph's one PNG picture")
+    pdf = os.path.join(work, "tour.pdf")
+    if os.path.isfile(pdf) and shutil.which("pdfimages"):
+        listing = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True).stdout
+        if len(listing.splitlines()[2:]) != 1:
+            problems.append(f"tour.pdf does not hold the graph's one picture:\n{listing}")
+    return problems
 
 
 def rtf_problems(work):

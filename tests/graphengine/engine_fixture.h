@@ -36,6 +36,15 @@ struct Picture {
     const size_t i = (static_cast<size_t>(y) * width + x) * 3;
     return (uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2];
   }
+  // Whether a pixel within `reach` of (x, y), rounded, is other than the background.
+  bool drawn_near(double x, double y, int reach, uint32_t background) const {
+    for (int j = -reach; j <= reach; ++j)
+      for (int i = -reach; i <= reach; ++i) {
+        const int px = static_cast<int>(std::lround(x)) + i, py = static_cast<int>(std::lround(y)) + j;
+        if (px >= 0 && py >= 0 && px < width && py < height && at(px, py) != background) return true;
+      }
+    return false;
+  }
   // Whether any pixel of the box other than the background is drawn.
   bool drawn_in(double x, double y, double w, double h, uint32_t background) const {
     for (int j = static_cast<int>(y) + 2; j < static_cast<int>(y + h) - 1; ++j)
@@ -68,6 +77,9 @@ struct Layout {
   std::vector<Ramp> ramps;
   std::vector<std::string> swatch_labels;
   std::vector<Tick> ticks;
+  std::vector<std::string> labels;  // "X text", "Y text": each axis label drawn
+  std::vector<Box> headers;          // a lattice's header and sidebar strips
+  std::vector<std::string> header_texts;
 };
 
 inline std::string slurp(const std::string& path) {
@@ -83,10 +95,13 @@ inline void spill(const std::string& path, const std::string& text) { std::ofstr
 // each row's values ("" or "." for a missing one).
 inline std::string data_file(const std::vector<std::string>& variables, const std::vector<std::vector<std::string>>& rows) {
   std::string out = "<StatDataList>\n<StatGraphData id=\"Data0\" type=\"EmbeddedData\">\n<StatVariableList>\n";
+  // "name:N" or "name:S", then ":label" when the label is not the name.
   for (const std::string& v : variables) {
-    const std::string name = v.substr(0, v.find(':'));
-    const bool numeric = v.substr(v.find(':') + 1) == "N";
-    out += "<StatVariable id=\"" + name + "\" name=\"" + name + "\" label=\"" + name + "\" type=\"" +
+    const size_t colon = v.find(':'), second = v.find(':', colon + 1);
+    const std::string name = v.substr(0, colon);
+    const bool numeric = v.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1) == "N";
+    const std::string label = second == std::string::npos ? name : v.substr(second + 1);
+    out += "<StatVariable id=\"" + name + "\" name=\"" + name + "\" label=\"" + label + "\" type=\"" +
            (numeric ? "Numeric\" encoding=\"Text\"" : "String\"") + "/>\n";
   }
   out += "</StatVariableList>\n<StatEmbeddedData>\n";
@@ -167,6 +182,17 @@ class EngineRun {
         Layout::Tick t{};
         in >> t.axis >> t.value >> t.pixel;
         out.ticks.push_back(t);
+      } else if (kind == "header") {
+        Layout::Box b{};
+        std::string text;
+        in >> b.x >> b.y >> b.w >> b.h;
+        std::getline(in, text);
+        out.headers.push_back(b);
+        out.header_texts.push_back(text.substr(text.empty() ? 0 : 1));
+      } else if (kind == "label") {
+        std::string label;
+        std::getline(in, label);
+        out.labels.push_back(label.substr(label.empty() ? 0 : 1));
       } else if (kind == "ramp") {
         Layout::Ramp r{};
         in >> r.x >> r.y >> r.w >> r.h >> r.low >> r.high;

@@ -57,7 +57,8 @@ void expect_picture(const EngineRun& run, const Case& c) {
     EXPECT_EQ(static_cast<int>(areas.size()), c.map_areas);
   }
   for (const Area& a : areas) {
-    EXPECT_NE(p.at(static_cast<int>(a.cx()), static_cast<int>(a.cy())), kWhite) << a.title;
+    // A line's end vertex may fall a rounding beyond its last drawn pixel.
+    EXPECT_TRUE(p.drawn_near(a.cx(), a.cy(), 1, kWhite)) << a.title;
     EXPECT_FALSE(a.title.empty());
   }
   EXPECT_EQ(layout.swatches.size(), c.swatches);
@@ -147,6 +148,108 @@ TEST(EnginePicture, LogAxisTicksAreDecades) {
   for (const auto& t : run.layout().ticks)
     if (t.axis == 'Y') ys.push_back(t.value);
   EXPECT_EQ(ys, (std::vector<double>{1, 10, 100, 1000}));
+}
+
+// An axis's options: the label it takes from its variable when the graph
+// gives none, what it displays, whole-number ticks and where its ends fall.
+TEST(EnginePicture, AxisOptions) {
+  const std::string data =
+      engine_test::data_file({"X:N", "Y:N:Weight in kg"}, {{"1", "2.1"}, {"2", "3.4"}, {"3", "7.2"}});
+  const std::vector<double> nice = zqscale_values(2.1, 7.2);
+  const std::vector<double> cut(nice.begin() + 1, nice.end() - 1);
+  struct AxisCase {
+    const char* name;
+    const char* axis;               // the StatAxis element of type Y, or none
+    std::vector<std::string> labels;
+    std::vector<double> y_ticks;
+    bool y_at_data_ends;            // the axis ends at the data, not at a tick
+  };
+  const AxisCase cases[] = {
+      {"labels from the variables", "", {"X X", "Y Weight in kg"}, nice, false},
+      {"a label given", "<StatAxis type=\"Y\" label=\"Mass\"/>", {"X X", "Y Mass"}, nice, false},
+      {"an empty label given", "<StatAxis type=\"Y\" label=\"\"/>", {"X X"}, nice, false},
+      {"nothing displayed", "<StatAxis type=\"Y\" display=\"NONE\"/>", {"X X"}, {}, false},
+      {"ticks only", "<StatAxis type=\"Y\" display=\"(TICKS)\"/>", {"X X"}, nice, false},
+      {"all displayed", "<StatAxis type=\"Y\" display=\"ALL\"/>", {"X X", "Y Weight in kg"}, nice, false},
+      {"thresholds 0", "<StatAxis type=\"Y\" thresholdmin=\"0\" thresholdmax=\"0\"/>", {"X X", "Y Weight in kg"},
+       cut, true},
+      {"thresholds 1", "<StatAxis type=\"Y\" thresholdmin=\"1\" thresholdmax=\"1\"/>", {"X X", "Y Weight in kg"},
+       nice, false},
+  };
+  for (const AxisCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRun run;
+    ASSERT_EQ(run.draw(data, engine_test::view_file(std::string("<StatLayoutOverlay>") + c.axis +
+                                                    "<StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay>")),
+              0);
+    const Layout layout = run.layout();
+    EXPECT_EQ(layout.labels, c.labels);
+    std::vector<double> ys;
+    std::vector<double> pixels;
+    for (const auto& t : layout.ticks)
+      if (t.axis == 'Y') ys.push_back(t.value), pixels.push_back(t.pixel);
+    ASSERT_EQ(ys.size(), c.y_ticks.size());
+    for (size_t i = 0; i < ys.size(); ++i) EXPECT_NEAR(ys[i], c.y_ticks[i], 1e-9);
+    if (ys.empty()) continue;
+    // The axis's low end is the area's bottom: a tick there, or the data there.
+    const auto& a = layout.areas.at(0);
+    const double low = c.y_at_data_ends ? 2.1 : ys.front(), high = c.y_at_data_ends ? 7.2 : ys.back();
+    EXPECT_NEAR(pixels.front(), a.y + a.h - (ys.front() - low) / (high - low) * a.h, 0.01);
+    EXPECT_NEAR(pixels.back(), a.y + a.h - (ys.back() - low) / (high - low) * a.h, 0.01);
+  }
+  // Whole-number ticks over a range whose nice step is below 1.
+  const std::string narrow = engine_test::data_file({"X:N", "Y:N"}, {{"1", "2.1"}, {"2", "3.4"}});
+  EngineRun run;
+  ASSERT_EQ(run.draw(narrow, engine_test::view_file("<StatLayoutOverlay><StatAxis type=\"Y\" integer=\"true\"/>"
+                                                    "<StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay>")),
+            0);
+  std::vector<double> ys;
+  for (const auto& t : run.layout().ticks)
+    if (t.axis == 'Y') ys.push_back(t.value);
+  EXPECT_EQ(ys, (std::vector<double>{2, 3, 4}));
+  ASSERT_LT(zqscale_values(2.1, 3.4)[1] - zqscale_values(2.1, 3.4)[0], 1.0) << "the nice step is below 1";
+}
+
+// A lattice's column headers stand over their columns, its row header
+// beside its row and a bottom sidebar below the cells, a cell's header over
+// that cell, each text drawn in its strip; the cells keep the rest.
+TEST(EnginePicture, LatticeHeadersAndSidebars) {
+  EngineRun run;
+  ASSERT_EQ(run.draw(kXY, engine_test::view_file(
+                              "<StatLayoutLattice columns=\"2\" rows=\"1\">"
+                              "<StatLayoutColumnHeader><StatEntryString textvalue=\"Left\"/>"
+                              "<StatEntryString textvalue=\"Right\"/></StatLayoutColumnHeader>"
+                              "<StatLayoutRowHeader><StatEntryString textvalue=\"Row\"/></StatLayoutRowHeader>"
+                              "<StatLayoutSidebar align=\"bottom\"><StatEntryString textvalue=\"Below\"/></StatLayoutSidebar>"
+                              "<StatLayoutCell><StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutCell>"
+                              "<StatLayoutCell><StatLayoutCellHeader><StatEntryString textvalue=\"Cell\"/>"
+                              "</StatLayoutCellHeader><StatNeedle xvar=\"X\" yvar=\"Y\"/></StatLayoutCell>"
+                              "</StatLayoutLattice>")),
+            0);
+  const Layout layout = run.layout();
+  ASSERT_EQ(layout.walls.size(), 2u);
+  // The lattice's strips first; the cell's header as its cell is built.
+  ASSERT_EQ(layout.header_texts, (std::vector<std::string>{"Below", "Left", "Right", "Row", "Cell"}));
+  const auto& cell = layout.headers[4];
+  EXPECT_GE(cell.y, layout.headers[2].y + layout.headers[2].h - 0.01) << "below the column's header";
+  EXPECT_LE(cell.y + cell.h, layout.walls[1].y + 0.01) << "above its cell";
+  EXPECT_LT(layout.walls[0].y, layout.walls[1].y) << "the cell with a header is shorter";
+  const auto& below = layout.headers[0];
+  const auto& row = layout.headers[3];
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& h = layout.headers[1 + i];
+    const auto& w = layout.walls[i];
+    EXPECT_LT(h.x, w.x + w.w / 2) << "column " << i;
+    EXPECT_GT(h.x + h.w, w.x + w.w / 2) << "column " << i;
+    EXPECT_LE(h.y + h.h, w.y + 0.01) << "column " << i;
+    EXPECT_GE(below.y, w.y + w.h - 0.01);
+  }
+  EXPECT_LE(row.x + row.w, layout.walls[0].x);
+  EXPECT_LT(row.y, layout.walls[0].y + layout.walls[0].h / 2);
+  EXPECT_GT(row.y + row.h, layout.walls[0].y + layout.walls[0].h / 2);
+  Picture p;
+  ASSERT_TRUE(run.picture(&p));
+  for (const auto& h : layout.headers) EXPECT_TRUE(p.drawn_in(h.x, h.y, h.w, h.h, kWhite));
 }
 
 TEST(EnginePicture, GoldenDescriptionsOfTheTagset) {

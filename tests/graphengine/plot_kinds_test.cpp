@@ -146,14 +146,7 @@ double pixel_of(const Layout& layout, char axis, double v) {
   return a.pixel + (v - a.value) / (b.value - a.value) * (b.pixel - a.pixel);
 }
 
-bool drawn_near(const Picture& p, double x, double y, int reach = 1) {
-  for (int j = -reach; j <= reach; ++j)
-    for (int i = -reach; i <= reach; ++i) {
-      const int px = static_cast<int>(std::lround(x)) + i, py = static_cast<int>(std::lround(y)) + j;
-      if (px >= 0 && py >= 0 && px < p.width && py < p.height && p.at(px, py) != kWhite) return true;
-    }
-  return false;
-}
+bool drawn_near(const Picture& p, double x, double y, int reach = 1) { return p.drawn_near(x, y, reach, kWhite); }
 
 // ---- the table of descriptions ----
 struct Case {
@@ -499,6 +492,41 @@ TEST(EnginePlotKinds, SurfaceColourGroups) {
     for (int y = static_cast<int>(a.y); y < a.y + a.h && !found; ++y)
       for (int x = static_cast<int>(a.x); x < a.x + a.w && !found; ++x) found = p.at(x, y) == colour;
     EXPECT_TRUE(found) << std::hex << colour;
+  }
+}
+
+// Error bars of a scatter and of a bar chart: the axis reaches every end,
+// each upper end has its cap in the bars' colour, and a row missing its
+// upper end draws none there.
+TEST(EnginePlotKinds, ErrorBarsReachTheirEnds) {
+  const std::string data = engine_test::data_file(
+      {"X:N", "Y:N", "Lo:N", "Hi:N"}, {{"1", "2", "1", "3"}, {"2", "4", "3", "6"}, {"3", "3", "2", "."}, {"4", "5", "4", "9"}});
+  const auto red_near = [](const Picture& p, double x, double y) {
+    for (int j = -1; j <= 1; ++j)
+      for (int i = -1; i <= 1; ++i) {
+        const uint32_t c = p.at(static_cast<int>(std::lround(x)) + i, static_cast<int>(std::lround(y)) + j);
+        if ((c >> 16) >= 0xC0 && ((c >> 8) & 0xFF) < 0x80) return true;
+      }
+    return false;
+  };
+  for (const char* plot : {"StatScatter", "StatBar"}) {
+    SCOPED_TRACE(plot);
+    EngineRun run;
+    ASSERT_EQ(run.draw(data, engine_test::view_file(std::string("<StatLayoutOverlay><") + plot +
+                                                    " xvar=\"X\" yvar=\"Y\" yerroruppervar=\"Hi\" yerrorlowervar=\"Lo\""
+                                                    " yerrorcolor=\"CXFF0000\"/></StatLayoutOverlay>")),
+              0);
+    const Layout layout = run.layout();
+    std::vector<double> ys;
+    for (const auto& t : layout.ticks)
+      if (t.axis == 'Y') ys.push_back(t.value);
+    ASSERT_FALSE(ys.empty());
+    EXPECT_GE(ys.back(), 9.0) << "the highest upper end is on the axis";
+    Picture p;
+    ASSERT_TRUE(run.picture(&p));
+    for (auto [x, hi] : {std::pair{1.0, 3.0}, {2.0, 6.0}, {4.0, 9.0}})
+      EXPECT_TRUE(red_near(p, pixel_of(layout, 'X', x), pixel_of(layout, 'Y', hi))) << x;
+    EXPECT_FALSE(red_near(p, pixel_of(layout, 'X', 3), pixel_of(layout, 'Y', 4.5))) << "no upper bar for row 3";
   }
 }
 

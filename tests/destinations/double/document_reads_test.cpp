@@ -132,10 +132,10 @@ constexpr std::string_view kPicturesAndLinks =
     "  case yoltable2;\n"
     "run;\n";
 
-// The tour with every family's destination opened beside its own, then the
-// pictures and links, the watch put on by the first CHECK (once the session's
-// output system, which puts its own trace writer in, has started) and taken
-// off by the second.
+// The tour with every family's destination opened beside its own (the tour
+// opens the document store's itself), then the pictures and links, the watch
+// put on by the first CHECK (once the session's output system, which puts its
+// own trace writer in, has started) and taken off by the second.
 std::string watched_tour() {
   std::istringstream tour(read_file(fs::path(YOL_SOURCE_DIR) / "examples" / "tour.yol"));
   std::string program, line;
@@ -145,7 +145,7 @@ std::string watched_tour() {
     if (line.starts_with("yol pdf file=")) {
       program +=
           "yol ps file='tour.ps';\nyol csv file='tour.csv';\nyol latex file='tour.tex';\n"
-          "yol markup file='tour.xml';\nyol measured file='tour.txt';\nyol document name=work.tour;\n";
+          "yol markup file='tour.xml';\nyol measured file='tour.txt';\n";
     }
   }
   return program + std::string(kPicturesAndLinks) + "yol _all_ close;\nCHECK;\n";

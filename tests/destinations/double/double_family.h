@@ -60,6 +60,7 @@ Status dbltbvl(ClassRequest* request);
 Status dbltrel(ClassRequest* request);
 Status dblbyv(ClassRequest* request);
 Status dblbchvl(ClassRequest* request);
+Status dblstgv(ClassRequest* request);
 
 // The event relayed to the parent class, then, when it went through, the
 // count raised and a line ended in the document (a table's body, a row).

@@ -1,6 +1,6 @@
 // The family written from docs/destinations.md alone receives the tour's
-// tables through the output statement, and answers every event the guide
-// says a family must.
+// tables and its graph through the output statement, and answers every event
+// the guide says a family must.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -96,6 +96,11 @@ TEST_F(DoubleFamily, TheTourReachesTheDoubleThroughTheOutputStatement) {
     at = found + cell.size();
   }
   EXPECT_NE(written.find(" | \n"), std::string::npos) << written.substr(0, 2000);
+  // The tour's graph: the double's graph view (the printer's) drew the
+  // picture, and the document wrote where it is.
+  EXPECT_EQ(std::count(r.document_events.begin(), r.document_events.end(), "image"), 1)
+      << testing::PrintToString(r.document_events);
+  EXPECT_NE(written.find(".png"), std::string::npos) << written.substr(0, 2000);
 }
 
 // What the guide says a family binds: the events GENDOC.DOCUMENT declares

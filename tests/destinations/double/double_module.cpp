@@ -15,9 +15,9 @@ constexpr ClassEntry kClasses[] = {
     {"pmml", "trow", dbltrow},       {"pmml", "tcell", dbltcell},     {"pmml", "font", dblfont},
     {"pmml", "color", dblclr},       {"pmml", "environment", dblenv}, {"pmml", "env_mgr", dblenvm},
     {"pmml", "table_view", dbltbvl}, {"pmml", "tree_view", dbltrel},  {"pmml", "by_view", dblbyv},
-    {"pmml", "batch_view", dblbchvl},
+    {"pmml", "batch_view", dblbchvl}, {"pmml", "StatGraphView", dblstgv},
 };
-constexpr const char* kViews[] = {"table_view", "tree_view", "by_view", "batch_view"};
+constexpr const char* kViews[] = {"table_view", "tree_view", "by_view", "batch_view", "StatGraphView"};
 
 bool g_routed = false;
 

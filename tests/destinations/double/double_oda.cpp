@@ -8,15 +8,24 @@
 namespace double_family {
 namespace {
 
+// The kinds of picture the document takes (its graph view draws the first).
+constexpr std::string_view kImageTypes = "PNG";
+
 // The generic adapter makes and opens the document; a request that names
 // no style gets the default style by name, so no warning is logged for it.
+// The document then says which pictures it takes.
 Status presentation(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
   TraceGuard trace(self, context, selector);
   record(received().adapter_requests, selector);
-  return genoda_present_own_style(self, context->parent,
-                                  std::span(items, static_cast<size_t>(count > 0 && items ? count : 0)),
-                                  "Styles.Default");
+  Status s = genoda_present_own_style(self, context->parent,
+                                      std::span(items, static_cast<size_t>(count > 0 && items ? count : 0)),
+                                      "Styles.Default");
+  if (failed(s)) return s;
+  AttributeItem document = item_obj_out(attr::document_object);
+  s = send(self, sel::get_attrs, document);
+  if (failed(s) || document.status != 0 || !document.v.obj) return s;
+  return send(document.v.obj, sel::set_attrs, item_text(attr::image_types, kImageTypes));
 }
 
 // new_body, add_object, end_object, renew, new_page, concrete_adapter_hook:

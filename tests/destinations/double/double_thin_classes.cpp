@@ -15,5 +15,9 @@ Status dbltbvl(ClassRequest* request) { return over_parent(request, "gendoc", "T
 Status dbltrel(ClassRequest* request) { return over_parent(request, "gendoc", "TREE_VIEW", {}, kViewFlags); }
 Status dblbyv(ClassRequest* request) { return over_parent(request, "gendoc", "BY_VIEW", {}, kViewFlags); }
 Status dblbchvl(ClassRequest* request) { return over_parent(request, "gendoc", "BATCH_VIEW", {}, kViewFlags); }
+// A graph: the printer's graph view draws the picture into a file of its own
+// and hands the document its address (`image`), which the double writes as a
+// line. The document's image kinds (PMML.ODA's presentation) say it takes PNG.
+Status dblstgv(ClassRequest* request) { return over_parent(request, "printer", "STATGRAPHVIEW", {}, kViewFlags); }
 
 }  // namespace double_family
