@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/include/gendoc/event_views.h"
+#include "destinations/generic/include/gendoc/event_in_place.h"
 #include "destinations/rtf/document/document.h"
 #include "destinations/rtf/document/rtf_head.h"
 #include "host/encodings.h"
@@ -160,7 +160,9 @@ int32_t flush_target(const RtfDocData* d, int32_t count, AttributeItem* items) {
 METHOD(rtfdoc_open) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
-  const auto in = ev::read<ev::open>(count, items);
+  // The path may come in a continuation anywhere in the list: read as the
+  // text document it opens through will read it.
+  const auto in = ev::read_in_place<ev::open>(count, items);
   if (failed(in.status)) return in.status;
   d->fileref[0] = '\0';
   if (const std::string_view ref = text_of(in.fileref.item()); !ref.empty()) keep_fileref(d, ref);
