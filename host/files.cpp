@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -13,6 +16,7 @@
 
 #include "host/libraries.h"
 #include "host/library_names.h"
+#include "host/log.h"
 #include "host/sqlite_db.h"
 
 namespace {
@@ -21,8 +25,11 @@ namespace fs = std::filesystem;
 using sqlite_db::Db;
 using sqlite_db::Stmt;
 
-constexpr int kCatalogVersion = 2;  // 2: every row carries its checksum
+// 2: every row carries its checksum; 3: the catalog counts its entries and
+// sums their names' checksums
+constexpr int kCatalogVersion = 3;
 #define ENTRY_COLUMNS "name, type, records"
+#define CATALOG_COLUMNS "entries, names"
 #define RECORD_COLUMNS "entry, sequence, id, bytes"
 constexpr int32_t kLongestRecord = 32767;
 
@@ -95,18 +102,23 @@ std::string catalog_file(const Place& p) {
   return libname::member_file(dir, p.catalog, libname::type_extension("CATALOG"));
 }
 
-// A catalog to write is made when missing. One to read is opened read-write
+// A catalog to write exists by now (create_catalog). One to read is opened read-write
 // where its library may be written, so that what a killed writer left in a
 // journal is rolled back instead of failing every read.
 Status open_db(const std::string& file, bool write, bool may_write, Db* out) {
-  int rc = write ? sqlite_db::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, out)
+  int rc = write ? sqlite_db::open(file, SQLITE_OPEN_READWRITE, out)
                  : sqlite_db::open_to_read(file, may_write, out);
   return rc == SQLITE_OK ? 0 : file_st::io_failed;
 }
 
-// A new catalog's tables, triggers and version mark.
+// A new catalog's tables, triggers and version mark. The one row of `catalog`
+// counts the entries and sums the checksums of their names and types, so that
+// an entry row removed or renamed by hand (which its row's own checksum
+// trigger follows) is a damaged catalog, not an entry that was never stored.
 bool make_catalog_tables(sqlite3* db) {
-  return sqlite_db::exec(db,
+  return sqlite_db::exec(db, "CREATE TABLE catalog(entries INTEGER NOT NULL, names INTEGER NOT NULL, crc INTEGER)") &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("catalog", CATALOG_COLUMNS).c_str()) &&
+         sqlite_db::exec(db,
                          "CREATE TABLE entries(entry INTEGER PRIMARY KEY, name TEXT NOT NULL,"
                          " type TEXT NOT NULL, records INTEGER NOT NULL, crc INTEGER, UNIQUE(name, type));"
                          "CREATE TABLE records(record INTEGER PRIMARY KEY, entry INTEGER NOT NULL,"
@@ -117,45 +129,75 @@ bool make_catalog_tables(sqlite3* db) {
          sqlite_db::set_user_version(db, kCatalogVersion);
 }
 
+bool make_catalog(sqlite3* db) {
+  return make_catalog_tables(db) && sqlite_db::exec(db, "INSERT INTO catalog(entries, names) VALUES(0, 0)");
+}
+
 // A catalog of this version whose schema is the one made here: a schema
 // changed in the file could still be read, with other meanings.
 bool catalog_of_ours(sqlite3* db, int version) {
   return version == kCatalogVersion && sqlite_db::schema_is(db, make_catalog_tables);
 }
 
-// Makes a new catalog's tables; checks an existing catalog's version and schema.
-Status prepare_catalog(sqlite3* db) {
-  sqlite_db::Transaction t(db, true);
-  if (!t.started()) return file_st::io_failed;
-  int version = 0;
-  bool ok = sqlite_db::user_version(db, &version);
-  if (ok && version == 0) {
-    ok = make_catalog_tables(db);
-  } else if (ok) {
-    ok = catalog_of_ours(db, version);
-  }
-  return ok && t.commit() ? 0 : file_st::io_failed;
-}
+// What the catalog's own row holds of its entries: their count and the sum of
+// their names' and types' checksums.
+#define ENTRY_SUMS "count(*), coalesce(sum(yol_crc(name, type)), 0)"
 
-// An entry the name index did not find: absent, unless the table itself
-// has it (a damaged index must not hide an entry).
-Status entry_absent(sqlite3* db, const Request& r) {
+// The catalog's own row agrees with its entry rows, and every entry row holds
+// its checksum: an entry removed or renamed by hand is a damaged catalog.
+// *named: the rows of the request's name and type (a damaged index must not
+// hide an entry).
+Status check_entries(sqlite3* db, const Request& r, int64_t* named) {
+  static const std::string sql = "SELECT " ENTRY_SUMS ", coalesce(sum(name = ?1 AND type = ?2), 0),"
+                                 " (SELECT count(*) FROM catalog WHERE " +
+                                 sqlite_db::checksum_check(CATALOG_COLUMNS) +
+                                 "), (SELECT max(entries) FROM catalog), (SELECT max(names) FROM catalog)"
+                                 " FROM entries NOT INDEXED WHERE " +
+                                 sqlite_db::checksum_check(ENTRY_COLUMNS);
   Stmt s;
-  if (!sqlite_db::prepare(db, "SELECT count(*) FROM entries NOT INDEXED WHERE name = ?1 AND type = ?2", &s))
-    return file_st::io_failed;
+  if (!sqlite_db::prepare(db, sql.c_str(), &s)) return file_st::io_failed;
   sqlite_db::bind_text(s.get(), 1, r.name);
   sqlite_db::bind_text(s.get(), 2, r.type);
   if (sqlite3_step(s.get()) != SQLITE_ROW) return file_st::io_failed;
-  return sqlite3_column_int64(s.get(), 0) == 0 ? st::entry_not_found : file_st::io_failed;
+  *named = sqlite3_column_int64(s.get(), 2);
+  const bool counted = sqlite3_column_int64(s.get(), 3) == 1 && sqlite3_column_type(s.get(), 4) != SQLITE_NULL &&
+                       sqlite3_column_int64(s.get(), 4) == sqlite3_column_int64(s.get(), 0) &&
+                       sqlite3_column_int64(s.get(), 5) == sqlite3_column_int64(s.get(), 1);
+  return counted ? 0 : file_st::io_failed;
+}
+
+// An entry the name index did not find: absent, unless the table itself
+// has it or the catalog's count says a row is gone.
+Status entry_absent(sqlite3* db, const Request& r) {
+  int64_t named = 0;
+  if (Status s = check_entries(db, r, &named); failed(s)) return s;
+  return named == 0 ? st::entry_not_found : file_st::io_failed;
+}
+
+// A missing catalog is made whole under a name of its own and then linked
+// into place, so that a catalog's name never holds a file without its tables:
+// an empty or cut catalog is a damaged one, not an empty one.
+Status create_catalog(const std::string& file) {
+  const std::string temporary = file + ".new." + std::to_string(::getpid());
+  std::error_code ec;
+  fs::remove(temporary, ec);
+  bool made = false;
+  {
+    Db db;
+    if (sqlite_db::open(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) == SQLITE_OK) {
+      sqlite_db::Transaction t(db.get(), true);
+      made = t.started() && make_catalog(db.get()) && t.commit();
+    }
+  }
+  const bool linked = made && (::link(temporary.c_str(), file.c_str()) == 0 || errno == EEXIST);
+  fs::remove(temporary, ec);
+  return linked ? 0 : file_st::io_failed;
 }
 
 // Loads an entry's records in order; st::entry_not_found when it is absent.
 Status load_entry(sqlite3* db, const Request& r, std::vector<Record>* records) {
-  int version = 0, tables = -1;
+  int version = 0;
   if (!sqlite_db::user_version(db, &version)) return file_st::io_failed;
-  // A writer killed before it made the tables leaves an empty catalog, not a damaged one.
-  if (version == 0 && sqlite_db::query_int(db, "SELECT count(*) FROM sqlite_master", &tables) && tables == 0)
-    return st::entry_not_found;
   if (!catalog_of_ours(db, version)) return file_st::io_failed;
   // An entry without records (by its own checked count) joins none: every
   // other row's record is checked. The entry's count and the records'
@@ -217,7 +259,10 @@ Status replace_entry(sqlite3* db, const Request& r, const std::vector<Record>& r
     sqlite_db::bind_blob(s, 4, rec.bytes.data(), rec.bytes.size());
     if (sqlite3_step(s) != SQLITE_DONE) return file_st::io_failed;
   }
-  return 0;
+  return sqlite_db::exec(db, "UPDATE catalog SET (entries, names) = (SELECT " ENTRY_SUMS " FROM entries)") &&
+                 sqlite3_changes(db) == 1
+             ? 0
+             : file_st::io_failed;
 }
 }  // namespace
 
@@ -230,6 +275,25 @@ struct HostFile {
 };
 
 namespace {
+// A catalog that is there but cannot be read is an ERROR naming it: it is not
+// taken for one without the entry asked for.
+Status damaged_catalog(const std::string& file) {
+  host_log_error("The catalog \"" + file + "\" cannot be read: it is damaged or is not a catalog.");
+  return file_st::io_failed;
+}
+
+// Checks an existing catalog's version and schema, and that its count of
+// entries holds before anything is added to it.
+Status prepare_catalog(sqlite3* db, const Request& r, const std::string& file) {
+  sqlite_db::Transaction t(db, true);
+  if (!t.started()) return file_st::io_failed;
+  int version = 0;
+  int64_t named = 0;
+  if (!sqlite_db::user_version(db, &version) || !catalog_of_ours(db, version) || failed(check_entries(db, r, &named)))
+    return damaged_catalog(file);
+  return t.commit() ? 0 : file_st::io_failed;
+}
+
 Status open_for_reading(HostFile* f) {
   for (const Place& p : f->request.places) {
     std::string file = catalog_file(p);
@@ -238,11 +302,12 @@ Status open_for_reading(HostFile* f) {
     if (problem == sqlite_db::FileProblem::missing) continue;
     if (problem != sqlite_db::FileProblem::none) return file_st::io_failed;
     Db db;
-    if (failed(open_db(file, false, !host_library_read_only(p.library), &db))) return file_st::io_failed;
+    if (failed(open_db(file, false, !host_library_read_only(p.library), &db))) return damaged_catalog(file);
     sqlite_db::Transaction t(db.get(), false);
-    if (!t.started()) return file_st::io_failed;
+    if (!t.started()) return damaged_catalog(file);
     Status s = load_entry(db.get(), f->request, &f->records);
     t.commit();
+    if (status_is(s, file_st::io_failed)) return damaged_catalog(file);
     if (!status_is(s, st::entry_not_found)) return s;
     f->records.clear();
   }
@@ -257,8 +322,12 @@ Status open_for_writing(HostFile* f) {
   std::error_code ec;
   fs::create_directories(fs::path(file).parent_path(), ec);
   if (ec) return file_st::io_failed;
-  if (failed(open_db(file, true, true, &f->db))) return file_st::io_failed;
-  return prepare_catalog(f->db.get());
+  sqlite_db::FileProblem problem = sqlite_db::report_file_problem(file);
+  if (problem == sqlite_db::FileProblem::missing && failed(create_catalog(file))) return file_st::io_failed;
+  if (problem != sqlite_db::FileProblem::missing && problem != sqlite_db::FileProblem::none)
+    return file_st::io_failed;
+  if (failed(open_db(file, true, true, &f->db))) return damaged_catalog(file);
+  return prepare_catalog(f->db.get(), f->request, file);
 }
 }  // namespace
 

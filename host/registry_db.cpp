@@ -163,13 +163,14 @@ Status RegistryDb::open(const std::string& file, bool writable, bool create, std
   out->reset();
   std::error_code ec;
   if (file.empty()) return create ? reg_st::read_only : reg_st::absent;
-  if (!fs::exists(file, ec)) {
+  const sqlite_db::FileProblem problem = sqlite_db::report_file_problem(file);
+  if (problem == sqlite_db::FileProblem::missing) {
     if (!create) return reg_st::absent;
     fs::path dir = fs::path(file).parent_path();
     if (!dir.empty()) fs::create_directories(dir, ec);
+  } else if (problem != sqlite_db::FileProblem::none) {
+    return reg_st::io_failed;  // a directory, a link to nothing, a file we may not read
   }
-  if (fs::exists(file, ec) && sqlite_db::report_file_problem(file) != sqlite_db::FileProblem::none)
-    return reg_st::io_failed;
   sqlite_db::Db db;
   // Reading opens read-write where it may, so that what a killed writer left
   // in a journal is rolled back.

@@ -43,7 +43,7 @@ int open_to_read(const std::string& file, bool may_write, Db* out);
 
 // What stands in the way of opening an existing file, so that a store can say
 // so instead of "not found".
-enum class FileProblem { none, missing, not_a_file, no_permission };
+enum class FileProblem { none, missing, not_a_file, no_permission, broken_link };
 FileProblem file_problem(const std::string& file);
 const char* file_problem_text(FileProblem problem);
 // Logs an ERROR that says why an existing file cannot be opened, when there is

@@ -186,6 +186,8 @@ TEST_F(CommitKillTest, Registry) {
 }
 // A writer killed before it made its tables leaves an empty file: readers find
 // nothing in it and the next writer makes the tables, as for a missing file.
+// A catalog is made whole before it takes its name, so no maker leaves an
+// empty one: an empty catalog file is a damaged catalog, read or written.
 TEST_F(CommitKillTest, AnEmptyFileLeftByAKilledMakerIsAnEmptyStore) {
   const std::string store = (libraries_.root() / "empty.yis").string();
   std::ofstream(store).close();
@@ -200,8 +202,10 @@ TEST_F(CommitKillTest, AnEmptyFileLeftByAKilledMakerIsAnEmptyStore) {
   std::ofstream(catalog).close();
   FileNameBlock read = file_name_block("QUVUSER", "EMPTY", "ENTRY", "TRANTAB", file_read);
   HostFile* f = nullptr;
-  EXPECT_EQ(xhoopen(&read, &f), st::entry_not_found);
+  EXPECT_EQ(xhoopen(&read, &f), file_st::io_failed);
   FileNameBlock write = file_name_block("QUVUSER", "EMPTY", "ENTRY", "TRANTAB", file_write);
+  EXPECT_EQ(xhoopen(&write, &f), file_st::io_failed);
+  fs::remove(catalog);
   ASSERT_EQ(xhoopen(&write, &f), 0);
   ASSERT_EQ(xhowrit(f, "x", 1, 1), 0);
   ASSERT_EQ(xhoclos(f), 0);
