@@ -3,9 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -28,6 +25,7 @@ using sqlite_db::Stmt;
 // 2: every row carries its checksum; 3: the catalog counts its entries and
 // sums their names' checksums
 constexpr int kCatalogVersion = 3;
+constexpr int kUncountedVersion = 2;
 #define ENTRY_COLUMNS "name, type, records"
 #define CATALOG_COLUMNS "entries, names"
 #define RECORD_COLUMNS "entry, sequence, id, bytes"
@@ -102,7 +100,7 @@ std::string catalog_file(const Place& p) {
   return libname::member_file(dir, p.catalog, libname::type_extension("CATALOG"));
 }
 
-// A catalog to write exists by now (create_catalog). One to read is opened read-write
+// A catalog to write exists by now (create_whole). One to read is opened read-write
 // where its library may be written, so that what a killed writer left in a
 // journal is rolled back instead of failing every read.
 Status open_db(const std::string& file, bool write, bool may_write, Db* out) {
@@ -111,87 +109,92 @@ Status open_db(const std::string& file, bool write, bool may_write, Db* out) {
   return rc == SQLITE_OK ? 0 : file_st::io_failed;
 }
 
-// A new catalog's tables, triggers and version mark. The one row of `catalog`
-// counts the entries and sums the checksums of their names and types, so that
-// an entry row removed or renamed by hand (which its row's own checksum
-// trigger follows) is a damaged catalog, not an entry that was never stored.
-bool make_catalog_tables(sqlite3* db) {
-  return sqlite_db::exec(db, "CREATE TABLE catalog(entries INTEGER NOT NULL, names INTEGER NOT NULL, crc INTEGER)") &&
-         sqlite_db::exec(db, sqlite_db::checksum_triggers("catalog", CATALOG_COLUMNS).c_str()) &&
-         sqlite_db::exec(db,
+// The entries and their records, each row with its checksum (version 2 on).
+bool make_entry_tables(sqlite3* db) {
+  return sqlite_db::exec(db,
                          "CREATE TABLE entries(entry INTEGER PRIMARY KEY, name TEXT NOT NULL,"
                          " type TEXT NOT NULL, records INTEGER NOT NULL, crc INTEGER, UNIQUE(name, type));"
                          "CREATE TABLE records(record INTEGER PRIMARY KEY, entry INTEGER NOT NULL,"
                          " sequence INTEGER NOT NULL, id INTEGER NOT NULL, bytes BLOB NOT NULL, crc INTEGER,"
                          " UNIQUE(entry, sequence))") &&
          sqlite_db::exec(db, sqlite_db::checksum_triggers("entries", ENTRY_COLUMNS).c_str()) &&
-         sqlite_db::exec(db, sqlite_db::checksum_triggers("records", RECORD_COLUMNS).c_str()) &&
-         sqlite_db::set_user_version(db, kCatalogVersion);
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("records", RECORD_COLUMNS).c_str());
 }
 
-bool make_catalog(sqlite3* db) {
-  return make_catalog_tables(db) && sqlite_db::exec(db, "INSERT INTO catalog(entries, names) VALUES(0, 0)");
+// The catalog's own row (version 3) counts the entries and sums the checksums
+// of their names and types, so that an entry row removed or renamed by hand
+// (which its row's own checksum trigger follows) is a damaged catalog, not an
+// entry that was never stored.
+bool make_count_table(sqlite3* db) {
+  return sqlite_db::exec(db, "CREATE TABLE catalog(entries INTEGER NOT NULL, names INTEGER NOT NULL, crc INTEGER)") &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("catalog", CATALOG_COLUMNS).c_str());
 }
 
-// A catalog of this version whose schema is the one made here: a schema
-// changed in the file could still be read, with other meanings.
-bool catalog_of_ours(sqlite3* db, int version) {
-  return version == kCatalogVersion && sqlite_db::schema_is(db, make_catalog_tables);
+// A new catalog's tables, triggers and version mark.
+bool make_catalog_tables(sqlite3* db) {
+  return make_entry_tables(db) && make_count_table(db) && sqlite_db::set_user_version(db, kCatalogVersion);
+}
+
+// A catalog of the version before the count, as it was made.
+bool make_uncounted_tables(sqlite3* db) {
+  return make_entry_tables(db) && sqlite_db::set_user_version(db, kUncountedVersion);
 }
 
 // What the catalog's own row holds of its entries: their count and the sum of
 // their names' and types' checksums.
 #define ENTRY_SUMS "count(*), coalesce(sum(yol_crc(name, type)), 0)"
 
-// The catalog's own row agrees with its entry rows, and every entry row holds
-// its checksum: an entry removed or renamed by hand is a damaged catalog.
-// *named: the rows of the request's name and type (a damaged index must not
-// hide an entry).
-Status check_entries(sqlite3* db, const Request& r, int64_t* named) {
-  static const std::string sql = "SELECT " ENTRY_SUMS ", coalesce(sum(name = ?1 AND type = ?2), 0),"
-                                 " (SELECT count(*) FROM catalog WHERE " +
-                                 sqlite_db::checksum_check(CATALOG_COLUMNS) +
-                                 "), (SELECT max(entries) FROM catalog), (SELECT max(names) FROM catalog)"
-                                 " FROM entries NOT INDEXED WHERE " +
-                                 sqlite_db::checksum_check(ENTRY_COLUMNS);
+bool make_catalog(sqlite3* db) {
+  return make_catalog_tables(db) && sqlite_db::exec(db, "INSERT INTO catalog(entries, names) VALUES(0, 0)");
+}
+
+// A catalog of ours: of this version, or of the one before it (read as it is
+// and counted when it is next written), with the schema made here: a schema
+// changed in the file could still be read, with other meanings.
+bool catalog_of_ours(sqlite3* db, int version) {
+  return (version == kCatalogVersion && sqlite_db::schema_is(db, make_catalog_tables)) ||
+         (version == kUncountedVersion && sqlite_db::schema_is(db, make_uncounted_tables));
+}
+
+// Every entry row holds its checksum, and the catalog's own row (from version
+// 3) agrees with the entry rows: an entry removed or renamed by hand is a
+// damaged catalog. *named: the rows of the request's name and type (a damaged
+// index must not hide an entry).
+Status check_entries(sqlite3* db, int version, const Request& r, int64_t* named) {
+  static const std::string rows = "SELECT " ENTRY_SUMS ", coalesce(sum(name = ?1 AND type = ?2), 0)";
+  static const std::string where = " FROM entries NOT INDEXED WHERE " + sqlite_db::checksum_check(ENTRY_COLUMNS);
+  static const std::string counted = rows + ", (SELECT count(*) FROM catalog WHERE " +
+                                     sqlite_db::checksum_check(CATALOG_COLUMNS) +
+                                     "), (SELECT max(entries) FROM catalog), (SELECT max(names) FROM catalog)" + where;
+  static const std::string uncounted = rows + where;
   Stmt s;
-  if (!sqlite_db::prepare(db, sql.c_str(), &s)) return file_st::io_failed;
+  if (!sqlite_db::prepare(db, (version == kCatalogVersion ? counted : uncounted).c_str(), &s))
+    return file_st::io_failed;
   sqlite_db::bind_text(s.get(), 1, r.name);
   sqlite_db::bind_text(s.get(), 2, r.type);
   if (sqlite3_step(s.get()) != SQLITE_ROW) return file_st::io_failed;
   *named = sqlite3_column_int64(s.get(), 2);
-  const bool counted = sqlite3_column_int64(s.get(), 3) == 1 && sqlite3_column_type(s.get(), 4) != SQLITE_NULL &&
-                       sqlite3_column_int64(s.get(), 4) == sqlite3_column_int64(s.get(), 0) &&
-                       sqlite3_column_int64(s.get(), 5) == sqlite3_column_int64(s.get(), 1);
-  return counted ? 0 : file_st::io_failed;
+  if (version != kCatalogVersion) return 0;
+  const bool agree = sqlite3_column_int64(s.get(), 3) == 1 && sqlite3_column_type(s.get(), 4) != SQLITE_NULL &&
+                     sqlite3_column_int64(s.get(), 4) == sqlite3_column_int64(s.get(), 0) &&
+                     sqlite3_column_int64(s.get(), 5) == sqlite3_column_int64(s.get(), 1);
+  return agree ? 0 : file_st::io_failed;
+}
+
+// Counts a catalog of the version before the count, its rows checked first.
+bool add_count(sqlite3* db, const Request& r) {
+  int64_t named = 0;
+  return !failed(check_entries(db, kUncountedVersion, r, &named)) && make_count_table(db) &&
+         sqlite_db::exec(db, "INSERT INTO catalog(entries, names) SELECT " ENTRY_SUMS " FROM entries") &&
+         sqlite_db::set_user_version(db, kCatalogVersion);
 }
 
 // An entry the name index did not find: absent, unless the table itself
 // has it or the catalog's count says a row is gone.
-Status entry_absent(sqlite3* db, const Request& r) {
+Status entry_absent(sqlite3* db, int version, const Request& r) {
   int64_t named = 0;
-  if (Status s = check_entries(db, r, &named); failed(s)) return s;
+  if (Status s = check_entries(db, version, r, &named); failed(s)) return s;
   return named == 0 ? st::entry_not_found : file_st::io_failed;
-}
-
-// A missing catalog is made whole under a name of its own and then linked
-// into place, so that a catalog's name never holds a file without its tables:
-// an empty or cut catalog is a damaged one, not an empty one.
-Status create_catalog(const std::string& file) {
-  const std::string temporary = file + ".new." + std::to_string(::getpid());
-  std::error_code ec;
-  fs::remove(temporary, ec);
-  bool made = false;
-  {
-    Db db;
-    if (sqlite_db::open(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) == SQLITE_OK) {
-      sqlite_db::Transaction t(db.get(), true);
-      made = t.started() && make_catalog(db.get()) && t.commit();
-    }
-  }
-  const bool linked = made && (::link(temporary.c_str(), file.c_str()) == 0 || errno == EEXIST);
-  fs::remove(temporary, ec);
-  return linked ? 0 : file_st::io_failed;
 }
 
 // Loads an entry's records in order; st::entry_not_found when it is absent.
@@ -227,7 +230,7 @@ Status load_entry(sqlite3* db, const Request& r, std::vector<Record>* records) {
     records->push_back(std::move(rec));
   }
   if (rc != SQLITE_DONE) return file_st::io_failed;  // a damaged row among them too
-  if (!found) return entry_absent(db, r);
+  if (!found) return entry_absent(db, version, r);
   return static_cast<int64_t>(records->size()) == expected ? 0 : file_st::io_failed;
 }
 
@@ -289,7 +292,9 @@ Status prepare_catalog(sqlite3* db, const Request& r, const std::string& file) {
   if (!t.started()) return file_st::io_failed;
   int version = 0;
   int64_t named = 0;
-  if (!sqlite_db::user_version(db, &version) || !catalog_of_ours(db, version) || failed(check_entries(db, r, &named)))
+  if (!sqlite_db::user_version(db, &version) || !catalog_of_ours(db, version) ||
+      (version == kUncountedVersion && !add_count(db, r)) ||
+      failed(check_entries(db, kCatalogVersion, r, &named)))
     return damaged_catalog(file);
   return t.commit() ? 0 : file_st::io_failed;
 }
@@ -323,7 +328,10 @@ Status open_for_writing(HostFile* f) {
   fs::create_directories(fs::path(file).parent_path(), ec);
   if (ec) return file_st::io_failed;
   sqlite_db::FileProblem problem = sqlite_db::report_file_problem(file);
-  if (problem == sqlite_db::FileProblem::missing && failed(create_catalog(file))) return file_st::io_failed;
+  // A missing catalog is made whole before it takes its name: an empty or cut
+  // catalog is a damaged one, not an empty one.
+  if (problem == sqlite_db::FileProblem::missing && !sqlite_db::create_whole(file, make_catalog))
+    return file_st::io_failed;
   if (problem != sqlite_db::FileProblem::missing && problem != sqlite_db::FileProblem::none)
     return file_st::io_failed;
   if (failed(open_db(file, true, true, &f->db))) return damaged_catalog(file);

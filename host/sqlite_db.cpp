@@ -210,6 +210,22 @@ bool schema_is(sqlite3* db, SchemaMaker make) {
   return schema_text(db, &actual) && actual == expected;
 }
 
+bool create_whole(const std::string& file, SchemaMaker make) {
+  const std::string temporary = file + ".new." + std::to_string(::getpid());
+  ::unlink(temporary.c_str());
+  bool made = false;
+  {
+    Db db;
+    if (open(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) == SQLITE_OK) {
+      Transaction t(db.get(), true);
+      made = t.started() && make(db.get()) && t.commit();
+    }
+  }
+  const bool linked = made && (::link(temporary.c_str(), file.c_str()) == 0 || errno == EEXIST);
+  ::unlink(temporary.c_str());
+  return linked;
+}
+
 bool exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }

@@ -77,6 +77,13 @@ bool damaged(int rc);
 using SchemaMaker = bool (*)(sqlite3* db);
 bool schema_is(sqlite3* db, SchemaMaker make);
 
+// Makes a new store file whole: `make` runs in one transaction on a file of
+// its own beside `file`, which then takes the name, unless another process
+// made it first (that one is kept). So a store's name never holds a file
+// without its tables, and an empty or cut file in its place is damage. False
+// when the file could not be made.
+bool create_whole(const std::string& file, SchemaMaker make);
+
 // Runs one or more statements that give no rows; false when one fails.
 bool exec(sqlite3* db, const char* sql);
 // Prepares sql into *out (null when it fails). persistent: the statement is

@@ -186,8 +186,9 @@ TEST_F(CommitKillTest, Registry) {
 }
 // A writer killed before it made its tables leaves an empty file: readers find
 // nothing in it and the next writer makes the tables, as for a missing file.
-// A catalog is made whole before it takes its name, so no maker leaves an
-// empty one: an empty catalog file is a damaged catalog, read or written.
+// A catalog and the registry are made whole before they take their names, so
+// no maker leaves an empty one: an empty file of theirs is damage, read or
+// written.
 TEST_F(CommitKillTest, AnEmptyFileLeftByAKilledMakerIsAnEmptyStore) {
   const std::string store = (libraries_.root() / "empty.yis").string();
   std::ofstream(store).close();
@@ -211,5 +212,16 @@ TEST_F(CommitKillTest, AnEmptyFileLeftByAKilledMakerIsAnEmptyStore) {
   ASSERT_EQ(xhoclos(f), 0);
   ASSERT_EQ(xhoopen(&read, &f), 0);
   EXPECT_EQ(xhoclos(f), 0);
+
+  const std::string registry = (libraries_.root() / "empty.yrg").string();
+  std::ofstream(registry).close();
+  std::unique_ptr<RegistryDb> keys;
+  EXPECT_EQ(RegistryDb::open(registry, false, false, &keys), reg_st::io_failed);
+  EXPECT_EQ(RegistryDb::open(registry, true, true, &keys), reg_st::io_failed);
+  fs::remove(registry);
+  ASSERT_EQ(RegistryDb::open(registry, true, true, &keys), 0);
+  std::vector<RegEntry> none;
+  EXPECT_EQ(keys->subkeys(RegistryDb::kRoot, &none), 0);
+  EXPECT_TRUE(none.empty());
 }
 }  // namespace

@@ -219,6 +219,33 @@ TEST_F(CatalogFiles, ADamagedCatalogIsToldApartFromAnAbsentEntry) {
   }
 }
 
+// A catalog of the version before the count is read as it is and counted
+// when it is next written; from then on a row removed by hand is damage.
+TEST_F(CatalogFiles, ACatalogOfTheVersionBeforeTheCountIsCountedWhenWritten) {
+  const fs::path file = libraries_.root() / "user" / "profile.ycat";
+  ASSERT_EQ(write(block("QUVUSER", "PROFILE", "A", file_write), {"a"}), 0);
+  ASSERT_EQ(write(block("QUVUSER", "PROFILE", "B", file_write), {"b"}), 0);
+  auto sql = [&](const char* statements) {
+    sqlite_db::Db db;
+    ASSERT_EQ(sqlite_db::open(file.string(), SQLITE_OPEN_READWRITE, &db), SQLITE_OK);
+    ASSERT_TRUE(sqlite_db::exec(db.get(), statements)) << statements;
+  };
+  sql("DROP TABLE catalog; PRAGMA user_version = 2");
+  const std::string absent = "failed " + std::to_string(static_cast<uint32_t>(st::entry_not_found));
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "B", file_read)), "1:b ");
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "NEVER", file_read)), absent);
+  ASSERT_EQ(write(block("QUVUSER", "PROFILE", "C", file_write), {"c"}), 0);
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "A", file_read)), "1:a ");
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "C", file_read)), "1:c ");
+  sql("DELETE FROM entries WHERE name = 'B'");
+  std::string log;
+  host_log_capture(&log);
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "B", file_read)),
+            "failed " + std::to_string(static_cast<uint32_t>(file_st::io_failed)));
+  host_log_capture(nullptr);
+  EXPECT_NE(log.find("profile.ycat"), std::string::npos) << log;
+}
+
 TEST(Libraries, KnownLibrariesAndTheRunsWorkDirectory) {
   setenv("YOL_USER", "/some/where", 1);
   EXPECT_EQ(host_library_path("quvuser"), "/some/where");

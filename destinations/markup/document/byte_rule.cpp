@@ -4,7 +4,8 @@
 #include "host/text_services.h"
 
 namespace {
-constexpr std::string_view kXmlReplacement = "\xEF\xBF\xBD";  // U+FFFD
+// U+FFFD as a character reference: it holds in every output encoding.
+constexpr std::string_view kXmlReplacement = "&#xFFFD;";
 constexpr std::string_view kLatexReplacement = "?";
 
 bool control_held(ByteRule rule, unsigned char c) {

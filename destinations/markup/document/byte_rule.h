@@ -5,8 +5,9 @@
 // nor U+FFFE and U+FFFF, and LaTeX (pdflatex) none of these, no DEL and no C1
 // control character; and neither holds a byte that is not part of a
 // well-formed UTF-8 character.
-// Such a byte is written as the replacement the format can hold (U+FFFD for
-// XML, "?" for LaTeX). Other formats (CSV, RTF, troff ...) are written as given.
+// Such a byte is written as the replacement the format can hold (U+FFFD as
+// the character reference "&#xFFFD;" for XML, which every output encoding
+// holds; "?" for LaTeX). Other formats (CSV, RTF, troff ...) are written as given.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -52,7 +52,7 @@ TEST(MarkupByteRule, EachFormatWritesWhatItCannotHoldAsItsReplacement) {
   EXPECT_EQ(byte_rule_of("html"), ByteRule::xml);
   EXPECT_EQ(byte_rule_of("latex"), ByteRule::latex);
   for (const char* keep : {"csv", "rtf", "troff", ""}) EXPECT_EQ(byte_rule_of(keep), ByteRule::keep) << keep;
-  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string fffd = "&#xFFFD;";
   const struct {
     std::string text, xml, latex;
   } cases[] = {
