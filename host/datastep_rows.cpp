@@ -13,6 +13,7 @@
 #include "host/format_names.h"
 #include "host/format_values.h"
 #include "host/tasks.h"
+#include "host/text_services.h"
 
 namespace {
 constexpr int32_t kBestWidth = 12;
@@ -123,32 +124,9 @@ Status send_observations(DsHandle ds, std::vector<Variable>& vars, bool header, 
 
 bool valid_utf8(std::string_view t) {
   for (size_t i = 0; i < t.size();) {
-    const auto c = static_cast<unsigned char>(t[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the bounds of the first continuation byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + n >= t.size()) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      const auto b = static_cast<unsigned char>(t[i + k]);
-      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += n + 1;
+    const size_t n = utf8_character_length(t.substr(i));
+    if (n == 0) return false;
+    i += n;
   }
   return true;
 }

@@ -13,6 +13,7 @@
 
 #include "host/libraries.h"
 #include "host/library_names.h"
+#include "host/log.h"
 #include "host/sqlite_db.h"
 
 namespace {
@@ -21,8 +22,12 @@ namespace fs = std::filesystem;
 using sqlite_db::Db;
 using sqlite_db::Stmt;
 
-constexpr int kCatalogVersion = 2;  // 2: every row carries its checksum
+// 2: every row carries its checksum; 3: the catalog counts its entries and
+// sums their names' checksums
+constexpr int kCatalogVersion = 3;
+constexpr int kUncountedVersion = 2;
 #define ENTRY_COLUMNS "name, type, records"
+#define CATALOG_COLUMNS "entries, names"
 #define RECORD_COLUMNS "entry, sequence, id, bytes"
 constexpr int32_t kLongestRecord = 32767;
 
@@ -95,17 +100,17 @@ std::string catalog_file(const Place& p) {
   return libname::member_file(dir, p.catalog, libname::type_extension("CATALOG"));
 }
 
-// A catalog to write is made when missing. One to read is opened read-write
+// A catalog to write exists by now (create_whole). One to read is opened read-write
 // where its library may be written, so that what a killed writer left in a
 // journal is rolled back instead of failing every read.
 Status open_db(const std::string& file, bool write, bool may_write, Db* out) {
-  int rc = write ? sqlite_db::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, out)
+  int rc = write ? sqlite_db::open(file, SQLITE_OPEN_READWRITE, out)
                  : sqlite_db::open_to_read(file, may_write, out);
   return rc == SQLITE_OK ? 0 : file_st::io_failed;
 }
 
-// A new catalog's tables, triggers and version mark.
-bool make_catalog_tables(sqlite3* db) {
+// The entries and their records, each row with its checksum (version 2 on).
+bool make_entry_tables(sqlite3* db) {
   return sqlite_db::exec(db,
                          "CREATE TABLE entries(entry INTEGER PRIMARY KEY, name TEXT NOT NULL,"
                          " type TEXT NOT NULL, records INTEGER NOT NULL, crc INTEGER, UNIQUE(name, type));"
@@ -113,49 +118,89 @@ bool make_catalog_tables(sqlite3* db) {
                          " sequence INTEGER NOT NULL, id INTEGER NOT NULL, bytes BLOB NOT NULL, crc INTEGER,"
                          " UNIQUE(entry, sequence))") &&
          sqlite_db::exec(db, sqlite_db::checksum_triggers("entries", ENTRY_COLUMNS).c_str()) &&
-         sqlite_db::exec(db, sqlite_db::checksum_triggers("records", RECORD_COLUMNS).c_str()) &&
-         sqlite_db::set_user_version(db, kCatalogVersion);
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("records", RECORD_COLUMNS).c_str());
 }
 
-// A catalog of this version whose schema is the one made here: a schema
+// The catalog's own row (version 3) counts the entries and sums the checksums
+// of their names and types, so that an entry row removed or renamed by hand
+// (which its row's own checksum trigger follows) is a damaged catalog, not an
+// entry that was never stored.
+bool make_count_table(sqlite3* db) {
+  return sqlite_db::exec(db, "CREATE TABLE catalog(entries INTEGER NOT NULL, names INTEGER NOT NULL, crc INTEGER)") &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("catalog", CATALOG_COLUMNS).c_str());
+}
+
+// A new catalog's tables, triggers and version mark.
+bool make_catalog_tables(sqlite3* db) {
+  return make_entry_tables(db) && make_count_table(db) && sqlite_db::set_user_version(db, kCatalogVersion);
+}
+
+// A catalog of the version before the count, as it was made.
+bool make_uncounted_tables(sqlite3* db) {
+  return make_entry_tables(db) && sqlite_db::set_user_version(db, kUncountedVersion);
+}
+
+// What the catalog's own row holds of its entries: their count and the sum of
+// their names' and types' checksums.
+#define ENTRY_SUMS "count(*), coalesce(sum(yol_crc(name, type)), 0)"
+
+bool make_catalog(sqlite3* db) {
+  return make_catalog_tables(db) && sqlite_db::exec(db, "INSERT INTO catalog(entries, names) VALUES(0, 0)");
+}
+
+// A catalog of ours: of this version, or of the one before it (read as it is
+// and counted when it is next written), with the schema made here: a schema
 // changed in the file could still be read, with other meanings.
 bool catalog_of_ours(sqlite3* db, int version) {
-  return version == kCatalogVersion && sqlite_db::schema_is(db, make_catalog_tables);
+  return (version == kCatalogVersion && sqlite_db::schema_is(db, make_catalog_tables)) ||
+         (version == kUncountedVersion && sqlite_db::schema_is(db, make_uncounted_tables));
 }
 
-// Makes a new catalog's tables; checks an existing catalog's version and schema.
-Status prepare_catalog(sqlite3* db) {
-  sqlite_db::Transaction t(db, true);
-  if (!t.started()) return file_st::io_failed;
-  int version = 0;
-  bool ok = sqlite_db::user_version(db, &version);
-  if (ok && version == 0) {
-    ok = make_catalog_tables(db);
-  } else if (ok) {
-    ok = catalog_of_ours(db, version);
-  }
-  return ok && t.commit() ? 0 : file_st::io_failed;
-}
-
-// An entry the name index did not find: absent, unless the table itself
-// has it (a damaged index must not hide an entry).
-Status entry_absent(sqlite3* db, const Request& r) {
+// Every entry row holds its checksum, and the catalog's own row (from version
+// 3) agrees with the entry rows: an entry removed or renamed by hand is a
+// damaged catalog. *named: the rows of the request's name and type (a damaged
+// index must not hide an entry).
+Status check_entries(sqlite3* db, int version, const Request& r, int64_t* named) {
+  static const std::string rows = "SELECT " ENTRY_SUMS ", coalesce(sum(name = ?1 AND type = ?2), 0)";
+  static const std::string where = " FROM entries NOT INDEXED WHERE " + sqlite_db::checksum_check(ENTRY_COLUMNS);
+  static const std::string counted = rows + ", (SELECT count(*) FROM catalog WHERE " +
+                                     sqlite_db::checksum_check(CATALOG_COLUMNS) +
+                                     "), (SELECT max(entries) FROM catalog), (SELECT max(names) FROM catalog)" + where;
+  static const std::string uncounted = rows + where;
   Stmt s;
-  if (!sqlite_db::prepare(db, "SELECT count(*) FROM entries NOT INDEXED WHERE name = ?1 AND type = ?2", &s))
+  if (!sqlite_db::prepare(db, (version == kCatalogVersion ? counted : uncounted).c_str(), &s))
     return file_st::io_failed;
   sqlite_db::bind_text(s.get(), 1, r.name);
   sqlite_db::bind_text(s.get(), 2, r.type);
   if (sqlite3_step(s.get()) != SQLITE_ROW) return file_st::io_failed;
-  return sqlite3_column_int64(s.get(), 0) == 0 ? st::entry_not_found : file_st::io_failed;
+  *named = sqlite3_column_int64(s.get(), 2);
+  if (version != kCatalogVersion) return 0;
+  const bool agree = sqlite3_column_int64(s.get(), 3) == 1 && sqlite3_column_type(s.get(), 4) != SQLITE_NULL &&
+                     sqlite3_column_int64(s.get(), 4) == sqlite3_column_int64(s.get(), 0) &&
+                     sqlite3_column_int64(s.get(), 5) == sqlite3_column_int64(s.get(), 1);
+  return agree ? 0 : file_st::io_failed;
+}
+
+// Counts a catalog of the version before the count, its rows checked first.
+bool add_count(sqlite3* db, const Request& r) {
+  int64_t named = 0;
+  return !failed(check_entries(db, kUncountedVersion, r, &named)) && make_count_table(db) &&
+         sqlite_db::exec(db, "INSERT INTO catalog(entries, names) SELECT " ENTRY_SUMS " FROM entries") &&
+         sqlite_db::set_user_version(db, kCatalogVersion);
+}
+
+// An entry the name index did not find: absent, unless the table itself
+// has it or the catalog's count says a row is gone.
+Status entry_absent(sqlite3* db, int version, const Request& r) {
+  int64_t named = 0;
+  if (Status s = check_entries(db, version, r, &named); failed(s)) return s;
+  return named == 0 ? st::entry_not_found : file_st::io_failed;
 }
 
 // Loads an entry's records in order; st::entry_not_found when it is absent.
 Status load_entry(sqlite3* db, const Request& r, std::vector<Record>* records) {
-  int version = 0, tables = -1;
+  int version = 0;
   if (!sqlite_db::user_version(db, &version)) return file_st::io_failed;
-  // A writer killed before it made the tables leaves an empty catalog, not a damaged one.
-  if (version == 0 && sqlite_db::query_int(db, "SELECT count(*) FROM sqlite_master", &tables) && tables == 0)
-    return st::entry_not_found;
   if (!catalog_of_ours(db, version)) return file_st::io_failed;
   // An entry without records (by its own checked count) joins none: every
   // other row's record is checked. The entry's count and the records'
@@ -185,7 +230,7 @@ Status load_entry(sqlite3* db, const Request& r, std::vector<Record>* records) {
     records->push_back(std::move(rec));
   }
   if (rc != SQLITE_DONE) return file_st::io_failed;  // a damaged row among them too
-  if (!found) return entry_absent(db, r);
+  if (!found) return entry_absent(db, version, r);
   return static_cast<int64_t>(records->size()) == expected ? 0 : file_st::io_failed;
 }
 
@@ -217,7 +262,10 @@ Status replace_entry(sqlite3* db, const Request& r, const std::vector<Record>& r
     sqlite_db::bind_blob(s, 4, rec.bytes.data(), rec.bytes.size());
     if (sqlite3_step(s) != SQLITE_DONE) return file_st::io_failed;
   }
-  return 0;
+  return sqlite_db::exec(db, "UPDATE catalog SET (entries, names) = (SELECT " ENTRY_SUMS " FROM entries)") &&
+                 sqlite3_changes(db) == 1
+             ? 0
+             : file_st::io_failed;
 }
 }  // namespace
 
@@ -230,6 +278,27 @@ struct HostFile {
 };
 
 namespace {
+// A catalog that is there but cannot be read is an ERROR naming it: it is not
+// taken for one without the entry asked for.
+Status damaged_catalog(const std::string& file) {
+  host_log_error("The catalog \"" + file + "\" cannot be read: it is damaged or is not a catalog.");
+  return file_st::io_failed;
+}
+
+// Checks an existing catalog's version and schema, and that its count of
+// entries holds before anything is added to it.
+Status prepare_catalog(sqlite3* db, const Request& r, const std::string& file) {
+  sqlite_db::Transaction t(db, true);
+  if (!t.started()) return file_st::io_failed;
+  int version = 0;
+  int64_t named = 0;
+  if (!sqlite_db::user_version(db, &version) || !catalog_of_ours(db, version) ||
+      (version == kUncountedVersion && !add_count(db, r)) ||
+      failed(check_entries(db, kCatalogVersion, r, &named)))
+    return damaged_catalog(file);
+  return t.commit() ? 0 : file_st::io_failed;
+}
+
 Status open_for_reading(HostFile* f) {
   for (const Place& p : f->request.places) {
     std::string file = catalog_file(p);
@@ -238,11 +307,12 @@ Status open_for_reading(HostFile* f) {
     if (problem == sqlite_db::FileProblem::missing) continue;
     if (problem != sqlite_db::FileProblem::none) return file_st::io_failed;
     Db db;
-    if (failed(open_db(file, false, !host_library_read_only(p.library), &db))) return file_st::io_failed;
+    if (failed(open_db(file, false, !host_library_read_only(p.library), &db))) return damaged_catalog(file);
     sqlite_db::Transaction t(db.get(), false);
-    if (!t.started()) return file_st::io_failed;
+    if (!t.started()) return damaged_catalog(file);
     Status s = load_entry(db.get(), f->request, &f->records);
     t.commit();
+    if (status_is(s, file_st::io_failed)) return damaged_catalog(file);
     if (!status_is(s, st::entry_not_found)) return s;
     f->records.clear();
   }
@@ -257,8 +327,15 @@ Status open_for_writing(HostFile* f) {
   std::error_code ec;
   fs::create_directories(fs::path(file).parent_path(), ec);
   if (ec) return file_st::io_failed;
-  if (failed(open_db(file, true, true, &f->db))) return file_st::io_failed;
-  return prepare_catalog(f->db.get());
+  sqlite_db::FileProblem problem = sqlite_db::report_file_problem(file);
+  // A missing catalog is made whole before it takes its name: an empty or cut
+  // catalog is a damaged one, not an empty one.
+  if (problem == sqlite_db::FileProblem::missing && !sqlite_db::create_whole(file, make_catalog))
+    return file_st::io_failed;
+  if (problem != sqlite_db::FileProblem::missing && problem != sqlite_db::FileProblem::none)
+    return file_st::io_failed;
+  if (failed(open_db(file, true, true, &f->db))) return damaged_catalog(file);
+  return prepare_catalog(f->db.get(), f->request, file);
 }
 }  // namespace
 

@@ -287,12 +287,11 @@ Status StoreDb::open(const std::string& file, bool create, bool writable, std::u
   int flags = SQLITE_OPEN_NOMUTEX | (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
   if (create) flags |= SQLITE_OPEN_CREATE;
   sqlite_db::Db db;
-  if (!create) {
-    // A directory or an unreadable file in the store's place is not a store that does not exist.
-    sqlite_db::FileProblem problem = sqlite_db::report_file_problem(file);
-    if (problem == sqlite_db::FileProblem::missing) return is_st::not_found;
-    if (problem != sqlite_db::FileProblem::none) return is_st::io_failed;
-  }
+  // A directory, a link to nothing or an unreadable file in the store's place
+  // is not a store that does not exist, nor one to be made behind the link.
+  const sqlite_db::FileProblem problem = sqlite_db::report_file_problem(file);
+  if (problem == sqlite_db::FileProblem::missing && !create) return is_st::not_found;
+  if (problem != sqlite_db::FileProblem::missing && problem != sqlite_db::FileProblem::none) return is_st::io_failed;
   int rc = sqlite_db::open(file, flags, &db);
   if (rc != SQLITE_OK) return is_st::io_failed;
   sqlite3_extended_result_codes(db.get(), 0);

@@ -173,6 +173,7 @@ constexpr Message kMessages[] = {
     {580, 234, Severity::note, "The %1 destination has no list of its own (%2 %3); the overall list applies."},
     {580, 236, Severity::error, "No printer could be opened; the output is not written."},
     {580, 237, Severity::error, "The template %1 in %2.%3 is damaged and was not used."},
+    {580, 238, Severity::error, "The template store %1.%2 cannot be read: it is damaged or is not an item store. Templates are looked up past it."},
     {580, 239, Severity::note, "The translation table %1 is used in place of ASCII."},
     {580, 278, Severity::note, "VIEW"},
     {580, 320, Severity::note, "In %1 the output name %2 is now %3; the selection applies to %3."},

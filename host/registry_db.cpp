@@ -163,43 +163,38 @@ Status RegistryDb::open(const std::string& file, bool writable, bool create, std
   out->reset();
   std::error_code ec;
   if (file.empty()) return create ? reg_st::read_only : reg_st::absent;
-  if (!fs::exists(file, ec)) {
+  const sqlite_db::FileProblem problem = sqlite_db::report_file_problem(file);
+  if (problem == sqlite_db::FileProblem::missing) {
     if (!create) return reg_st::absent;
     fs::path dir = fs::path(file).parent_path();
     if (!dir.empty()) fs::create_directories(dir, ec);
+    // Made whole before it takes its name: an empty or cut registry is damage.
+    if (!sqlite_db::create_whole(file, make_registry_tables)) return reg_st::io_failed;
+  } else if (problem != sqlite_db::FileProblem::none) {
+    return reg_st::io_failed;  // a directory, a link to nothing, a file we may not read
   }
-  if (fs::exists(file, ec) && sqlite_db::report_file_problem(file) != sqlite_db::FileProblem::none)
-    return reg_st::io_failed;
   sqlite_db::Db db;
   // Reading opens read-write where it may, so that what a killed writer left
   // in a journal is rolled back.
-  int rc = writable ? sqlite_db::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db)
-                    : sqlite_db::open_to_read(file, true, &db);
+  int rc = writable ? sqlite_db::open(file, SQLITE_OPEN_READWRITE, &db) : sqlite_db::open_to_read(file, true, &db);
   if (rc != SQLITE_OK) return reg_st::io_failed;
   std::unique_ptr<RegistryDb> r(new RegistryDb(std::move(db)));
-  Status s = r->prepare_tables(writable);
+  Status s = r->check_tables();
   if (failed(s)) return s;
   *out = std::move(r);
   return 0;
 }
 
-// A new file gets its tables; an existing one must be a registry of this version.
-// An empty file opened only for reading is no registry yet.
-Status RegistryDb::prepare_tables(bool writable) {
+// The file must be a registry of this version, with the schema made here (a
+// schema changed in the file could still be read, with other meanings). An
+// empty file is no registry: one is never made so (create_whole).
+Status RegistryDb::check_tables() {
   sqlite3* db = db_.get();
   int app = 0, version = 0;
   if (!sqlite_db::application_id(db, &app) || !sqlite_db::user_version(db, &version)) return reg_st::io_failed;
-  // A schema changed in the file could still be read, with other meanings.
-  if (app == kApplicationId && version == kVersion)
-    return sqlite_db::schema_is(db, make_registry_tables) ? 0 : reg_st::io_failed;
-  if (app != 0 || version != 0) return reg_st::io_failed;
-  int tables = 0;
-  if (!sqlite_db::query_int(db, "SELECT count(*) FROM sqlite_master", &tables) || tables != 0)
-    return reg_st::io_failed;
-  if (!writable) return reg_st::absent;
-  sqlite_db::Transaction t(db, true);
-  bool ok = t.started() && make_registry_tables(db) && t.commit();
-  return ok ? 0 : reg_st::io_failed;
+  return app == kApplicationId && version == kVersion && sqlite_db::schema_is(db, make_registry_tables)
+             ? 0
+             : reg_st::io_failed;
 }
 
 // How many subkeys and values a key (or the root) has, by its own row.

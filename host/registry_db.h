@@ -65,7 +65,7 @@ class RegistryDb {
 
  private:
   explicit RegistryDb(sqlite_db::Db db) : db_(std::move(db)) {}
-  Status prepare_tables(bool writable);
+  Status check_tables();
   Status counts(int64_t key, int64_t* subkeys, int64_t* values);
   sqlite_db::Db db_;
 };

@@ -9,10 +9,14 @@
 // cairo's toy font faces keep the fontconfig patterns they resolved for the
 // life of the process (18 blocks, once); the checker's fast unwinder stops
 // inside fontconfig, which has no frame pointers, before it reaches cairo.
+//
+// glibc keeps the text of the last failed dlopen or dlsym in a block that only
+// its thread's storage points to; the checker scans no thread-local storage
+// (below), so whether it is named a leak depends on which test ran last.
 #pragma once
 
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libcairo.so\nleak:libfontconfig.so\n";
+  return "leak:libcairo.so\nleak:libfontconfig.so\nleak:_dlerror_run\n";
 }
 // Quiet about the suppressions used: a program's standard error is its own.
 // The checker does not scan thread-local storage as roots: with enough loaded

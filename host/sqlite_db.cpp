@@ -114,7 +114,11 @@ int open_to_read(const std::string& file, bool may_write, Db* out) {
 
 FileProblem file_problem(const std::string& file) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return errno == EACCES ? FileProblem::no_permission : FileProblem::missing;
+  if (::stat(file.c_str(), &st) != 0) {
+    if (errno == EACCES) return FileProblem::no_permission;
+    // A link whose file is gone stands where a store was: not the same as no store.
+    return ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? FileProblem::broken_link : FileProblem::missing;
+  }
   if (!S_ISREG(st.st_mode)) return FileProblem::not_a_file;
   return ::access(file.c_str(), R_OK) == 0 ? FileProblem::none : FileProblem::no_permission;
 }
@@ -125,13 +129,14 @@ const char* file_problem_text(FileProblem problem) {
     case FileProblem::missing: return "it does not exist";
     case FileProblem::not_a_file: return "it is not a file";
     case FileProblem::no_permission: return "permission to read it is denied";
+    case FileProblem::broken_link: return "it is a link to a file that does not exist";
   }
   return "";
 }
 
 FileProblem report_file_problem(const std::string& file) {
   FileProblem problem = file_problem(file);
-  if (problem == FileProblem::not_a_file || problem == FileProblem::no_permission)
+  if (problem != FileProblem::none && problem != FileProblem::missing)
     host_log_error("The file \"" + file + "\" cannot be opened: " + file_problem_text(problem) + ".");
   return problem;
 }
@@ -203,6 +208,22 @@ bool schema_is(sqlite3* db, SchemaMaker make) {
   }
   std::string actual;
   return schema_text(db, &actual) && actual == expected;
+}
+
+bool create_whole(const std::string& file, SchemaMaker make) {
+  const std::string temporary = file + ".new." + std::to_string(::getpid());
+  ::unlink(temporary.c_str());
+  bool made = false;
+  {
+    Db db;
+    if (open(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) == SQLITE_OK) {
+      Transaction t(db.get(), true);
+      made = t.started() && make(db.get()) && t.commit();
+    }
+  }
+  const bool linked = made && (::link(temporary.c_str(), file.c_str()) == 0 || errno == EEXIST);
+  ::unlink(temporary.c_str());
+  return linked;
 }
 
 bool exec(sqlite3* db, const char* sql) {

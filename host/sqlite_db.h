@@ -43,7 +43,7 @@ int open_to_read(const std::string& file, bool may_write, Db* out);
 
 // What stands in the way of opening an existing file, so that a store can say
 // so instead of "not found".
-enum class FileProblem { none, missing, not_a_file, no_permission };
+enum class FileProblem { none, missing, not_a_file, no_permission, broken_link };
 FileProblem file_problem(const std::string& file);
 const char* file_problem_text(FileProblem problem);
 // Logs an ERROR that says why an existing file cannot be opened, when there is
@@ -76,6 +76,13 @@ bool damaged(int rc);
 // is a damaged file. `make` runs once per process; its schema is kept.
 using SchemaMaker = bool (*)(sqlite3* db);
 bool schema_is(sqlite3* db, SchemaMaker make);
+
+// Makes a new store file whole: `make` runs in one transaction on a file of
+// its own beside `file`, which then takes the name, unless another process
+// made it first (that one is kept). So a store's name never holds a file
+// without its tables, and an empty or cut file in its place is damage. False
+// when the file could not be made.
+bool create_whole(const std::string& file, SchemaMaker make);
 
 // Runs one or more statements that give no rows; false when one fails.
 bool exec(sqlite3* db, const char* sql);

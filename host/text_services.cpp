@@ -18,6 +18,33 @@ int32_t wzsxoff(const char* text, int32_t length, int32_t position) {
   return continuation(text[position]) ? 0 : 1;
 }
 
+size_t utf8_character_length(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (c < 0x80) return 1;
+  size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the bounds of the first continuation byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 2;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 3;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (n >= text.size()) return 0;
+  for (size_t k = 1; k <= n; ++k) {
+    const auto b = static_cast<unsigned char>(text[k]);
+    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return n + 1;
+}
+
 int32_t ztxany(int32_t, const char* text, int32_t length) {
   if (!text) return 0;
   for (int32_t i = 1; i + 1 < length; ++i)

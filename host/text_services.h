@@ -2,7 +2,9 @@
 // text, splitting a text into words at blanks, upper-casing, and converting a
 // UTF-8 text into an output encoding.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "host/status.h"
 
@@ -18,6 +20,12 @@ constexpr Status too_small = st::make(0x80002011u);
 // 1 when the byte at `position` begins a character of the UTF-8 text (a lead
 // byte or a single byte), 0 when it continues one or lies outside the text.
 int32_t wzsxoff(const char* text, int32_t length, int32_t position);
+
+// The length in bytes (1 to 4) of the well-formed UTF-8 character that begins
+// the text, or 0 when it begins with no such character (a stray continuation
+// byte, an overlong form, a surrogate, a value past U+10FFFF, or a character
+// cut short by the text's end). An empty text gives 0.
+size_t utf8_character_length(std::string_view text);
 
 // 1 when the text holds a point where it may be split into words (a blank
 // between two non-blank bytes), else 0. The mode is kept for callers; every

@@ -186,6 +186,9 @@ TEST_F(CommitKillTest, Registry) {
 }
 // A writer killed before it made its tables leaves an empty file: readers find
 // nothing in it and the next writer makes the tables, as for a missing file.
+// A catalog and the registry are made whole before they take their names, so
+// no maker leaves an empty one: an empty file of theirs is damage, read or
+// written.
 TEST_F(CommitKillTest, AnEmptyFileLeftByAKilledMakerIsAnEmptyStore) {
   const std::string store = (libraries_.root() / "empty.yis").string();
   std::ofstream(store).close();
@@ -200,12 +203,25 @@ TEST_F(CommitKillTest, AnEmptyFileLeftByAKilledMakerIsAnEmptyStore) {
   std::ofstream(catalog).close();
   FileNameBlock read = file_name_block("QUVUSER", "EMPTY", "ENTRY", "TRANTAB", file_read);
   HostFile* f = nullptr;
-  EXPECT_EQ(xhoopen(&read, &f), st::entry_not_found);
+  EXPECT_EQ(xhoopen(&read, &f), file_st::io_failed);
   FileNameBlock write = file_name_block("QUVUSER", "EMPTY", "ENTRY", "TRANTAB", file_write);
+  EXPECT_EQ(xhoopen(&write, &f), file_st::io_failed);
+  fs::remove(catalog);
   ASSERT_EQ(xhoopen(&write, &f), 0);
   ASSERT_EQ(xhowrit(f, "x", 1, 1), 0);
   ASSERT_EQ(xhoclos(f), 0);
   ASSERT_EQ(xhoopen(&read, &f), 0);
   EXPECT_EQ(xhoclos(f), 0);
+
+  const std::string registry = (libraries_.root() / "empty.yrg").string();
+  std::ofstream(registry).close();
+  std::unique_ptr<RegistryDb> keys;
+  EXPECT_EQ(RegistryDb::open(registry, false, false, &keys), reg_st::io_failed);
+  EXPECT_EQ(RegistryDb::open(registry, true, true, &keys), reg_st::io_failed);
+  fs::remove(registry);
+  ASSERT_EQ(RegistryDb::open(registry, true, true, &keys), 0);
+  std::vector<RegEntry> none;
+  EXPECT_EQ(keys->subkeys(RegistryDb::kRoot, &none), 0);
+  EXPECT_TRUE(none.empty());
 }
 }  // namespace

@@ -441,6 +441,28 @@ TEST_F(DamageTable, ADirectoryInAStoresPlaceIsAnErrorThatSaysSo) {
   EXPECT_EQ(StoreDb::open(file, false, false, &db), is_st::not_found);
 }
 
+// A link whose file is gone, where a store is looked for, is an error that
+// says so, for the item stores and the registry alike: not a store that was
+// never made, and nothing is made behind it.
+TEST_F(DamageTable, ALinkToNothingInAStoresPlaceIsAnErrorThatSaysSo) {
+  const fs::path gone = libraries_.root() / "gone";
+  const std::string store = (libraries_.root() / "store.yis").string();
+  const std::string registry = (libraries_.root() / "registry.yrg").string();
+  fs::create_symlink(gone, store);
+  fs::create_symlink(gone, registry);
+  std::unique_ptr<StoreDb> items;
+  EXPECT_EQ(StoreDb::open(store, false, false, &items), is_st::io_failed);
+  EXPECT_EQ(StoreDb::open(store, true, true, &items), is_st::io_failed);
+  std::unique_ptr<RegistryDb> keys;
+  EXPECT_EQ(RegistryDb::open(registry, false, false, &keys), reg_st::io_failed);
+  EXPECT_EQ(RegistryDb::open(registry, true, true, &keys), reg_st::io_failed);
+  EXPECT_FALSE(fs::exists(gone));
+  size_t told = 0;
+  for (size_t at = 0; (at = log_.find("it is a link to a file that does not exist.", at)) != std::string::npos; ++at)
+    ++told;
+  EXPECT_EQ(told, 4u) << log_;
+}
+
 TEST_F(DamageTable, AnUnreadableFileIsAnErrorThatSaysSo) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   const std::string file = (libraries_.root() / "store.yis").string();

@@ -1,15 +1,19 @@
 #include "host/files.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/libraries.h"
+#include "host/log.h"
+#include "host/sqlite_db.h"
 #include "support/temp_libraries.h"
 
 namespace {
@@ -160,6 +164,86 @@ TEST_F(CatalogFiles, AFileThatIsNoCatalogIsAFailureNotAnEmptyCatalog) {
   HostFile* f = nullptr;
   EXPECT_EQ(xhoopen(ptr(block("QUVUSER", "PROFILE", "A", file_read)), &f), file_st::io_failed);
   EXPECT_EQ(xhoopen(ptr(block("QUVUSER", "PROFILE", "A", file_write)), &f), file_st::io_failed);
+}
+
+// A catalog that is there but damaged is an ERROR naming it, never an entry
+// that was not stored: a row removed or renamed by hand, a catalog emptied
+// or cut to nothing, a link to a file that is gone. An entry that was never
+// stored in a whole catalog is only "not found".
+TEST_F(CatalogFiles, ADamagedCatalogIsToldApartFromAnAbsentEntry) {
+  const fs::path file = libraries_.root() / "user" / "profile.ycat";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+  };
+  auto sql = [&](const char* statements) {
+    return [&file, statements] {
+      sqlite_db::Db db;
+      ASSERT_EQ(sqlite_db::open(file.string(), SQLITE_OPEN_READWRITE, &db), SQLITE_OK);
+      ASSERT_TRUE(sqlite_db::exec(db.get(), statements)) << statements;
+    };
+  };
+  const Case cases[] = {
+      {"its entry row removed", sql("DELETE FROM entries WHERE name = 'B'")},
+      {"its entry renamed", sql("UPDATE entries SET name = 'Z' WHERE name = 'B'")},
+      {"its entry's type changed", sql("UPDATE entries SET type = 'SOURCE' WHERE name = 'B'")},
+      {"every row removed", sql("DELETE FROM records; DELETE FROM entries")},
+      {"its count row removed", sql("DELETE FROM catalog")},
+      {"cut to nothing", [&] { fs::resize_file(file, 0); }},
+      {"a link to nothing", [&] {
+         fs::remove(file);
+         fs::create_symlink(libraries_.root() / "gone.ycat", file);
+       }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(libraries_.root() / "user");
+    ASSERT_EQ(write(block("QUVUSER", "PROFILE", "A", file_write), {"a"}), 0);
+    ASSERT_EQ(write(block("QUVUSER", "PROFILE", "B", file_write), {"b"}), 0);
+    const std::string absent = "failed " + std::to_string(static_cast<uint32_t>(st::entry_not_found));
+    EXPECT_EQ(read(block("QUVUSER", "PROFILE", "NEVER", file_read)), absent);
+    c.damage();
+    std::string log;
+    host_log_capture(&log);
+    // B is read whole or not at all, never as an entry that was not stored.
+    const std::string b = read(block("QUVUSER", "PROFILE", "B", file_read));
+    EXPECT_TRUE(b == "1:b " || b == "failed " + std::to_string(static_cast<uint32_t>(file_st::io_failed)))
+        << c.what << ": " << b;
+    HostFile* f = nullptr;
+    const FileNameBlock never = block("QUVUSER", "PROFILE", "NEVER", file_read);
+    EXPECT_EQ(xhoopen(&never, &f), file_st::io_failed) << c.what;
+    const FileNameBlock w = block("QUVUSER", "PROFILE", "C", file_write);
+    EXPECT_EQ(xhoopen(&w, &f), file_st::io_failed) << c.what << ": written over";
+    host_log_capture(nullptr);
+    EXPECT_NE(log.find("ERROR: The "), std::string::npos) << c.what << ": " << log;
+    EXPECT_NE(log.find("profile.ycat"), std::string::npos) << c.what << ": " << log;
+  }
+}
+
+// A catalog of the version before the count is read as it is and counted
+// when it is next written; from then on a row removed by hand is damage.
+TEST_F(CatalogFiles, ACatalogOfTheVersionBeforeTheCountIsCountedWhenWritten) {
+  const fs::path file = libraries_.root() / "user" / "profile.ycat";
+  ASSERT_EQ(write(block("QUVUSER", "PROFILE", "A", file_write), {"a"}), 0);
+  ASSERT_EQ(write(block("QUVUSER", "PROFILE", "B", file_write), {"b"}), 0);
+  auto sql = [&](const char* statements) {
+    sqlite_db::Db db;
+    ASSERT_EQ(sqlite_db::open(file.string(), SQLITE_OPEN_READWRITE, &db), SQLITE_OK);
+    ASSERT_TRUE(sqlite_db::exec(db.get(), statements)) << statements;
+  };
+  sql("DROP TABLE catalog; PRAGMA user_version = 2");
+  const std::string absent = "failed " + std::to_string(static_cast<uint32_t>(st::entry_not_found));
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "B", file_read)), "1:b ");
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "NEVER", file_read)), absent);
+  ASSERT_EQ(write(block("QUVUSER", "PROFILE", "C", file_write), {"c"}), 0);
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "A", file_read)), "1:a ");
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "C", file_read)), "1:c ");
+  sql("DELETE FROM entries WHERE name = 'B'");
+  std::string log;
+  host_log_capture(&log);
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "B", file_read)),
+            "failed " + std::to_string(static_cast<uint32_t>(file_st::io_failed)));
+  host_log_capture(nullptr);
+  EXPECT_NE(log.find("profile.ycat"), std::string::npos) << log;
 }
 
 TEST(Libraries, KnownLibrariesAndTheRunsWorkDirectory) {

@@ -19,7 +19,7 @@ def read(name):
 
 def xmllint(name, *options):
     """xmllint --noout with the options (--html, --valid ...) must say nothing."""
-    r = subprocess.run(["xmllint", "--noout", *options, name], capture_output=True, text=True)
+    r = subprocess.run(["xmllint", "--noout", *options, name], capture_output=True, text=True, errors="replace")
     if r.returncode != 0 or r.stdout or r.stderr:
         return f"xmllint {' '.join(options)} {name}: {r.stdout}{r.stderr}".replace("  ", " ")
     return None

@@ -37,7 +37,7 @@ def checksum(*values):
 
 
 def write(path, variables, rows):
-    """variables: (name, 'char' width | 'num'); rows: tuples of str / float."""
+    """variables: (name, 'char' width | 'num'); rows: tuples of str / bytes / float."""
     shutil.copy(TEMPLATE, path)
     con = sqlite3.connect(path)
     con.create_function("yol_crc", -1, checksum, deterministic=True)
@@ -56,7 +56,7 @@ def write(path, variables, rows):
             if width == "num":
                 record += struct.pack(">d", value)
             else:
-                data = value.encode()
+                data = value if isinstance(value, bytes) else value.encode()
                 assert len(data) <= width, (name, value)
                 record += data.ljust(width, b" ")
         con.execute("INSERT INTO observations(number, record, crc) VALUES(?, ?, yol_crc(?, ?))",
@@ -80,6 +80,13 @@ def main():
     write(formats / "single.ydat", [("only", 8)], [("one",), ("two",)])
     wide = [(f"c{i:02d}", "num") for i in range(1, 41)]
     write(formats / "wide.ydat", wide, [tuple(float(r * 100 + i) for i in range(1, 41)) for r in range(1, 3)])
+    # Every byte value between two letters, and UTF-8 sequences that are not well formed.
+    raw = PROGRAMS / "markup_bytes.data"
+    raw.mkdir(exist_ok=True)
+    broken = [b"\xC3", b"\xE2\x82", b"\xC0\xAF", b"\xED\xA0\x80", b"\xF4\x90\x80\x80", b"\xEF\xBF\xBF", b"\xFE\xFF"]
+    write(raw / "bytes.ydat", [("n", "num"), ("text", 8)],
+          [(float(b), b"a" + bytes([b]) + b"z") for b in range(256)] +
+          [(float(300 + i), b"a" + s + b"z") for i, s in enumerate(broken)])
     # Observations wider than a row buffer: one long text, and many numbers.
     wider = PROGRAMS / "data_wide.data"
     wider.mkdir(exist_ok=True)

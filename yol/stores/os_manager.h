@@ -56,6 +56,7 @@ struct PathEntry {
   int32_t write_count;  // successful opens since the entry was made
   IsHandle store;       // the open store, or 0
   char separator;       // separates the levels of a template name; default "."
+  bool damage_told;     // the store was found damaged, and the log says so
 };
 
 // One saved path (a stack: `save` pushes, `previous` pops).

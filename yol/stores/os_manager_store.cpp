@@ -79,7 +79,8 @@ Status open_store(PathEntry* e, const std::string& path, int32_t mode) {
   const int32_t flags = mode == is_access::read ? 0 : is_access::no_create;
   const auto length = static_cast<int32_t>(path.size());
   Status s = xysopen(0, &e->store, path.data(), length, nullptr, is_kind::store, mode | flags, &record);
-  if (failed(s)) return e->access != mode ? is_st::access : s;
+  // A store that is there but damaged says so, whatever the entry's access.
+  if (failed(s)) return e->access != mode && !status_is(s, is_st::io_failed) ? is_st::access : s;
   if (e->access == osaccess::write) ++e->write_count;
   bool created = mode == is_access::write_new;
   if (status_is(s, is_st::store_absent)) {

@@ -20,6 +20,7 @@ constexpr int32_t kMessages = 580;
 constexpr int32_t kDepthMessage = 203;
 constexpr int32_t kVerifyMessage = 220;
 constexpr int32_t kDamagedMessage = 237;
+constexpr int32_t kDamagedStoreMessage = 238;
 constexpr int16_t kNotesItem = -616;
 
 // One lookup: what restore's items give and what the search has found.
@@ -182,10 +183,25 @@ Status follow_link(Lookup& L, StringHandle name, PathEntry* e, const StoreInfo& 
   return s;
 }
 
-// The next entry from e on whose store is open or opens for reading.
+// Whether a store that would not open is simply not there (or not for
+// templates, or not to be read by this session), rather than damaged.
+bool store_absent(Status s) {
+  return not_found(s) || status_is(s, osmst::store_not_found) || status_is(s, is_st::access) ||
+         status_is(s, osmst::not_template_store);
+}
+
+// The next entry from e on whose store is open or opens for reading. A store
+// that is there but cannot be read is an ERROR naming it, once: a template it
+// may hold is not silently taken to be absent. The lookup goes on past it.
 PathEntry* readable(PathEntry* e) {
-  while (e && failed(osm_ensure_readable(e))) e = e->next;
-  return e;
+  for (; e; e = e->next) {
+    const Status s = osm_ensure_readable(e);
+    if (!failed(s)) return e;
+    if (store_absent(s) || e->damage_told) continue;
+    e->damage_told = true;
+    xpmlog(kMessages, kDamagedStoreMessage, {osm_shown_library(*e), osm_entry_member(*e)});
+  }
+  return nullptr;
 }
 
 Status lookup(Lookup& L, StringHandle name, PathEntry* only) {

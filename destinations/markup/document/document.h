@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "destinations/generic/include/text/document.h"
+#include "destinations/markup/document/byte_rule.h"
 #include "destinations/markup/document/document_stamps.h"
 #include "destinations/markup/document/event_call.h"
 #include "destinations/markup/document/event_send.h"
@@ -93,6 +94,7 @@ struct MarkupDocData : GenioDocData {
   int32_t flag77;          // 3047
   int32_t flag105;         // 3695
   int32_t html4;           // the tagset's name asks for HTML 4
+  ByteRule byte_rule;      // what bytes the output type's format can hold (byte_rule.h)
   int32_t markup_graphics; // graphs are described as markup even with a drawing device
   std::vector<EventSend>* graph_events;  // what begin_create_graph left open (graph_kinds.h)
   int64_t content_flags;   // 3323

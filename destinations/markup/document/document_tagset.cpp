@@ -73,6 +73,7 @@ void take_output_type(Object* self, const std::string& type, bool content) {
   MarkupDocData* d = markup_doc(self);
   const OutputKind kind = output_kind(type);
   d->file_code = kind.file_code;
+  d->byte_rule = byte_rule_of(type);
   if (content) d->content_flags = kind.content_flags;
 }
 

@@ -58,61 +58,62 @@ void bind_target(Object* event, Object* tagset, EventCommand* c) {
 
 bool has_condition(const EventCommand* c, int32_t type) { return c->condition && c->condition->type == type; }
 
-// The DONE that closes the block opened at `from` (a DO), or null.
-EventCommand* closing_done(const std::vector<EventCommand*>& list, size_t from) {
-  int32_t depth = 0;
-  for (size_t j = from + 1; j < list.size(); ++j) {
-    if (list[j]->type == evcmd::do_) ++depth;
-    else if (list[j]->type == evcmd::done && depth-- == 0) return list[j];
-  }
-  return nullptr;
+// One block of the walk in link_flow: the DO that opened it (null outside any
+// block), and the DO or ELSE whose jump is the block's next ELSE or its DONE.
+struct OpenBlock {
+  EventCommand* opener;
+  EventCommand* waiting;
+};
+
+// The branch waiting in the block goes on at c (its next ELSE or its DONE).
+void end_branch(OpenBlock& b, EventCommand* c) {
+  if (!b.waiting) return;
+  b.waiting->jump = c;
+  if (c->type == evcmd::else_) c->back = b.waiting;
 }
 
-// The next ELSE of the same level, else the closing DONE.
-EventCommand* next_branch(const std::vector<EventCommand*>& list, size_t from) {
-  int32_t depth = 0;
-  for (size_t j = from + 1; j < list.size(); ++j) {
-    const int32_t type = list[j]->type;
-    if (type == evcmd::do_) ++depth;
-    else if (type == evcmd::else_ && depth == 0) return list[j];
-    else if (type == evcmd::done && depth-- == 0) return list[j];
-  }
-  return nullptr;
-}
-
-// The DO whose block holds `from`, or null.
-EventCommand* enclosing_do(const std::vector<EventCommand*>& list, size_t from) {
-  int32_t depth = 0;
-  for (size_t j = from; j-- > 0;) {
-    if (list[j]->type == evcmd::done) ++depth;
-    else if (list[j]->type == evcmd::do_ && depth-- == 0) return list[j];
-  }
-  return nullptr;
-}
-
-EventCommand* first_done_after(const std::vector<EventCommand*>& list, size_t from) {
-  for (size_t j = from + 1; j < list.size(); ++j)
-    if (list[j]->type == evcmd::done) return list[j];
-  return nullptr;
-}
-
+// Links the flow in one pass, with the open blocks on a stack: a DO and an
+// ELSE go on at the next ELSE or DONE of their own block, the DONE of a WHILE
+// goes back to its DO, a STOP goes on at the first DONE after it, a CONTINUE
+// at the DO of the block it is in, BREAK and BREAKIF at the list's last
+// statement. One pass, so that blocks nested many thousand deep cost no more
+// to link than as many side by side. A DONE with no block open closes the
+// statements before it as if they were one.
 void link_flow(const std::vector<EventCommand*>& list) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    EventCommand* c = list[i];
+  std::vector<OpenBlock> open = {{nullptr, nullptr}};
+  std::vector<EventCommand*> stops;
+  for (EventCommand* c : list) {
     if (c->type == evcmd::break_ || has_condition(c, evcond::breakif)) c->jump = list.back();
     switch (c->type) {
       case evcmd::do_:
-      case evcmd::else_:
-        c->jump = next_branch(list, i);
-        if (c->jump && c->jump->type == evcmd::else_) c->jump->back = c;
-        if (c->type == evcmd::do_ && has_condition(c, evcond::while_) && (c->back = closing_done(list, i)))
-          c->back->jump = c;
+        c->jump = nullptr;
+        if (has_condition(c, evcond::while_)) c->back = nullptr;
+        open.push_back({c, c});
         break;
+      case evcmd::else_:
+        c->jump = nullptr;
+        end_branch(open.back(), c);
+        open.back().waiting = c;
+        break;
+      case evcmd::done: {
+        const OpenBlock b = open.back();
+        end_branch(open.back(), c);
+        open.pop_back();
+        if (open.empty()) open.push_back({nullptr, nullptr});
+        if (b.opener && has_condition(b.opener, evcond::while_)) {
+          b.opener->back = c;
+          if (!has_condition(c, evcond::breakif)) c->jump = b.opener;
+        }
+        for (EventCommand* stop : stops) stop->jump = c;
+        stops.clear();
+        break;
+      }
       case evcmd::stop:
-        c->jump = first_done_after(list, i);
+        c->jump = nullptr;
+        stops.push_back(c);
         break;
       case evcmd::continue_:
-        c->jump = enclosing_do(list, i);
+        c->jump = open.back().opener;
         break;
       default:
         break;

@@ -1,6 +1,8 @@
 #include "destinations/markup/interpreter/markup_tagset_document.h"
 
 #include <array>
+#include <deque>
+#include <string>
 #include <new>
 #include <span>
 #include <vector>
@@ -10,6 +12,20 @@
 #include "host/associative_array.h"
 #include "host/letter_case.h"
 #include "host/methods.h"
+
+namespace {
+// A piece with a byte its file cannot hold points at its held form instead.
+void hold_bytes(ByteRule rule, std::span<PutEntry> entries, std::deque<std::string>* held) {
+  for (PutEntry& e : entries) {
+    if (!e.text || e.length <= 0 || (e.flags & wflag::blanks)) continue;
+    const std::string_view text(e.text, static_cast<size_t>(e.length));
+    if (bytes_held(rule, text) == text.size()) continue;
+    const std::string& form = held->emplace_back(held_form(rule, text));
+    e.text = form.data();
+    e.length = static_cast<int64_t>(form.size());
+  }
+}
+}  // namespace
 
 MarkupTagsetDocument::MarkupTagsetDocument(Object* document) : doc_(document), d_(markup_doc(document)) {}
 
@@ -27,6 +43,8 @@ Status MarkupTagsetDocument::put_pieces(const PendingText* pieces, int32_t count
     entries = heap.data();
   }
   for (size_t i = 0; i < n; ++i) entries[i] = {pieces[i].text, pieces[i].length, pieces[i].flags, 0};
+  std::deque<std::string> held;  // the pieces written in the form the file can hold
+  if (d_->byte_rule != ByteRule::keep) hold_bytes(d_->byte_rule, std::span(entries, n), &held);
   entries[n] = {nullptr, 0, -1, 0};
   const WriteInterface& w = d_->iface;
   return w.putit ? w.putit(w.state, nullptr, entries) : 0;

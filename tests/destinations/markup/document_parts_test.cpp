@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/markup/document/byte_rule.h"
 #include "destinations/markup/document/document_stamps.h"
 #include "destinations/markup/document/event_end.h"
 #include "destinations/markup/document/event_table.h"
@@ -41,6 +42,43 @@ TEST(MarkupOutputType, FirstWordFoundDecides) {
 TEST(MarkupOutputType, Html4IsALeadingPartOfTheName) {
   for (const char* yes : {"HTML4", "HTML", "H"}) EXPECT_TRUE(names_html4(yes)) << yes;
   for (const char* no : {"html4", "HTML45", "", "HTML3", "tagsets.html4"}) EXPECT_FALSE(names_html4(no)) << no;
+}
+
+// What a format cannot hold is written as its replacement; what it can is
+// left byte for byte (CSV and the other formats keep every byte).
+TEST(MarkupByteRule, EachFormatWritesWhatItCannotHoldAsItsReplacement) {
+  EXPECT_EQ(byte_rule_of("xml"), ByteRule::xml);
+  EXPECT_EQ(byte_rule_of("WML"), ByteRule::xml);
+  EXPECT_EQ(byte_rule_of("html"), ByteRule::xml);
+  EXPECT_EQ(byte_rule_of("latex"), ByteRule::latex);
+  for (const char* keep : {"csv", "rtf", "troff", ""}) EXPECT_EQ(byte_rule_of(keep), ByteRule::keep) << keep;
+  const std::string fffd = "&#xFFFD;";
+  const struct {
+    std::string text, xml, latex;
+  } cases[] = {
+      {"plain <text> \t\r\n", "plain <text> \t\r\n", "plain <text> \t\r\n"},
+      {std::string("a\0b", 3), "a" + fffd + "b", "a?b"},
+      {"\x01\x08\x0B\x1F", fffd + fffd + fffd + fffd, "????"},
+      {"del\x7F", "del\x7F", "del?"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"\x80", fffd, "?"},                                  // a stray continuation byte
+      {"\xC3", fffd, "?"},                                  // cut at the end
+      {"\xE2\x82x", fffd + fffd + "x", "??x"},             // cut before another character
+      {"\xC0\xAF", fffd + fffd, "??"},                     // an overlong slash
+      {"\xED\xA0\x80", fffd + fffd + fffd, "???"},        // a surrogate
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, "????"},  // past U+10FFFF
+      {"\xFF\xFE", fffd + fffd, "??"},
+      {"\xEF\xBF\xBF", fffd, "?"},                               // U+FFFF: no character
+      {"\xC2\x85 \xC2\xA0", "\xC2\x85 \xC2\xA0", "? \xC2\xA0"},  // a C1 control, a no-break space
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(held_form(ByteRule::xml, c.text), c.xml) << c.text;
+    EXPECT_EQ(held_form(ByteRule::latex, c.text), c.latex) << c.text;
+    EXPECT_EQ(held_form(ByteRule::keep, c.text), c.text);
+    EXPECT_EQ(bytes_held(ByteRule::xml, c.text) == c.text.size(), c.xml == c.text) << c.text;
+    EXPECT_EQ(bytes_held(ByteRule::keep, c.text), c.text.size());
+  }
 }
 
 class MarkupSpecialChars : public ::testing::Test {

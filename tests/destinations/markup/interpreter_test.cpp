@@ -70,7 +70,29 @@ TEST_F(Interpreter, ConditionsAndBlocks) {
       {"stop with no done after it, continue outside a block: nothing",
        "DEFINE EVENT e; STOP; PUT 'a'; CONTINUE; PUT 'b'; END;", "ab"},
       {"break ends the list", "DEFINE EVENT e; PUT 'a'; BREAK; PUT 'b'; END;", "a"},
+      {"an inner else, and a stop that leaves the inner block only",
+       "DEFINE EVENT e; DO / IF 1; DO / IF 0; PUT 'a'; ELSE; PUT 'b'; STOP; PUT 'c'; DONE; PUT 'd'; ELSE; PUT 'e';"
+       " DONE; PUT 'f'; END;",
+       "bdf"},
+      {"continue in an inner while goes on at its own do",
+       "DEFINE EVENT e; EVAL $i 0; DO / WHILE $i < 3; EVAL $i $i + 1; EVAL $j 0; DO / WHILE $j < 2; EVAL $j $j + 1;"
+       " CONTINUE / IF $j = 1; PUT $i $j; DONE; DONE; END;",
+       "122232"},
   });
+}
+
+// Blocks nested thousands deep are linked in one pass and run whole.
+TEST_F(Interpreter, BlocksNestedThousandsDeepRunWhole) {
+  constexpr int kDepth = 5000;
+  std::string statements = "DEFINE EVENT e;";
+  for (int i = 0; i < kDepth; ++i) statements += " DO / IF 1;";
+  statements += " PUT 'deep';";
+  for (int i = 0; i < kDepth; ++i) statements += i == kDepth / 2 ? " ELSE; PUT 'x'; DONE; PUT '-';" : " DONE;";
+  statements += " PUT 'end'; END;";
+  auto doc = document(statements.c_str());
+  ASSERT_NE(doc, nullptr) << log_;
+  EXPECT_EQ(doc->send_event("e"), 0) << log_;
+  EXPECT_EQ(doc->text(), "deep-end") << log_;
 }
 
 TEST_F(Interpreter, TriggersAndBlocks) {

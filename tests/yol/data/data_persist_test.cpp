@@ -2,6 +2,7 @@
 // restore that binds each column to a value slot, the stored rows replayed by
 // `start_source` to a recording reader, sources and their refusals, the
 // formats replay and the dump.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -60,6 +61,28 @@ class DataPersist : public DataTest {
     if (status) *status = s;
     else EXPECT_EQ(s, 0);
     return o;
+  }
+  // A stored copy whose members are the bytes given: its number.
+  int32_t stored_copy(const std::vector<uint8_t>& strings, const std::vector<uint8_t>& metadata) {
+    IsHandle sys = 0, data = 0, copy = 0;
+    int32_t number = -1;
+    EXPECT_EQ(xysopen(store_, &sys, "_sys_", 5, nullptr, is_kind::directory, is_access::update, nullptr), 0);
+    EXPECT_EQ(xysopen(sys, &data, "_data_", 6, nullptr, is_kind::directory, is_access::update, nullptr), 0);
+    EXPECT_EQ(xysopen(data, &copy, "_meta_", 6, &number, is_kind::directory, is_access::write_new, nullptr), 0);
+    put_member(copy, "_strings_", strings);
+    put_member(copy, "_metadata_", metadata);
+    EXPECT_EQ(xysclos(sys, 1), 0);
+    return number;
+  }
+  // The members of stored copy n.
+  std::vector<uint8_t> stored_member(int32_t n, const char* name) {
+    IsHandle copy = 0;
+    EXPECT_EQ(xysopen(store_, &copy, kDataMetaPath, static_cast<int32_t>(sizeof kDataMetaPath - 1), &n,
+                      is_kind::directory, is_access::read, nullptr),
+              0);
+    std::vector<uint8_t> bytes = member_bytes(copy, name);
+    xysclos(copy, 1);
+    return bytes;
   }
   // A column with the given items, and a scalar name/value pair when given.
   Status column_with(Object* o, std::vector<AttributeItem> items) { return send(o, sel::new_col, items); }
@@ -216,20 +239,44 @@ TEST_F(DataPersist, HostileMembersAreRefused) {
           .i32(5).i32(-8).i32(0).i32(0).i32(0).i32(0).i32(1).u8(0).i32(0).b,
   };
   for (size_t i = 0; i < damaged.size(); ++i) {
-    IsHandle sys = 0, data = 0, copy = 0;
-    int32_t number = -1;
-    ASSERT_EQ(xysopen(store_, &sys, "_sys_", 5, nullptr, is_kind::directory, is_access::update, nullptr), 0);
-    ASSERT_EQ(xysopen(sys, &data, "_data_", 6, nullptr, is_kind::directory, is_access::update, nullptr), 0);
-    ASSERT_EQ(xysopen(data, &copy, "_meta_", 6, &number, is_kind::directory, is_access::write_new, nullptr), 0);
-    put_member(copy, "_strings_", Bytes().i16(0).b);
-    put_member(copy, "_metadata_", damaged[i]);
-    ASSERT_EQ(xysclos(sys, 1), 0);
+    const int32_t number = stored_copy(Bytes().i16(0).b, damaged[i]);
     Status s = 0;
     Object* back = from_copy(number, &s);
     EXPECT_EQ(s, datastatus::stored_bad) << i;
     EXPECT_EQ(attribute(back, attr::column_count), 0) << i;
   }
   Object* back = from_copy(good);
+  EXPECT_EQ(attribute(back, attr::column_count), 1);
+}
+
+// A stored text column's width past the longest a column holds, or below 0,
+// is refused before any column is made from it: not cut to the longest (with
+// its message) nor taken as its size.
+TEST_F(DataPersist, AStoredWidthOutsideAColumnsRangeIsRefusedBeforeAColumnIsMade) {
+  Object* o = keep(make_data());
+  ASSERT_EQ(column_with(o, {name("t"), item_i32(attr::value_type, coltype::text), item_i32(attr::length, 12)}), 0);
+  ASSERT_EQ(init(o), 0);
+  const int32_t good = persist(o, item_ptr(attr::positional, this));
+  const std::vector<uint8_t> strings = stored_member(good, "_strings_");
+  const std::vector<uint8_t> metadata = stored_member(good, "_metadata_");
+  // The column's type (a text is recorded as counted) and width, as written.
+  const std::vector<uint8_t> written = Bytes().i32(coltype::counted).i32(12).b;
+  const auto at = std::search(metadata.begin(), metadata.end(), written.begin(), written.end());
+  ASSERT_NE(at, metadata.end());
+  std::string log;
+  host_log_capture(&log);
+  for (int32_t width : {1 << 20, kMaxColumnLength + 1, -12}) {
+    std::vector<uint8_t> hostile = metadata;
+    const std::vector<uint8_t> patched = Bytes().i32(coltype::counted).i32(width).b;
+    std::copy(patched.begin(), patched.end(), hostile.begin() + (at - metadata.begin()));
+    Status s = 0;
+    Object* back = from_copy(stored_copy(strings, hostile), &s);
+    EXPECT_EQ(s, datastatus::stored_bad) << width;
+    EXPECT_EQ(attribute(back, attr::column_count), 0) << width;
+  }
+  host_log_capture(nullptr);
+  EXPECT_EQ(log, "");
+  Object* back = from_copy(stored_copy(strings, metadata));
   EXPECT_EQ(attribute(back, attr::column_count), 1);
 }
 

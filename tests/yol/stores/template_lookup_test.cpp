@@ -2,6 +2,11 @@
 // cache, the verification of shipped templates, and ptype.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include "host/libraries.h"
+#include "host/library_names.h"
 #include "tests/yol/stores/template_path_fixture.h"
 
 using namespace testing_support;
@@ -125,6 +130,29 @@ TEST_F(TemplateLookup, AFolderEndsTheSearch) {
   EXPECT_EQ(restore("Dir", nullptr, &s), "<none>");
   EXPECT_EQ(s, osmst::not_restored);
   EXPECT_TRUE(logged("ERROR:")) << "[" << log_ << "]";  // the host's not-found of "_type_" is logged
+}
+
+// A store of the path that is there but damaged is an ERROR naming it (once),
+// not a store without the template: the lookup goes on past it. A store that
+// is not there is passed over without a word.
+TEST_F(TemplateLookup, ADamagedStoreIsNamedNotTakenForOneWithoutTheTemplate) {
+  three_stores();
+  ASSERT_EQ(persist_in("S1", "Base.T", "first"), 0);
+  ASSERT_EQ(persist_in("S3", "Base.T", "third"), 0);
+  ASSERT_EQ(call(sel::clear), 0);  // lets the stores go
+  const std::string dir = host_library_path("WORK");
+  std::filesystem::remove(libname::member_file(dir, "S2", libname::type_extension("ITEMSTOR")));
+  std::filesystem::resize_file(libname::member_file(dir, "S1", libname::type_extension("ITEMSTOR")), 100);
+  three_stores();
+  log_.clear();
+  EXPECT_EQ(restore("Base.T"), "third");
+  EXPECT_EQ(restore("Base.T"), "third");
+  const std::string told = "[238 ";
+  const size_t at = log_.find(told);
+  EXPECT_NE(at, std::string::npos) << "[" << log_ << "]";
+  EXPECT_NE(log_.find("S1", at), std::string::npos) << log_;
+  EXPECT_EQ(log_.find(told, at + 1), std::string::npos) << "told once: " << log_;
+  EXPECT_EQ(log_.find("S2"), std::string::npos) << "an absent store is no error: " << log_;
 }
 
 TEST_F(TemplateLookup, AFailedRestoreGivesNoObject) {

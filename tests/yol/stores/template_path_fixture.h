@@ -191,6 +191,7 @@ class TemplatePathTest : public YolSession {
       {139, 5, "[5 %1 %2 %3|%4]"},
       {139, 6, "[6 %1 %2|%3]"},
       {580, 129, "[129 %1]"},
+      {580, 238, "[238 %1.%2]"},
   };
 
   TempLibraries libraries_{"paths", TempLibraries::Help::present};
