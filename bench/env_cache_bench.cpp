@@ -12,7 +12,7 @@
 
 #include "destinations/generic/include/gendoc/env_mgr.h"
 #include "host/ids.h"
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "host/classes.h"
 #include "host/ids.h"
 #include "host/tasks.h"

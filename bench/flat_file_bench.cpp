@@ -11,7 +11,7 @@
 
 #include "destinations/generic/include/text/document.h"
 #include "destinations/generic/include/text/text_ids.h"
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "host/methods.h"
 #include "host/tasks.h"
 #include "tests/support/class_builder.h"

@@ -24,7 +24,7 @@
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/minipages.h"
 #include "destinations/generic/include/tables/table_data.h"
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "host/classes.h"
 #include "host/methods.h"
 #include "host/pools.h"

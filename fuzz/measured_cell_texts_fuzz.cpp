@@ -3,7 +3,7 @@
 // fuzz/entries/measured_inputs.h for the input's layout). Run it over its
 // seeds:
 //   measured_cell_texts_fuzz NEW_INPUTS_DIR fuzz/corpus/measured_cell_texts
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/quvxml.h"
 #include "destinations/measured/quvmeas.h"
 #include "destinations/oda/quvoda.h"

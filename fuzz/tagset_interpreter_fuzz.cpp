@@ -5,7 +5,7 @@
 // Every call must return and the environment flags end where they began.
 // Run it over its seeds:
 //   tagset_interpreter_fuzz NEW_INPUTS_DIR fuzz/corpus/tagset_interpreter
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/quvxml.h"
 #include "fuzz/entries/fuzz_directory.h"
 #include "fuzz/entries/fuzz_session.h"

@@ -1,8 +1,8 @@
 // The generic document module: its class-lookup entry and the set-ups of the
 // classes it answers (packages "gendoc" and the generic text-output classes).
 #pragma once
+#include "destinations/generic/include/generic_module.h"
 #include "dsup/module_frame.h"
 #include "host/methods.h"
 #include "host/classes.h"
 
-YOL_EXPORT Status quvmrk(int32_t flag, ClassRequest** request);

@@ -12,7 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/quvxml.h"
 #include "destinations/measured/quvmeas.h"
 #include "destinations/oda/quvoda.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../generic/gendoc/gendoc_fixture.h"
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/generic/include/text/environment.h"
 #include "destinations/oda/quvoda.h"
 #include "yol/include/control_blocks.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/document/tagset_choice.h"
 #include "host/conditions.h"

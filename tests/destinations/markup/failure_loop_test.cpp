@@ -4,7 +4,7 @@
 // (see support/failure_loop.h).
 #include <filesystem>
 
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/quvxml.h"
 #include "destinations/markup/views/batch_listing.h"

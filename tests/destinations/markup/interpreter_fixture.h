@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/document/event_call.h"
 #include "destinations/markup/interpreter/run_budget.h"
 #include "destinations/markup/interpreter/run_statements.h"

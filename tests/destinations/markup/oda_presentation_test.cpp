@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/adapter/oda.h"
 #include "destinations/markup/document/document.h"
 #include "destinations/oda/quvoda.h"

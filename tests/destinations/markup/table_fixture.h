@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/document/document.h"
 #include "host/conditions.h"
 #include "host/letter_case.h"

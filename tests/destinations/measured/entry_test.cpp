@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/quvxml.h"
 #include "destinations/measured/quvmeas.h"
 #include "destinations/oda/quvoda.h"

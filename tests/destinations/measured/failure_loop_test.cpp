@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/quvxml.h"
 #include "destinations/measured/document/environment.h"

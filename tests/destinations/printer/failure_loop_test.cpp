@@ -2,7 +2,7 @@
 // table) and colour:
 // each is made, used and deleted with its Nth pool allocation failing, until
 // it gets through (see support/failure_loop.h).
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/oda/quvoda.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/document.h"

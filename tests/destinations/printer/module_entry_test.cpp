@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/oda/quvoda.h"
 #include "destinations/printer/quvpso.h"
 #include "host/classes.h"

@@ -3,7 +3,7 @@
 // write) failing, until it gets through (see support/failure_loop.h).
 #include <cstring>
 
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/oda/quvoda.h"
 #include "destinations/rtf/quvrtf.h"
 #include "rtf_fixture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../generic/gendoc/gendoc_fixture.h"
-#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/include/generic_module.h"
 #include "destinations/oda/quvoda.h"
 #include "destinations/rtf/adapter/oda.h"
 #include "destinations/rtf/document/document.h"
