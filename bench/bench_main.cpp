@@ -9,7 +9,7 @@
 #include "bench/table_bench_rows.h"
 #include "graphengine/include/graph_engine.h"
 // The leak checker's list of the libraries' own leaks, as every program of ours has it.
-#include "host/sanitizer_suppressions.h"
+#include "host/core/sanitizer_suppressions.h"
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -13,10 +13,10 @@
 #include <ctime>
 #include <map>
 
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "report/include/cell_records.h"
 #include "report/quvyolbi.h"
 #include "tests/support/class_builder.h"

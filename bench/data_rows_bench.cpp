@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/selectors.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/selectors.h"
+#include "host/core/tasks.h"
 #include "tests/support/class_builder.h"
 #include "yol/include/control_blocks.h"
 #include "yol/data/data_object.h"

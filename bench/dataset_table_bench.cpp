@@ -22,8 +22,8 @@
 #include <string>
 
 #include "bench/table_bench_rows.h"
-#include "host/datasets.h"
-#include "host/log.h"
+#include "host/stores/datasets.h"
+#include "host/core/log.h"
 
 namespace dataset_table_bench {
 using namespace table_bench_rows;

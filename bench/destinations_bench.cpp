@@ -17,7 +17,7 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace destinations_bench {
 namespace fs = std::filesystem;

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "tests/support/class_builder.h"
 
 using namespace testing_support;

@@ -22,8 +22,8 @@
 
 #include "bench/child_process.h"
 #include "bench/table_bench_rows.h"
-#include "host/datasets.h"
-#include "host/libraries.h"
+#include "host/stores/datasets.h"
+#include "host/stores/libraries.h"
 
 namespace engine_read_bench {
 using namespace table_bench_rows;

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "destinations/generic/include/gendoc/env_mgr.h"
-#include "host/ids.h"
+#include "host/core/ids.h"
 #include "destinations/generic/include/generic_module.h"
-#include "host/classes.h"
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 #include "tests/support/class_builder.h"
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "child_process.h"
-#include "host/itemstore.h"
-#include "host/libraries.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/libraries.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -13,8 +13,8 @@
 #include "destinations/generic/include/engine/fonts.h"
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/minipages.h"
-#include "host/pools.h"
-#include "host/printer_device.h"
+#include "host/core/pools.h"
+#include "host/graphics/printer_device.h"
 
 namespace {
 constexpr int32_t kBytes = 1 << 20;

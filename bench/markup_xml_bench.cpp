@@ -29,7 +29,7 @@
 #include <string_view>
 
 #include "bench/table_bench_rows.h"
-#include "host/big_endian.h"
+#include "host/core/big_endian.h"
 #include "hostcm/base64.h"
 
 namespace markup_xml_bench {

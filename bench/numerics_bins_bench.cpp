@@ -25,7 +25,7 @@
 
 #include "bench/child_process.h"
 #include "bench/python_timer.h"
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "subs/include/zbin.h"
 #include "subs/include/zbox.h"
 

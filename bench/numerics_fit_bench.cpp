@@ -28,7 +28,7 @@
 
 #include "bench/child_process.h"
 #include "bench/python_timer.h"
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "subs/include/zbtamle.h"
 #include "subs/include/zfit.h"
 

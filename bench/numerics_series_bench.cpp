@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/python_timer.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "subs/include/ztscd.h"
 #include "subs/include/ztsmov.h"
 #include "subs/include/ztsscov.h"

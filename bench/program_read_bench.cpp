@@ -9,9 +9,9 @@
 
 #include "cli/program_run.h"
 #include "cli/statement_table.h"
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/core/tasks.h"
 
 namespace {
 // Statements of "%put" with 100 unresolved references each, one per line.

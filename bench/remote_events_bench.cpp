@@ -13,11 +13,11 @@
 
 #include "bench/table_bench_rows.h"
 #include "cli/program_run.h"
-#include "host/libraries.h"
-#include "host/macros.h"
-#include "host/options.h"
+#include "host/stores/libraries.h"
+#include "host/parsing/macros.h"
+#include "host/core/options.h"
 #include "host/remote/remote_host.h"
-#include "host/titles.h"
+#include "host/services/titles.h"
 #include "remote/include/yolx.h"
 
 namespace remote_events_bench {

@@ -35,9 +35,9 @@
 
 #include "bench/child_process.h"
 #include "bench/table_bench_rows.h"
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
 
 namespace rtf_table_bench {

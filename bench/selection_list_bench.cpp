@@ -15,7 +15,7 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 // Names of one length at both sizes (t000000, t000001, ...): the statement

@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/pools.h"
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 #include "tests/support/class_builder.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/setups.h"

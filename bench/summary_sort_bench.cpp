@@ -27,13 +27,13 @@
 
 #include "bench/child_process.h"
 #include "bench/table_bench_rows.h"
-#include "host/classes.h"
-#include "host/datasets.h"
-#include "host/ids.h"
-#include "host/libraries.h"
-#include "host/methods.h"
-#include "host/summary_statistics.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/stores/datasets.h"
+#include "host/core/ids.h"
+#include "host/stores/libraries.h"
+#include "host/classes/methods.h"
+#include "host/statistics/summary_statistics.h"
+#include "host/core/tasks.h"
 #include "subs/include/zsort.h"
 
 namespace summary_sort_bench {

@@ -23,9 +23,9 @@
 #include "cli/global_statements.h"
 #include "cli/statement.h"
 #include "cli/statement_table.h"
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
 
 namespace table_bench_rows {

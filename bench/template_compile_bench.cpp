@@ -22,7 +22,7 @@
 #include <string>
 
 #include "bench/child_process.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "shipped/shipped_store.h"
 
 namespace template_compile_bench {

@@ -14,8 +14,8 @@
 #include "destinations/generic/include/text/document.h"
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/include/generic_module.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "tests/support/class_builder.h"
 
 using namespace testing_support;

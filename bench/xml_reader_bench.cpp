@@ -19,9 +19,9 @@
 
 #include "bench/child_process.h"
 #include "bench/table_bench_rows.h"
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "xml/quvdsi.h"
 #include "xml/xml_objects.h"
 #include "yol/core/setups.h"

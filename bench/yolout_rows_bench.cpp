@@ -21,8 +21,8 @@
 #include "bench/table_bench_rows.h"
 #include "cli/command.h"
 #include "cli/statement_table.h"
-#include "host/datasets.h"
-#include "host/libraries.h"
+#include "host/stores/datasets.h"
+#include "host/stores/libraries.h"
 
 namespace yolout_rows_bench {
 using table_bench_rows::cpu_seconds;

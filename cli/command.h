@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/macros.h"
+#include "host/parsing/macros.h"
 
 class StatementTable;
 

@@ -8,9 +8,9 @@
 #include "cli/program_run.h"
 #include "cli/step.h"
 #include "cli/texts.h"
-#include "host/classes.h"
-#include "host/procedure_frame.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/services/procedure_frame.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
 
 bool document_procedure(StatementContext& context, Step& step) {

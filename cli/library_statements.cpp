@@ -5,11 +5,11 @@
 
 #include "cli/global_statements.h"
 #include "cli/texts.h"
-#include "host/encodings.h"
-#include "host/filerefs.h"
-#include "host/libraries.h"
-#include "host/library_engine.h"
-#include "host/log.h"
+#include "host/core/encodings.h"
+#include "host/stores/filerefs.h"
+#include "host/stores/libraries.h"
+#include "host/stores/library_engine.h"
+#include "host/core/log.h"
 
 namespace {
 // The statement's name word; an ERROR line and none when it is missing.

@@ -1,8 +1,8 @@
 #include "cli/global_statements.h"
 #include "cli/program_run.h"
 #include "cli/texts.h"
-#include "host/log.h"
-#include "host/macros.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
 
 bool let_statement(StatementContext& context) {
   Tokenizer& tokens = context.tokens;

@@ -1,6 +1,6 @@
 #include <stdlib.h>
 
-#include "host/sanitizer_suppressions.h"
+#include "host/core/sanitizer_suppressions.h"
 #include "cli/command.h"
 
 int main(int argc, char** argv) {

@@ -10,8 +10,8 @@
 #include "cli/global_statements.h"
 #include "cli/program_run.h"
 #include "cli/step.h"
-#include "host/libraries.h"
-#include "host/log.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
 
 namespace {
 bool at_end(const Token& t) { return t.kind == TokenKind::end || t.ends_statement(); }

@@ -2,7 +2,7 @@
 
 #include "cli/global_statements.h"
 #include "cli/texts.h"
-#include "host/options.h"
+#include "host/core/options.h"
 
 namespace {
 enum class ValueRead { read, missing, unclosed };

@@ -2,10 +2,10 @@
 // goes to the session's statement object, which parses and carries it out.
 #include "cli/global_statements.h"
 #include "cli/texts.h"
-#include "host/classes.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
 
 bool output_statement(StatementContext& context) {

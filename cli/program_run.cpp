@@ -4,11 +4,11 @@
 
 #include "cli/step.h"
 #include "cli/texts.h"
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/source_name.h"
-#include "host/object_services.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/parsing/source_name.h"
+#include "host/classes/object_services.h"
+#include "host/core/tasks.h"
 
 bool starts_step(const RawStatement& raw) { return raw.word == "PROC"; }
 bool ends_step(const RawStatement& raw) { return raw.word == "RUN" || raw.word == "QUIT"; }

@@ -10,8 +10,8 @@
 #include "cli/statement.h"
 #include "cli/statement_reader.h"
 #include "cli/statement_table.h"
-#include "host/log.h"
-#include "host/statement_place.h"
+#include "host/core/log.h"
+#include "host/core/statement_place.h"
 
 class ProgramRun {
  public:

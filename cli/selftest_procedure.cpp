@@ -7,9 +7,9 @@
 #include "cli/program_run.h"
 #include "cli/step.h"
 #include "cli/texts.h"
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 
 namespace {
 // The main module's root class exports the services the cases use; the

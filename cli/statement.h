@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/tokens.h"
+#include "host/parsing/tokens.h"
 
 class ProgramRun;
 class Step;

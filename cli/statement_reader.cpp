@@ -1,6 +1,6 @@
 #include "cli/statement_reader.h"
 
-#include "host/macros.h"
+#include "host/parsing/macros.h"
 
 namespace {
 void note_flaw(const Token& token, RawStatement* out) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/tokens.h"
+#include "host/parsing/tokens.h"
 
 struct RawStatement {
   std::string text;      // through its ";" (or to the end of the program)

@@ -1,5 +1,5 @@
 #include "cli/statement_table.h"
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 
 #include <limits>
 

@@ -5,7 +5,7 @@
 #pragma once
 #include "cli/statement.h"
 #include "cli/statement_reader.h"
-#include "host/tokens.h"
+#include "host/parsing/tokens.h"
 
 class Step {
  public:

@@ -1,9 +1,9 @@
 #include "cli/texts.h"
 #include <cstdio>
 
-#include "host/macros.h"
-#include "host/messages.h"
-#include "host/titles.h"
+#include "host/parsing/macros.h"
+#include "host/core/messages.h"
+#include "host/services/titles.h"
 
 #ifndef YOL_VERSION
 #define YOL_VERSION "0.0.0"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 namespace texts {
 // ---- The command line ----

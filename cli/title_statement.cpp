@@ -1,6 +1,6 @@
 #include "cli/global_statements.h"
 #include "cli/texts.h"
-#include "host/titles.h"
+#include "host/services/titles.h"
 
 namespace {
 // TITLE[n] or FOOTNOTE[n]: quoted strings, joined by one blank, set as line n

@@ -16,12 +16,12 @@
 #include "cli/program_run.h"
 #include "cli/step.h"
 #include "cli/texts.h"
-#include "host/classes.h"
-#include "host/datastep.h"
-#include "host/filerefs.h"
-#include "host/ids.h"
-#include "host/log.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/services/datastep.h"
+#include "host/stores/filerefs.h"
+#include "host/core/ids.h"
+#include "host/core/log.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "hostcm/strings.h"
 
 namespace {

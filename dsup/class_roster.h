@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 using SetupFn = Status (*)(ClassRequest*);
 

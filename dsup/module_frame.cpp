@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/loader.h"
+#include "host/core/loader.h"
 
 GlobalAnchor* v_global_gcb_anchor = nullptr;
 LoaderAnchor* v_global_pidb_anchor = nullptr;

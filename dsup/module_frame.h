@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/anchor.h"
-#include "host/pools.h"
+#include "host/core/anchor.h"
+#include "host/core/pools.h"
 
 #define YOL_EXPORT extern "C" __attribute__((visibility("default")))
 

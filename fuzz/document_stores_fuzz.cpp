@@ -7,7 +7,7 @@
 
 #include "fuzz/entries/document_inputs.h"
 #include "fuzz/entries/fuzz_directory.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string& directory = fuzz_directory("document_stores");

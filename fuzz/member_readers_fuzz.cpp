@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/log.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/core/tasks.h"
 #include "support/class_builder.h"
 #include "yol/include/control_blocks.h"
 #include "yol/persist/member_readers.h"

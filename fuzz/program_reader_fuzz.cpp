@@ -10,7 +10,7 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const StatementTable table = [] {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "fuzz/entries/results_inputs.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ResultsInputSession& session = *[] {

@@ -5,7 +5,7 @@
 #include "fuzz/entries/fuzz_directory.h"
 #include "fuzz/entries/fuzz_session.h"
 #include "fuzz/entries/stream_inputs.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 namespace {
 Object* make_format() {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "gap/gap.h"
-#include "host/anchor.h"
-#include "host/files.h"
-#include "host/libraries.h"
-#include "host/messages.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/anchor.h"
+#include "host/stores/files.h"
+#include "host/stores/libraries.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 
 namespace {
 constexpr const char kGraphAnchor[] = "__GCB_GRAPH";

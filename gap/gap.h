@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/graph_library.h"
-#include "host/status.h"
+#include "host/graphics/graph_library.h"
+#include "host/core/status.h"
 
 struct TaskContext;
 

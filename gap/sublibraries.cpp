@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "gap/gap.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 
 namespace {
 constexpr const char kSubLibrary[] = "__GCB_GSUBLIB";

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/image_writers.h"
+#include "host/graphics/image_writers.h"
 
 namespace graph_engine {
 namespace {

@@ -1,9 +1,9 @@
 // Byte-array replacement and translation, and the small number helpers.
 #include <bit>
 
-#include "host/anchor.h"
-#include "host/letter_case.h"
-#include "host/status.h"
+#include "host/core/anchor.h"
+#include "host/core/letter_case.h"
+#include "host/core/status.h"
 #include "hostcm/strings.h"
 
 void vzfdl(double value, double* array, int32_t count) {

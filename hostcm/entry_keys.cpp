@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/big_endian.h"
+#include "host/core/big_endian.h"
 
 int32_t doc_entry_key(const uint8_t* header, int32_t index) {
   return static_cast<int32_t>(be::load32(header + kDocEntryKeyOffset + 4 * index));

@@ -1,7 +1,7 @@
 // The statements of a tagset event, shared by the template compiler (which
 // parses them into command records, yol/include/event_records.h) and the
 // markup destination (which runs the records): the grammar text in the host
-// notation (host/grammar.h) and its action kinds. The event variables that
+// notation (host/parsing/grammar.h) and its action kinds. The event variables that
 // commands name are in yol/include/tagset_vocabulary.h.
 #pragma once
 #include <cstdint>

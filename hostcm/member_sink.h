@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/byte_sink.h"
-#include "host/itemstore.h"
+#include "host/core/byte_sink.h"
+#include "host/stores/itemstore.h"
 #include "hostcm/tagged_writer.h"
 
 class MemberSink : public ByteSink {

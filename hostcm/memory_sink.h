@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/byte_sink.h"
+#include "host/core/byte_sink.h"
 
 class MemorySink final : public ByteSink {
  public:

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "host/anchor.h"
+#include "host/core/anchor.h"
 
 namespace {
 // A null text or a negative length reads as an empty text.

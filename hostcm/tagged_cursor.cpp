@@ -1,6 +1,6 @@
 #include "hostcm/tagged_cursor.h"
 
-#include "host/assert.h"
+#include "host/core/assert.h"
 
 Status TaggedCursor::read_bytes(void* destination, int64_t count) {
   if (count < 0 || (count > 0 && !destination)) return st::short_read;

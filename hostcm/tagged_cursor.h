@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/big_endian.h"
-#include "host/status.h"
+#include "host/core/big_endian.h"
+#include "host/core/status.h"
 
 class TaggedCursor {
  public:

@@ -8,8 +8,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/ids.h"
-#include "host/status.h"
+#include "host/core/ids.h"
+#include "host/core/status.h"
 #include "hostcm/tagged_cursor.h"
 #include "hostcm/tagged_writer.h"
 

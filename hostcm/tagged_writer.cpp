@@ -2,8 +2,8 @@
 
 #include <bit>
 
-#include "host/big_endian.h"
-#include "host/pack.h"
+#include "host/core/big_endian.h"
+#include "host/stores/pack.h"
 #include "hostcm/tagged_stream.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/byte_sink.h"
-#include "host/status.h"
+#include "host/core/byte_sink.h"
+#include "host/core/status.h"
 #include "hostcm/memory_sink.h"
 
 class TaggedWriter {

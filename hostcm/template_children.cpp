@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "hostcm/strings.h"
 
 namespace {

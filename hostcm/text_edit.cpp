@@ -2,7 +2,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "host/status.h"
+#include "host/core/status.h"
 #include "hostcm/strings.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/anchor.h"
-#include "host/files.h"
+#include "host/core/anchor.h"
+#include "host/stores/files.h"
 #include "hostcm/strings.h"
 
 namespace {

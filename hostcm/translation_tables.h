@@ -1,11 +1,11 @@
 // Named translation tables: 256 bytes each, one per character code. A table
-// entry (member type "TRANTAB ", see host/files.h for where such entries live)
+// entry (member type "TRANTAB ", see host/stores/files.h for where such entries live)
 // holds a first table as a record with id 94 and a second as a record with id
 // 95; an entry may hold the second alone.
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 constexpr int32_t kTableSize = 256;
 constexpr int32_t kFirstTableId = 94;

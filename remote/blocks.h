@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "host/remote/remote_records.h"
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 #include "remote/include/yolx.h"
 
 struct RemoteCommBlock;

@@ -3,7 +3,7 @@
 // into a narrow-text one) and the forwarders to a kernel message writer.
 #include <cstring>
 
-#include "host/named_pointers.h"
+#include "host/core/named_pointers.h"
 #include "remote/blocks.h"
 #include "remote/include/yolx_kernel.h"
 

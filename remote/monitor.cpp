@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "host/named_pointers.h"
-#include "host/remote_comm.h"
+#include "host/core/named_pointers.h"
+#include "host/remote/remote_comm.h"
 #include "remote/blocks.h"
 #include "remote/include/yolx_kernel.h"
 

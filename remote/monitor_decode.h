@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/remote/remote_records.h"
-#include "host/results_channel.h"
+#include "host/services/results_channel.h"
 
 namespace yolxc {
 struct MonitorRun {

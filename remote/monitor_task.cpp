@@ -1,7 +1,7 @@
 // The results-monitor task "YOLX Monitor": subscribes to the session's
 // results-window messages of class 8 and turns each into an event for the
 // component's clients until the destructor posts its stop event.
-#include "host/results_channel.h"
+#include "host/services/results_channel.h"
 #include "remote/blocks.h"
 #include "remote/include/yolx_kernel.h"
 #include "remote/monitor_decode.h"

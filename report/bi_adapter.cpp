@@ -4,7 +4,7 @@
 // the class's own word holds it, `new` hands it out again, `delete` forgets it.
 #include "report/bi_adapter.h"
 
-#include "host/assert.h"
+#include "host/core/assert.h"
 #include "report/quvyolbi.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The instance data every adapter of the report client begins with, and the
 // routines the adapter classes share.
 #pragma once
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_object.h"
 
 struct AdapterData {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "host/assert.h"
-#include "host/pools.h"
+#include "host/core/assert.h"
+#include "host/core/pools.h"
 #include "report/client_body_style.h"
 #include "report/client_options.h"
 #include "report/client_layout.h"

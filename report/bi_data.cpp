@@ -7,7 +7,7 @@
 // set-up places them after the parent's block, as the class system reports it.
 #include <cstring>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "report/quvyolbi.h"
 
 namespace {

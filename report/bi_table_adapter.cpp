@@ -1,7 +1,7 @@
 // BI.TABLE_ADAPTER: one table of a report model becomes a data object, a
 // report template and a report table (render, in table_render.cpp). Its `init`
 // binds the model classes it reads (298) and releases them again (299).
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "report/quvyolbi.h"
 #include "report/table_adapter.h"
 #include "report/table_render.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "report/cell_collection.h"
 #include "report/quvyolbi.h"
 #include "yol/include/yol_services.h"

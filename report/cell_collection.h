@@ -12,8 +12,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/itemstore.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
 #include "report/include/cell_records.h"
 
 struct Pool;

@@ -5,7 +5,7 @@
 // again, so every walk sees every cell once.
 #include <cstring>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "report/cell_collection.h"
 #include "report/quvyolbi.h"
 

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "report/cell_collection.h"
 #include "yol/include/yol_services.h"
 

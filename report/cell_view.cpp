@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "report/cell_view_rows.h"
 #include "report/quvyolbi.h"
 #include "yol/include/yol_services.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/report_expression.h"
-#include "host/report_service.h"
+#include "host/services/report_expression.h"
+#include "host/services/report_service.h"
 #include "report/cell_view_rows.h"
-#include "host/report_records.h"
+#include "host/services/report_records.h"
 #include "yol/include/data_records.h"
 #include "yol/include/yol_services.h"
 

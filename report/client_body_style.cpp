@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "report/client_style.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/routing_records.h"

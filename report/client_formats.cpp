@@ -4,13 +4,13 @@
 // they say is refused on its own and the others still go.
 #include <string>
 
-#include "host/format_procedure.h"
-#include "host/format_submission.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/options.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/services/format_procedure.h"
+#include "host/services/format_submission.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "report/bi_client.h"
 #include "report/format_source.h"
 

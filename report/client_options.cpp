@@ -1,7 +1,7 @@
 // The report client's option save list.
 #include "report/client_options.h"
 
-#include "host/options.h"
+#include "host/core/options.h"
 
 namespace {
 SavedOption* next_free(ClientData* d) { return d->option_count < kSavedOptions ? &d->options[d->option_count] : nullptr; }

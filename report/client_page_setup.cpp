@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 #include "report/bi_client.h"
 #include "report/client_options.h"
 #include "report/client_page_setup.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/letter_case.h"
-#include "host/pools.h"
-#include "host/titles.h"
+#include "host/core/letter_case.h"
+#include "host/core/pools.h"
+#include "host/services/titles.h"
 #include "report/include/cell_records.h"
 #include "report/client_body_style.h"
 #include "report/client_layout.h"

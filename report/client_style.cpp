@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/letter_case.h"
-#include "host/messages.h"
+#include "host/classes/classes.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
 #include "report/bi_client.h"
 #include "report/client_style.h"
 #include "report/style_properties.h"

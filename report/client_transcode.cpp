@@ -3,9 +3,9 @@
 // nowhere to put the result and is refused.
 #include <string>
 
-#include "host/encodings.h"
-#include "host/pools.h"
-#include "host/text_services.h"
+#include "host/core/encodings.h"
+#include "host/core/pools.h"
+#include "host/services/text_services.h"
 #include "report/bi_client.h"
 #include "yol/include/yol_services.h"
 

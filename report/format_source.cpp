@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/format_submission.h"
-#include "host/letter_case.h"
+#include "host/services/format_submission.h"
+#include "host/core/letter_case.h"
 
 namespace {
 // Report-model operations (class proxy, entry).

@@ -2,7 +2,7 @@
 // classes.
 #pragma once
 #include "dsup/module_frame.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 YOL_EXPORT Status quvyolbi(int32_t flag, ClassRequest** request);
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "host/ids.h"
-#include "host/letter_case.h"
+#include "host/core/ids.h"
+#include "host/core/letter_case.h"
 
 namespace {
 constexpr StyleProperty kProperties[] = {

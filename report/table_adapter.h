@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "report/bi_adapter.h"
-#include "host/report_expression.h"
+#include "host/services/report_expression.h"
 #include "report/include/model_access.h"
 #include "yol/include/string_manager.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 #include "report/table_render.h"
 #include "yol/include/data_records.h"
 

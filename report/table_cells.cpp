@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 #include "report/table_render.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/data_records.h"

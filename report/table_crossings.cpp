@@ -3,8 +3,8 @@
 // per data column an axis names, with its header and cell styles and format.
 #include <string>
 
-#include "host/tasks.h"
-#include "host/report_records.h"
+#include "host/core/tasks.h"
+#include "host/services/report_records.h"
 #include "report/table_render.h"
 #include "yol/include/data_records.h"
 

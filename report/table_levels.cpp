@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/report_records.h"
+#include "host/services/report_records.h"
 #include "report/table_render.h"
 #include "yol/include/data_records.h"
 

@@ -4,8 +4,8 @@
 // the header objects a crossing expression keeps.
 #include <string>
 
-#include "host/format_names.h"
-#include "host/tasks.h"
+#include "host/formats/format_names.h"
+#include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "report/table_adapter.h"
 #include "yol/include/yol_services.h"

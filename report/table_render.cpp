@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/delete_keeping_pool.h"
-#include "host/graph_library.h"
-#include "host/log.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/classes/delete_keeping_pool.h"
+#include "host/graphics/graph_library.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "report/table_render.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/data_records.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/datasets.h"
-#include "host/pools.h"
+#include "host/stores/datasets.h"
+#include "host/core/pools.h"
 #include "report/table_render.h"
 #include "yol/include/data_records.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "hostcm/base64.h"
 #include "report/table_adapter.h"
 

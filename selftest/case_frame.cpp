@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "selftest/say.h"
 #include "selftest/selftest_status.h"
 #include "yol/include/yol_services.h"

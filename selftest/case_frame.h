@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/ids.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/core/ids.h"
 #include "yol/include/string_services.h"
 
 // A column's (or `put`'s) address of the first value.

@@ -1,7 +1,7 @@
 // The equation case: three equations with left-hand sides and values,
 // coefficient arrays, term names as name records and as string handles, zero
 // coefficients, and a template of its own.
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "selftest/dux_cases.h"
 #include "selftest/dux_frame.h"
 #include "yol/include/yol_services.h"

@@ -1,7 +1,7 @@
 // The factoid cases: factoids built through the manager, facts of every value
 // type, justifications and separators, formats by name, decimals and widths,
 // and facts placed in a second column.
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "selftest/dux_cases.h"
 #include "selftest/dux_frame.h"
 #include "yol/include/yol_services.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 void name_records(NameRecord* out, int32_t count, const char* pattern, int32_t first) {
   for (int32_t i = 0; i < count; ++i) {

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/methods.h"
-#include "host/print.h"
+#include "host/classes/methods.h"
+#include "host/services/print.h"
 #include "selftest/dux_cases.h"
 #include "selftest/dux_cells.h"
 #include "selftest/dux_frame.h"

@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdio>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/print_file.h"
-#include "host/print_line.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/services/print_file.h"
+#include "host/services/print_line.h"
 #include "selftest/dux_cases.h"
 #include "selftest/dux_cells.h"
 #include "selftest/dux_frame.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "host/log.h"
-#include "host/print_line.h"
-#include "host/text_splitter.h"
+#include "host/core/log.h"
+#include "host/services/print_line.h"
+#include "host/services/text_splitter.h"
 #include "hostcm/strings.h"
 #include "selftest/dux_cases.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/attribute.h"
-#include "host/classes.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
 #include "selftest/reader_state.h"
 
 // What every group dispatcher and every case receives: the test object, the

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "host/draw_device.h"
-#include "host/font_device.h"
-#include "host/log.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/font_device.h"
+#include "host/core/log.h"
 #include "selftest/say.h"
 
 namespace {

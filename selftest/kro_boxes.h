@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct PrinterDevice;
 struct DeviceFont;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/draw_device.h"
-#include "host/font_device.h"
-#include "host/printer_easel.h"
-#include "host/window_env.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/font_device.h"
+#include "host/graphics/printer_easel.h"
+#include "host/graphics/window_env.h"
 #include "selftest/groups.h"
 #include "selftest/kro_boxes.h"
 #include "selftest/say.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "dsup/module_frame.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // Flag 0 initialises; otherwise answers the classes "yoltest", "crosstab" and "report" (any package, any case).
 YOL_EXPORT Status quvyolte(int32_t flag, ClassRequest** request);

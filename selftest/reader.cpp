@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/type_names.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/type_names.h"
 #include "selftest/quvyolte.h"
 #include "selftest/reader_state.h"
 #include "selftest/say.h"

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/itemstore.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
 
 struct ReaderState {
   Object* tree;            // the tree data object being read, or null

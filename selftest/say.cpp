@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/log.h"
+#include "host/core/log.h"
 
 void say(const char* format, ...) {
   va_list args;

@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The message of a status, as the log writes it for a failing step.

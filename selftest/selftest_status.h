@@ -1,6 +1,6 @@
 // Statuses the self-test answers of its own.
 #pragma once
-#include "host/status.h"
+#include "host/core/status.h"
 
 namespace testst {
 constexpr Status no_context = st::make(0x8000801Fu);         // no object-system context

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "host/assert.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/core/assert.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "selftest/selftest_status.h"
 #include "yol/include/yol_services.h"
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/ids.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/core/ids.h"
 #include "selftest/case_frame.h"
 
 class YolFrame {

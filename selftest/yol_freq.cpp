@@ -4,7 +4,7 @@
 // exports the crosstab record, its statistic names and the table's total.
 // A destination whose tagset asks for cubes writes it as one cube; the
 // others write what their frequency view writes of a crosstab.
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "selftest/quvyolte.h"
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"

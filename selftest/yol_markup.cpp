@@ -1,7 +1,7 @@
 // markup1: an HTML document of the open HTML destination written in
 // sections, with text inserted at insertion points after it was written.
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"
 #include "selftest/yol_frame.h"

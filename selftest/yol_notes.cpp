@@ -2,7 +2,7 @@
 // justification, line character, spacing and marking items they may carry.
 #include <string>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "selftest/yol_cases.h"
 #include "selftest/yol_frame.h"
 

@@ -3,12 +3,12 @@
 // never judge them: a slow or busy machine is no failure.
 #include <cstdlib>
 
-#include "host/classes.h"
-#include "host/macros.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/print_file.h"
-#include "host/tokens.h"
+#include "host/classes/classes.h"
+#include "host/parsing/macros.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/services/print_file.h"
+#include "host/parsing/tokens.h"
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"
 #include "selftest/yol_frame.h"

@@ -10,9 +10,9 @@
 #include <array>
 #include <vector>
 
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/report_cell_view.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/services/report_cell_view.h"
 #include "selftest/quvyolte.h"
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"

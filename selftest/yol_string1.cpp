@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "host/ids.h"
-#include "host/letter_case.h"
-#include "host/methods.h"
-#include "host/object_services.h"
-#include "host/print.h"
-#include "host/print_file.h"
-#include "host/tasks.h"
+#include "host/core/ids.h"
+#include "host/core/letter_case.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
+#include "host/services/print.h"
+#include "host/services/print_file.h"
+#include "host/core/tasks.h"
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"
 #include "selftest/yol_frame.h"

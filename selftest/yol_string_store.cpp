@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "host/datasets.h"
-#include "host/itemstore.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/print.h"
-#include "host/print_file.h"
+#include "host/stores/datasets.h"
+#include "host/stores/itemstore.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/services/print.h"
+#include "host/services/print_file.h"
 #include "hostcm/strings.h"
 #include "hostcm/tagged_cursor.h"
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"
 #include "selftest/yol_frame.h"

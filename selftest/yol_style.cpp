@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "host/methods.h"
-#include "host/style_names.h"
-#include "host/tasks.h"
+#include "host/classes/methods.h"
+#include "host/core/style_names.h"
+#include "host/core/tasks.h"
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"
 #include "selftest/yol_frame.h"

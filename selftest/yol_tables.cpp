@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 
-#include "host/format_values.h"
-#include "host/methods.h"
-#include "host/print_file.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
+#include "host/services/print_file.h"
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"
 #include "selftest/yol_frame.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 #include "selftest/case_frame.h"
 #include "selftest/groups.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "host/methods.h"
-#include "host/type_names.h"
+#include "host/classes/methods.h"
+#include "host/core/type_names.h"
 #include "selftest/say.h"
 #include "selftest/test_rows.h"
 #include "selftest/yoldata_cases.h"

@@ -3,7 +3,7 @@
 // point at them.
 #include <functional>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "selftest/case_frame.h"
 #include "selftest/groups.h"
 #include "selftest/say.h"

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "host/itemstore.h"
-#include "host/methods.h"
+#include "host/stores/itemstore.h"
+#include "host/classes/methods.h"
 #include "selftest/say.h"
 #include "selftest/test_rows.h"
 #include "selftest/yoldata_cases.h"

@@ -2,8 +2,8 @@
 // hands it the name; the reader methods live in reader.cpp.
 #include <string>
 
-#include "host/letter_case.h"
-#include "host/methods.h"
+#include "host/core/letter_case.h"
+#include "host/classes/methods.h"
 #include "selftest/groups.h"
 #include "selftest/quvyolte.h"
 #include "selftest/say.h"

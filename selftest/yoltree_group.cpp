@@ -2,8 +2,8 @@
 // tree data object is made through the class system, so where its class is
 // not part of the build the case stops at that step with the class system's
 // status.
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "selftest/case_frame.h"
 #include "selftest/groups.h"
 #include "selftest/say.h"

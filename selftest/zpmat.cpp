@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "host/pvalue.h"
-#include "host/format_values.h"
-#include "host/formats.h"
-#include "host/log.h"
-#include "host/options.h"
-#include "host/print.h"
-#include "host/print_line.h"
-#include "host/text_splitter.h"
+#include "host/services/pvalue.h"
+#include "host/formats/format_values.h"
+#include "host/formats/formats.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
+#include "host/services/print.h"
+#include "host/services/print_line.h"
+#include "host/services/text_splitter.h"
 #include "hostcm/strings.h"
 
 struct MatrixPrintState {

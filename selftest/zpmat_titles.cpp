@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "host/print.h"
-#include "host/print_line.h"
-#include "host/text_splitter.h"
+#include "host/services/print.h"
+#include "host/services/print_line.h"
+#include "host/services/text_splitter.h"
 #include "selftest/zpmat.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/graph_library.h"
-#include "host/libraries.h"
+#include "host/graphics/graph_library.h"
+#include "host/stores/libraries.h"
 
 namespace {
 int fail(const std::string& text) {

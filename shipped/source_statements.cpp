@@ -4,7 +4,7 @@
 // closes the innermost one.
 #include "shipped/source_statements.h"
 
-#include "host/tokens.h"
+#include "host/parsing/tokens.h"
 
 namespace shipped {
 namespace {

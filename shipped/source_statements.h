@@ -12,7 +12,7 @@ namespace shipped {
 
 struct SourceStatement {
   std::string text;       // from its first token to its last ";" (or the end of the file)
-  int32_t position = 0;   // where it starts (host/tokens.h positions)
+  int32_t position = 0;   // where it starts (host/parsing/tokens.h positions)
   std::string defined;    // the name a DEFINE gives the template; empty for other statements
 };
 

@@ -8,11 +8,11 @@
 #include <memory_resource>
 #include <vector>
 
-#include "host/collection_pool.h"
-#include "host/methods.h"
+#include "host/collections/collection_pool.h"
+#include "host/classes/methods.h"
 #include "standins/report_classes.h"
 #include "standins/report_crossing_gen.h"
-#include "host/report_records.h"
+#include "host/services/report_records.h"
 
 namespace {
 // The deepest nesting an axis takes: more is a caller's fault, refused.

@@ -5,7 +5,7 @@
 
 #include "destinations/oda/include/freq_view.h"
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 Status freq_view_crosstab(Object* view, const FreqCrosstab& table, const CrosstabRecord* record) {
   ClassRecord* freq_view = nullptr;

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/report/crosstab.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 struct FreqCrosstab {
   Object* document = nullptr;  // the table's document

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <span>
 
-#include "host/assert.h"
-#include "host/methods.h"
+#include "host/core/assert.h"
+#include "host/classes/methods.h"
 
 namespace {
 // Every row offered is taken (the answer's consumed count stays "all").

@@ -6,7 +6,7 @@
 // that a destination's own view of that kind (HTML.REP_VIEW ...) can be
 // built over it and an output of that kind ends like any other.
 #pragma once
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // Builds <package>.<name> over YOL.VIEW, sized as its parent or, when larger,
 // `size` (the shared data block of the view and its subclasses).

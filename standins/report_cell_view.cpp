@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "yol/include/output_interface.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #pragma once
 #include <span>
 
-#include "host/classes.h"
-#include "host/report_cell_view.h"
+#include "host/classes/classes.h"
+#include "host/services/report_cell_view.h"
 
 Status report_cell_view_setup(ClassRequest* request);  // REPORT.CELL_VIEW
 

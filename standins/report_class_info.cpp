@@ -14,10 +14,10 @@
 #include <memory_resource>
 #include <vector>
 
-#include "host/collection_pool.h"
-#include "host/methods.h"
+#include "host/collections/collection_pool.h"
+#include "host/classes/methods.h"
 #include "standins/report_classes.h"
-#include "host/report_records.h"
+#include "host/services/report_records.h"
 
 namespace {
 constexpr int32_t kNumberWidth = 8;

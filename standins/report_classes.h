@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "host/classes.h"
-#include "host/report_expression.h"
-#include "host/report_records.h"
-#include "host/stat_summary.h"
+#include "host/classes/classes.h"
+#include "host/services/report_expression.h"
+#include "host/services/report_records.h"
+#include "host/statistics/stat_summary.h"
 
 Status report_template_setup(ClassRequest* request);
 Status report_table_setup(ClassRequest* request);

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 
 namespace {
 struct GenData {

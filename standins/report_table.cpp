@@ -13,10 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "standins/report_classes.h"
-#include "host/report_records.h"
+#include "host/services/report_records.h"
 
 namespace {
 constexpr int32_t kViewNameSize = 32;

@@ -7,9 +7,9 @@
 #include <memory_resource>
 #include <vector>
 
-#include "host/collection_pool.h"
-#include "host/datasets.h"
-#include "host/methods.h"
+#include "host/collections/collection_pool.h"
+#include "host/stores/datasets.h"
+#include "host/classes/methods.h"
 #include "standins/report_classes.h"
 
 namespace {

@@ -3,13 +3,13 @@
 // report views over the main module's root view, and TEST.XOBTEST. They sit
 // above the modules their classes derive from and link only the host; the
 // library adds its classes and routes to the catalog when it is loaded
-// (host/class_installers.h), as the in-process module "standins".
+// (host/classes/class_installers.h), as the in-process module "standins".
 #pragma once
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // TEST.XOBTEST: the plain parent of the test classes of modules.
 Status xobtest_setup(ClassRequest* request);

@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
-#include "host/class_installers.h"
-#include "host/log.h"
-#include "host/report_service.h"
+#include "host/classes/class_installers.h"
+#include "host/core/log.h"
+#include "host/services/report_service.h"
 #include "standins/quiet_view.h"
 #include "standins/report_cell_view.h"
 #include "standins/report_classes.h"

@@ -1,7 +1,7 @@
 // TEST.XOBTEST: the test class, a plain parent that the test classes
 // of modules build on. It has no methods or data of its own.
 #include "standins/standins.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 const char* const kModules[] = {"STANDINS"};

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/grammar.h"
-#include "host/status.h"
+#include "host/parsing/grammar.h"
+#include "host/core/status.h"
 #include "statement/statement_data.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/parser_driver.h"

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "host/encodings.h"
-#include "host/files.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/names.h"
-#include "host/methods.h"
-#include "host/registry.h"
+#include "host/core/encodings.h"
+#include "host/stores/files.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/parsing/names.h"
+#include "host/classes/methods.h"
+#include "host/stores/registry.h"
 #include "hostcm/strings.h"
 #include "statement/actions.h"
 #include "yol/include/yol_services.h"

@@ -2,10 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "statement/actions.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/libraries.h"
-#include "host/messages.h"
-#include "host/names.h"
+#include "host/stores/libraries.h"
+#include "host/core/messages.h"
+#include "host/parsing/names.h"
 #include "statement/actions.h"
 
 namespace {

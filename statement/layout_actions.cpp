@@ -3,8 +3,8 @@
 #include <cctype>
 #include <string>
 
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "statement/actions.h"
 #include "statement/server_link.h"
 

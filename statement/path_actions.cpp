@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "statement/actions.h"
 

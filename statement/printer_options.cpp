@@ -2,8 +2,8 @@
 // each becomes one int32 item, or a text for PRINTER=, TEXT= and PREPAGE=.
 #include <string>
 
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "statement/actions.h"
 
 namespace {

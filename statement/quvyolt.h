@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "dsup/module_frame.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // Flag 0 initialises; otherwise answers the class "statement" (any case).
 YOL_EXPORT Status quvyolt(int32_t flag, ClassRequest** request);

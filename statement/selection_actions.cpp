@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/names.h"
-#include "host/methods.h"
-#include "host/tokens.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/parsing/names.h"
+#include "host/classes/methods.h"
+#include "host/parsing/tokens.h"
 #include "statement/actions.h"
 #include "statement/server_link.h"
 #include "yol/include/yol_services.h"

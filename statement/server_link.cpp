@@ -1,6 +1,6 @@
 #include "statement/server_link.h"
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 #include "yol/include/output_paths.h"
 
 struct ServerLink {

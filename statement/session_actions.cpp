@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "statement/actions.h"
 #include "yol/include/yol_services.h"
 

@@ -5,10 +5,10 @@
 #include <new>
 #include <string>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "statement/actions.h"
 #include "statement/quvyolt.h"
 #include "statement/server_link.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 #include "yol/include/attribute_lists.h"
 #include "yol/include/layout_records.h"
 #include "yol/include/output_paths.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "host/assert.h"
-#include "host/log.h"
+#include "host/core/assert.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr std::string_view kGrammar = R"GRAMMAR(

@@ -2,7 +2,7 @@
 #pragma once
 #include <string_view>
 
-#include "host/grammar.h"
+#include "host/parsing/grammar.h"
 
 // The statement's grammar text in the host's notation.
 std::string_view statement_grammar_text();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 
 namespace numk {
 // Overflow and "counts as zero", written in decimal as the library always has.

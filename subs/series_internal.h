@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/memory_check.h"
-#include "host/pools.h"
+#include "host/core/memory_check.h"
+#include "host/core/pools.h"
 #include "subs/numeric_constants.h"
 
 // The guarded quotient, but a nonzero a over 0 is missing.

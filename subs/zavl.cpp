@@ -3,7 +3,7 @@
 // memory is deeper than it.
 #include "subs/include/zavl.h"
 
-#include "host/assert.h"
+#include "host/core/assert.h"
 
 namespace {
 // 1.44 log2(2^64) is below 93.

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 #include "subs/numeric_constants.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/format_values.h"
-#include "host/pools.h"
+#include "host/formats/format_values.h"
+#include "host/core/pools.h"
 #include "subs/numeric_constants.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/pools.h"
-#include "host/vector_math.h"
+#include "host/core/pools.h"
+#include "host/core/vector_math.h"
 #include "subs/include/zeigen2.h"
 #include "subs/include/zibeta.h"
 #include "subs/numeric_constants.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-#include "host/vector_math.h"
+#include "host/core/vector_math.h"
 #include "subs/numeric_constants.h"
 
 namespace {

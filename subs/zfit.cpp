@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "subs/fit_internal.h"
 #include "subs/include/zbox.h"
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "host/pools.h"
-#include "host/vector_math.h"
+#include "host/core/pools.h"
+#include "host/core/vector_math.h"
 #include "subs/fit_internal.h"
 
 namespace {

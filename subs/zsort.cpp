@@ -10,7 +10,7 @@
 #include <queue>
 #include <vector>
 
-#include "host/work_file.h"
+#include "host/graphics/work_file.h"
 
 namespace {
 constexpr int64_t kDefaultMemory = int64_t{1} << 20;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/memory_check.h"
-#include "host/pools.h"
+#include "host/core/memory_check.h"
+#include "host/core/pools.h"
 #include "subs/numeric_constants.h"
 #include "subs/series_internal.h"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/memory_check.h"
-#include "host/pools.h"
+#include "host/core/memory_check.h"
+#include "host/core/pools.h"
 #include "subs/include/ztsmov.h"
 #include "subs/include/ztstran.h"
 #include "subs/numeric_constants.h"

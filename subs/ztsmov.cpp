@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "subs/numeric_constants.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host/memory_check.h"
-#include "host/pools.h"
-#include "host/vector_math.h"
+#include "host/core/memory_check.h"
+#include "host/core/pools.h"
+#include "host/core/vector_math.h"
 #include "subs/include/zigamma.h"
 #include "subs/include/zprbnrm.h"
 #include "subs/numeric_constants.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "templates/proc_state.h"
 
 namespace tmpl {

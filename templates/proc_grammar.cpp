@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "templates/proc_state.h"
 
 namespace tmpl {

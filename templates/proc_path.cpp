@@ -1,7 +1,7 @@
 // PATH (TMPLPATH$): the template path of the step. The first change pushes
 // the path (it is popped when the step ends), so changes last for the step.
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "templates/proc_state.h"
 
 namespace tmpl {

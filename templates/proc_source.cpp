@@ -3,13 +3,13 @@
 // and hands it at once to the line writer, so a listing is never held whole.
 #include <cstring>
 
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/options.h"
-#include "host/print.h"
-#include "host/tasks.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/options.h"
+#include "host/services/print.h"
+#include "host/core/tasks.h"
 #include "templates/proc_state.h"
 #include "templates/source_lines.h"
 #include "yol/include/yol_services.h"

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/filerefs.h"
-#include "host/grammar.h"
-#include "host/tokens.h"
+#include "host/classes/classes.h"
+#include "host/stores/filerefs.h"
+#include "host/parsing/grammar.h"
+#include "host/parsing/tokens.h"
 #include "yol/include/parser_driver.h"
 #include "yol/include/string_manager.h"
 

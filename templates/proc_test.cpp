@@ -2,10 +2,10 @@
 // the table template stored last in this step is tried on a data set. A data
 // object reads the data set, and one output named "Template" goes through the
 // template to every open destination.
-#include "host/format_values.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "templates/proc_state.h"
 #include "yol/include/yol_services.h"
 

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "host/classes.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/procedure_frame.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/services/procedure_frame.h"
+#include "host/core/tasks.h"
 #include "dsup/class_roster.h"
 #include "templates/proc_state.h"
 #include "yol/include/control_blocks.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 // The layout state of one listing (all of it set up before the first element).
 struct SourceLineControl {

@@ -1,7 +1,7 @@
 // YOL.BXMLOBJ: a holder of one node of the XML library (attribute 3124), in
 // which the model builder's nodes travel between a program's calls.
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "xml/xml_objects.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/xml_library.h"
+#include "host/xmllib/xml_library.h"
 
 class EventBatch {
  public:

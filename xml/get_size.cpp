@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "host/format_values.h"
-#include "host/letter_case.h"
-#include "host/log.h"
+#include "host/formats/format_values.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/string_manager.h"
 
 namespace size_unit {

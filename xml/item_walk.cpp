@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 void walk_items(int32_t count, AttributeItem* items, const std::function<void(AttributeItem&)>& each) {
   std::array<const AttributeItem*, kMaxContinuations + 1> walked{};

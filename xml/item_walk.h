@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 
 inline constexpr int32_t kMaxContinuations = 16;
 

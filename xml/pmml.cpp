@@ -5,10 +5,10 @@
 // waits; either way the document is freed with the object.
 #include <string>
 
-#include "host/log.h"
-#include "host/ids_graphs.h"
-#include "host/methods.h"
-#include "host/object_services.h"
+#include "host/core/log.h"
+#include "host/core/ids_graphs.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
 #include "xml/xml_objects.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dsup/module_frame.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // Flag 0 initialises; otherwise answers the module's classes by (package,
 // class), compared ignoring case, in the order of its roster.

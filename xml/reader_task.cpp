@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "xml/xml_objects.h"
 
 

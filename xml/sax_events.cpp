@@ -7,9 +7,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "host/methods.h"
-#include "host/object_services.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
+#include "host/core/pools.h"
 #include "xml/xml_objects.h"
 
 namespace {

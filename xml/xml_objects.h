@@ -12,10 +12,10 @@
 #include <string_view>
 #include <thread>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/task_events.h"
-#include "host/xml_library.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/core/task_events.h"
+#include "host/xmllib/xml_library.h"
 #include "xml/event_batch.h"
 #include "yol/include/yol_object.h"
 

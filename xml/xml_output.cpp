@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "xml/xml_objects.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"

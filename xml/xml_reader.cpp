@@ -2,7 +2,7 @@
 // of events, one per `nextevent`. The parse runs in the reader task; `new`
 // starts it, `delete` stops it and waits for its end before anything it uses
 // goes away.
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "xml/xml_objects.h"
 
 namespace {

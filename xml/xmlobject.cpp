@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/object_services.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "xml/xml_objects.h"
 
 namespace {

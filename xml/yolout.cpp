@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "xml/quvdsi.h"
 #include "xml/yolout_data.h"
 #include "yol/include/yol_services.h"

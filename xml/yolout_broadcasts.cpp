@@ -5,8 +5,8 @@
 #include <deque>
 #include <vector>
 
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "xml/get_size.h"
 #include "xml/item_walk.h"
 #include "xml/yolout_data.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/attribute.h"
-#include "host/classes.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/yol_object.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "xml/item_walk.h"
 #include "xml/yolout_data.h"
 

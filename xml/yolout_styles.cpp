@@ -3,11 +3,11 @@
 // are kept in the object's style list until the table that used them ends.
 #include <string>
 
-#include "host/collection_list.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/tasks.h"
-#include "host/tokens.h"
+#include "host/collections/collection_list.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
+#include "host/parsing/tokens.h"
 #include "xml/yolout_data.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
 #include "yolm/compile.h"

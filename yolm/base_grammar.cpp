@@ -8,7 +8,7 @@
 #include <vector>
 #include <cctype>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yolm/compile.h"
 
 namespace yolm {

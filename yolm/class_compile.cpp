@@ -4,7 +4,7 @@
 
 #include "yol/include/template_element.h"
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 
 namespace yolm {

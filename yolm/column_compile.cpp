@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string>
 
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/include/template_column.h"
 #include "yolm/class_compile.h"
 #include "yolm/quvyolm.h"

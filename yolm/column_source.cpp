@@ -2,9 +2,9 @@
 // the base listing.
 #include <string>
 
-#include "host/expressions.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/parsing/expressions.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/template_column.h"
 #include "yol/include/source_codes.h"
 #include "yolm/class_compile.h"

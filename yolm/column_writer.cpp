@@ -1,7 +1,7 @@
 // TEMPLATE.COLUMN, writing side: after the base section, the column's section
 // holds its text (1811) and its compiled expression (283) in the expression
 // engine's stored image, cut into pieces.
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "hostcm/member_sink.h"
 #include "yol/include/template_column.h"
 #include "yol/include/yol_services.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/grammar.h"
-#include "host/status.h"
-#include "host/tokens.h"
-#include "host/expressions.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/parsing/grammar.h"
+#include "host/core/status.h"
+#include "host/parsing/tokens.h"
+#include "host/parsing/expressions.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/parser_driver.h"
 #include "yol/include/string_manager.h"
@@ -133,7 +133,7 @@ bool semantic_call(Object* self, ClassRecord* context, int32_t count, AttributeI
 // tokenizer option pairs; 612 a dictionary to use; 296 the driver's flags,
 // 1 unless given; 524 whether "=" stands alone, 1 unless given; 174 a list
 // the items continue in). Without a grammar, 0. A class whose tokens need
-// shaping before the parser sees them gives its token function (host/grammar.h).
+// shaping before the parser sees them gives its token function (host/parsing/grammar.h).
 Status base_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar,
                   TokenFunction token_function = nullptr);
 

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <new>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/procedure_frame.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/services/procedure_frame.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"

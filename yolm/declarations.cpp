@@ -1,9 +1,9 @@
 // Base action kind 8: DYNAMIC, MVAR (MACROVAR) and NMVAR (NMACROVAR) name
 // declarations, each name with an optional label. The declarations are kept
 // in the template (newest first) and entered into the parse's dictionary.
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/template_element.h"
 #include "yolm/compile.h"
 

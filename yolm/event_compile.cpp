@@ -5,11 +5,11 @@
 #include <new>
 
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "host/keywords.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/keywords.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "hostcm/event_grammar.h"
 #include "yol/include/tagset_vocabulary.h"
 #include "yol/include/template_element.h"

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <string>
 
-#include "host/expressions.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/parsing/expressions.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/include/yol_services.h"
 #include "yolm/event_compile.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "destinations/generic/include/gendoc/gen_string.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/source_codes.h"
 #include "yol/include/template_element.h"
 #include "yolm/class_compile.h"

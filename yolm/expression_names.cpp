@@ -8,8 +8,8 @@
 // first entered, under those handles, into a scope made for the one call.
 #include <string_view>
 
-#include "host/classes.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 #include "yolm/compile.h"
 

@@ -1,9 +1,9 @@
 // Base action kinds 5 and 12: an inline style ("[ ... ]" or "{ ... }" after a
 // style name) and the conditional lists (TRANSLATE ... INTO, CELLSTYLE ... AS).
 // The style's own compiler (`parse_over`) reads an inline style.
-#include "host/expressions.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/parsing/expressions.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
 #include "yolm/compile.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "host/keywords.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/procedure_frame.h"
+#include "host/core/keywords.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/services/procedure_frame.h"
 #include "yol/include/template_element.h"
 #include "yolm/compile.h"
 

@@ -6,8 +6,8 @@
 // is this module's own class.
 #pragma once
 #include "dsup/module_frame.h"
-#include "host/methods.h"
-#include "host/classes.h"
+#include "host/classes/methods.h"
+#include "host/classes/classes.h"
 
 #include <span>
 #include <string>

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/ids.h"
-#include "host/keywords.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/core/ids.h"
+#include "host/core/keywords.h"
+#include "host/classes/methods.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
 #include "yol/include/source_codes.h"

@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "host/ids.h"
-#include "host/keywords.h"
-#include "host/methods.h"
+#include "host/core/ids.h"
+#include "host/core/keywords.h"
+#include "host/classes/methods.h"
 #include "yolm/compile.h"
 
 namespace yolm {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 
 namespace yolm {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <new>
 
-#include "host/keywords.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/keywords.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
 #include "yolm/style_compile.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/grammar.h"
-#include "host/tokens.h"
+#include "host/parsing/grammar.h"
+#include "host/parsing/tokens.h"
 #include "yol/include/style_element.h"
 #include "yolm/compile.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/style_element.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"

@@ -2,7 +2,7 @@
 // the host's tokens before the parser sees them, so that colours written as
 // "#" and hexadecimal digits, colour names of several words and element names
 // that are keywords reach the grammar as names.
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "hostcm/strings.h"
 #include "yol/include/parser_driver.h"
 #include "yolm/style_compile.h"

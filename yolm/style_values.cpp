@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "host/expressions.h"
-#include "host/keywords.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/parsing/expressions.h"
+#include "host/core/keywords.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/include/colour_bytes.h"
 #include "yol/include/yol_services.h"
 #include "yolm/style_compile.h"

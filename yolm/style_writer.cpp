@@ -3,8 +3,8 @@
 // the style's own attribute records, static ones first.
 #include "yolm/style_writer.h"
 
-#include "host/expressions.h"
-#include "host/itemstore.h"
+#include "host/parsing/expressions.h"
+#include "host/stores/itemstore.h"
 #include "hostcm/member_sink.h"
 #include "yol/include/style_element.h"
 #include "yol/include/yol_services.h"

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "host/keywords.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/keywords.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/template_table.h"
 #include "yolm/class_compile.h"
 #include "yolm/quvyolm.h"

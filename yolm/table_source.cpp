@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/template_table.h"
 #include "yol/include/source_codes.h"
 #include "yolm/class_compile.h"

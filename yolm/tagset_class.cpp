@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/include/event_template.h"
 #include "yol/include/yol_services.h"
 #include "yolm/compile.h"

@@ -8,7 +8,7 @@
 // the "%": "%{8.2}(&name)".
 #include <string>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/template_element.h"
 #include "yolm/class_compile.h"
 #include "yolm/quvyolm.h"

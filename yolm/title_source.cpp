@@ -3,7 +3,7 @@
 // column lists its implicit header that way).
 #include <string>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
 #include "yol/include/source_codes.h"

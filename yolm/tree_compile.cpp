@@ -1,6 +1,6 @@
 // TEMPLATE.TREE, compile side: only its grammar. Every action is the base's,
 // and storing and listing are the base's too.
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yolm/compile.h"
 #include "yolm/quvyolm.h"
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
-#include "host/classes.h"
-#include "host/keywords.h"
+#include "host/classes/classes.h"
+#include "host/core/keywords.h"
 #include "hostcm/strings.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
 #include "yolm/compile.h"

@@ -6,10 +6,10 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/itemstore.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
+#include "host/core/status.h"
 #include "hostcm/member_sink.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/string_tables.h"

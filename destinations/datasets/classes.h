@@ -1,6 +1,6 @@
 // The set-ups of the data-set destination's classes.
 #pragma once
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 Status datodal(ClassRequest* request);  // DS.ODA
 Status dattbll(ClassRequest* request);  // DS.TABLE_VIEW

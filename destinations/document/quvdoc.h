@@ -2,7 +2,7 @@
 #pragma once
 #include "destinations/document/include/document_module.h"
 #include "dsup/module_frame.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 Status doc(ClassRequest* request);     // YOL.DOCUMENT
 Status docman(ClassRequest* request);  // YOL.DOC_MANAGER

@@ -3,6 +3,6 @@
 #pragma once
 #include "destinations/generic/include/generic_module.h"
 #include "dsup/module_frame.h"
-#include "host/methods.h"
-#include "host/classes.h"
+#include "host/classes/methods.h"
+#include "host/classes/classes.h"
 

@@ -2,7 +2,7 @@
 // text-output parents but must exist in package HTML (a document makes its
 // environments, fonts and colours by class name in its own package).
 #pragma once
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 Status htmoda(ClassRequest* request);   // HTML.ODA
 Status htmdoc(ClassRequest* request);   // HTML.DOCUMENT

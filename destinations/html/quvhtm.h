@@ -1,6 +1,6 @@
 // The HTML destination module: its class-lookup entry.
 #pragma once
 #include "dsup/module_frame.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 YOL_EXPORT Status quvhtm(int32_t flag, ClassRequest** request);

@@ -1,6 +1,6 @@
 // The set-ups of the markup module's classes.
 #pragma once
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 Status yolevt(ClassRequest* request);  // TEMPLATE.EVENT, its run time
 Status mupoda(ClassRequest* request);  // MARKUP.ODA

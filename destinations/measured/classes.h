@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "host/classes.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
 
 Status measoda(ClassRequest* request);    // MEASURED.ODA
 Status measdoc(ClassRequest* request);    // MEASURED.DOC

@@ -2,8 +2,8 @@
 // root adapter and the root views.
 #pragma once
 #include "dsup/module_frame.h"
-#include "host/class_setup.h"
-#include "host/classes.h"
+#include "host/classes/class_setup.h"
+#include "host/classes/classes.h"
 
 YOL_EXPORT Status quvoda(int32_t flag, ClassRequest** request);
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <span>
 
-#include "host/classes.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
 
 Status psooda(ClassRequest* request);    // PRINTER.ODA
 Status psodoc(ClassRequest* request);    // PRINTER.DOCUMENT

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "destinations/printer/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 Status printer_thin_class(ClassRequest* request, const char* name, const char* parent_package,
                           const char* parent_name, int64_t flags) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 
 inline std::span<AttributeItem> rtf_items(int32_t count, AttributeItem* items) {
   return {items, items && count > 0 ? static_cast<size_t>(count) : 0};

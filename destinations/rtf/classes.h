@@ -2,8 +2,8 @@
 #pragma once
 #include <span>
 
-#include "host/classes.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
 
 Status rtfoda(ClassRequest* request);   // RTF.ODA
 Status rtfdoc(ClassRequest* request);   // RTF.DOCUMENT

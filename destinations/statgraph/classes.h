@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/ids_graphs.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/core/ids_graphs.h"
 #include "yol/include/graph_terms.h"
 #include "yol/include/string_unique.h"
 #include "yol/include/template_element.h"

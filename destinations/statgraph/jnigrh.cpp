@@ -6,8 +6,8 @@
 
 #include "destinations/statgraph/include/graph_bridge.h"
 #include "graphengine/include/graph_engine.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 
 static_assert(kEngineDrewWithFaults == graph_engine::kDescriptionFault);
 

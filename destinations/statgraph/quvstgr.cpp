@@ -14,7 +14,7 @@
 
 #include "destinations/statgraph/classes.h"
 #include "dsup/class_roster.h"
-#include "host/messages.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr char kModule[] = "QUVSTGR ";

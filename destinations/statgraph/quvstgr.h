@@ -1,6 +1,6 @@
 // The statistical graphics module: its class-lookup entry.
 #pragma once
 #include "dsup/module_frame.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 YOL_EXPORT Status quvstgr(int32_t flag, ClassRequest** request);

@@ -9,7 +9,7 @@
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/stgoption.h"
 #include "destinations/statgraph/stgstore.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr std::string_view kKinds[] = {"X", "X2", "Y", "Y2", "Z", "Z2"};

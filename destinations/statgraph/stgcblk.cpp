@@ -17,8 +17,8 @@
 #include "destinations/statgraph/stglist.h"
 #include "destinations/statgraph/stgstore.h"
 #include "destinations/statgraph/stgvalue.h"
-#include "host/format_values.h"
-#include "host/methods.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "destinations/statgraph/classes.h"
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/stgoption.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 // The common attributes, in the order they are written. Width and height are

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "destinations/statgraph/classes.h"
-#include "host/grammar.h"
-#include "host/tokens.h"
+#include "host/parsing/grammar.h"
+#include "host/parsing/tokens.h"
 #include "yol/include/parser_driver.h"
 
 struct ExprNode;

@@ -5,8 +5,8 @@
 
 #include "destinations/statgraph/stgcomp.h"
 #include "destinations/statgraph/stglist.h"
-#include "host/methods.h"
-#include "host/title_store.h"
+#include "host/classes/methods.h"
+#include "host/services/title_store.h"
 #include "yol/include/yol_services.h"
 
 std::string stg_raw_text(const StgCall& c, const Token& token) {

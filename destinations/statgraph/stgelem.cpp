@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "destinations/statgraph/stglist.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 #include "yol/include/template_element.h"
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/ids_graphs.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/core/ids_graphs.h"
+#include "host/core/status.h"
 #include "yol/include/string_manager.h"
 
 inline constexpr int32_t kScriptItems = 5;

@@ -18,9 +18,9 @@
 
 #include "destinations/statgraph/stgcomp.h"
 #include "destinations/statgraph/stglist.h"
-#include "host/expressions.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/parsing/expressions.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
 namespace {

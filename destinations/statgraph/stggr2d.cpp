@@ -13,7 +13,7 @@
 #include "destinations/statgraph/stglist.h"
 #include "destinations/statgraph/stgoption.h"
 #include "destinations/statgraph/stgstore.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 // Their bit numbers are part of every stored graph template.

@@ -10,9 +10,9 @@
 
 #include "destinations/statgraph/stgcomp.h"
 #include "destinations/statgraph/stglist.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/source_name.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/parsing/source_name.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/stglist.h"
 #include "destinations/statgraph/stgstore.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "hostcm/member_sink.h"
 #include "yol/include/yol_services.h"
 

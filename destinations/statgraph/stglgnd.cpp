@@ -11,7 +11,7 @@
 #include "destinations/statgraph/stglist.h"
 #include "destinations/statgraph/stgoption.h"
 #include "destinations/statgraph/stgstore.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 // Its bit number is part of every stored graph template.

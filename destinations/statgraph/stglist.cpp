@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "destinations/statgraph/classes.h"
-#include "host/expressions.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/parsing/expressions.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "hostcm/member_sink.h"
 #include "destinations/statgraph/stgelem.h"
 #include "yol/include/yol_services.h"

@@ -22,10 +22,10 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/itemstore.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
+#include "host/core/status.h"
 #include "hostcm/tagged_cursor.h"
 #include "yol/include/string_tables.h"
 
@@ -69,7 +69,7 @@ Status stg_restore_func_info(const StgReadSource& source, AttributeItem* value);
 Status stg_save_expr_info(const StgWriteTarget& target, const AttributeItem& value);
 Status stg_restore_expr_info(const StgReadSource& source, AttributeItem* value);
 
-// Copy routines for a list's `apply` (170; host/collection_list.h): the
+// Copy routines for a list's `apply` (170; host/collections/collection_list.h): the
 // element's record copied into the pool given with the call (a FuncInfo with
 // its arguments; an ExprInfo with a copy of its tree) and the copy added to
 // the target list.

@@ -13,7 +13,7 @@
 #include "destinations/statgraph/stgoption.h"
 #include "destinations/statgraph/stglist.h"
 #include "destinations/statgraph/stgstore.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 // The element name of each kind; the kind is part of every stored layout.

@@ -16,7 +16,7 @@
 #include "destinations/statgraph/stgoption.h"
 #include "destinations/statgraph/stgstore.h"
 #include "destinations/statgraph/stgvalue.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 // How an entry kind is written: its element, its first event, and whether

@@ -7,9 +7,9 @@
 
 #include "destinations/statgraph/stglist.h"
 #include "destinations/statgraph/stgvalue.h"
-#include "host/format_values.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "yol/include/template_element.h"
 

@@ -1,7 +1,7 @@
 // The plot family's shared methods: see stgplot.h.
 #include "destinations/statgraph/stgplot.h"
 
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr int16_t kLinesBit = 90;

@@ -9,7 +9,7 @@
 #include "destinations/statgraph/classes.h"
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/stgoption.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct PlotSpec {
   const char* class_name;    // "STGBANDPLOT"

@@ -5,7 +5,7 @@
 
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/stgvalue.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/colour_bytes.h"
 #include "yol/include/yol_services.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 #include "yol/include/string_manager.h"
 
 struct SchemeContext {

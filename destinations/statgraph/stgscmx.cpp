@@ -20,8 +20,8 @@
 #include "destinations/statgraph/stgoption.h"
 #include "destinations/statgraph/stgstore.h"
 #include "destinations/statgraph/stgvalue.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {

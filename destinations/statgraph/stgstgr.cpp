@@ -20,7 +20,7 @@
 
 #include <mutex>
 
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr const char* kVocabulary[] = {

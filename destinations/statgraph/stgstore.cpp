@@ -4,7 +4,7 @@
 #include "destinations/statgraph/classes.h"
 #include "destinations/statgraph/stgelem.h"
 #include "hostcm/member_sink.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/template_element.h"
 
 namespace {

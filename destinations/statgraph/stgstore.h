@@ -7,9 +7,9 @@
 #include <initializer_list>
 
 #include "destinations/statgraph/stglist.h"
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 
 // The end of a class level's `new` whose own part failed: the object made so
 // far is deleted (what it made goes with it), item 0 is cleared and the

@@ -9,8 +9,8 @@
 
 #include "destinations/statgraph/classes.h"
 #include "destinations/statgraph/stgelem.h"
-#include "host/format_values.h"
-#include "host/methods.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/include/style_element.h"
 #include "yol/include/yol_services.h"

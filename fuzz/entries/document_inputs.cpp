@@ -7,11 +7,11 @@
 #include "destinations/document/include/document_module.h"
 #include "fuzz/entries/file_inputs.h"
 #include "fuzz/entries/fuzz_session.h"
-#include "host/classes.h"
-#include "host/libraries.h"
-#include "host/library_names.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/stores/libraries.h"
+#include "host/stores/library_names.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

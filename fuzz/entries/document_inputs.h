@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct Object;
 

@@ -7,16 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "host/big_endian.h"
-#include "host/datasets.h"
-#include "host/encodings.h"
-#include "host/filerefs.h"
-#include "host/files.h"
-#include "host/graph_library.h"
-#include "host/printer_device.h"
-#include "host/libraries.h"
-#include "host/methods.h"
-#include "host/registry.h"
+#include "host/core/big_endian.h"
+#include "host/stores/datasets.h"
+#include "host/core/encodings.h"
+#include "host/stores/filerefs.h"
+#include "host/stores/files.h"
+#include "host/graphics/graph_library.h"
+#include "host/graphics/printer_device.h"
+#include "host/stores/libraries.h"
+#include "host/classes/methods.h"
+#include "host/stores/registry.h"
 #include "hostcm/translation_tables.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct Object;
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "fuzz/entries/fuzz_directory.h"
-#include "host/log.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/core/tasks.h"
 #include "support/class_builder.h"
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"

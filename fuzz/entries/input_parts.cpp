@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/big_endian.h"
+#include "host/core/big_endian.h"
 
 void split_input_parts(const uint8_t* data, size_t size, size_t kinds, uint8_t* switches, std::string_view* bytes,
                        bool* given) {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/itemstore.h"
-#include "host/status.h"
+#include "host/stores/itemstore.h"
+#include "host/core/status.h"
 
 template <size_t N>
 struct InputParts {

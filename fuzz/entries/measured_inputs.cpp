@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "destinations/measured/include/cell_texts.h"
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 
 namespace {
 constexpr uint8_t kKeepBlanks = 0x4;

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "fuzz/entries/input_parts.h"
-#include "host/methods.h"
-#include "host/collection_list.h"
-#include "host/collection_tree.h"
-#include "host/itemstore.h"
-#include "host/options.h"
-#include "host/selectors.h"
+#include "host/classes/methods.h"
+#include "host/collections/collection_list.h"
+#include "host/collections/collection_tree.h"
+#include "host/stores/itemstore.h"
+#include "host/core/options.h"
+#include "host/core/selectors.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/object_store.h"
 

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 // Makes the store WORK.FUZZ from the parts, then browses it as a store browser
 // does: the root's children, each child's records (information block, label,

@@ -6,10 +6,10 @@
 #include <span>
 
 #include "fuzz/entries/input_parts.h"
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "support/class_builder.h"
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"

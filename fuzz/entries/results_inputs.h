@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct Object;
 

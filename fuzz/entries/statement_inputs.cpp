@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/registry.h"
-#include "host/tasks.h"
-#include "host/tokens.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/stores/registry.h"
+#include "host/core/tasks.h"
+#include "host/parsing/tokens.h"
 #include "statement/quvyolt.h"
 #include "statement/server_link.h"
 #include "support/class_builder.h"

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 class StatementSession {
  public:

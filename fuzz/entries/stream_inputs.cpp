@@ -2,18 +2,18 @@
 
 #include "fuzz/entries/file_inputs.h"
 
-#include "host/big_endian.h"
-#include "host/methods.h"
+#include "host/core/big_endian.h"
+#include "host/classes/methods.h"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
-#include "host/classes.h"
-#include "host/files.h"
-#include "host/itemstore.h"
-#include "host/ids.h"
-#include "host/pools.h"
-#include "host/selectors.h"
+#include "host/classes/classes.h"
+#include "host/stores/files.h"
+#include "host/stores/itemstore.h"
+#include "host/core/ids.h"
+#include "host/core/pools.h"
+#include "host/core/selectors.h"
 #include "yol/formats/format_stream_values.h"
 #include "yol/formats/user_format.h"
 #include "yol/include/conditional_lists.h"

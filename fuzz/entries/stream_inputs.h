@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 
 struct Object;
 

@@ -6,9 +6,9 @@
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/interpreter/run_budget.h"
 #include "fuzz/entries/stream_inputs.h"
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "yol/include/template_element.h"
 
 namespace {

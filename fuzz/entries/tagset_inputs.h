@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct Object;
 

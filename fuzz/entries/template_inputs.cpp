@@ -3,9 +3,9 @@
 #include <span>
 #include <string_view>
 
-#include "host/keywords.h"
-#include "host/methods.h"
-#include "host/tokens.h"
+#include "host/core/keywords.h"
+#include "host/classes/methods.h"
+#include "host/parsing/tokens.h"
 #include "yol/include/parser_driver.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/xml_library.h"
+#include "host/xmllib/xml_library.h"
 
 namespace xml_inputs {
 inline Status read_record(void* context, const void* record) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <mutex>
 
-#include "host/log.h"
-#include "host/named_pointers.h"
+#include "host/core/log.h"
+#include "host/core/named_pointers.h"
 #include "host/remote/remote_host.h"
 #include "host/remote/remote_internal.h"
 

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string>
 
-#include "host/anchor.h"
-#include "host/classes.h"
-#include "host/log.h"
+#include "host/core/anchor.h"
+#include "host/classes/classes.h"
+#include "host/core/log.h"
 #include "host/remote/remote_host.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/status.h"
-#include "host/task_events.h"
-#include "host/tasks.h"
+#include "host/core/status.h"
+#include "host/core/task_events.h"
+#include "host/core/tasks.h"
 
 struct Session;
 

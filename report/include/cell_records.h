@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 #include "subs/include/zavl.h"
 #include "yol/include/string_manager.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "host/format_values.h"
-#include "host/ids.h"
+#include "host/formats/format_values.h"
+#include "host/core/ids.h"
 
 void CrosstabSample::reset() {
   options = CrosstabOptions{};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "destinations/generic/include/report/crosstab_cube.h"
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 
 struct CrosstabSample {
   CrosstabSample() { reset(); }

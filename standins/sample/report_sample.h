@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/report_cell_view.h"
+#include "host/services/report_cell_view.h"
 
 // A style record of the given name (cut to the record's room), no flags.
 StyleRecord report_style_named(std::string_view name);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "host/log.h"
-#include "host/tokens.h"
+#include "host/core/log.h"
+#include "host/parsing/tokens.h"
 
 namespace {
 namespace fs = std::filesystem;

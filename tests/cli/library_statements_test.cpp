@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/filerefs.h"
-#include "host/libraries.h"
+#include "host/stores/filerefs.h"
+#include "host/stores/libraries.h"
 #include "program_fixture.h"
 
 using testing_support::ProgramFixture;

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "host/options.h"
+#include "host/core/options.h"
 #include "program_fixture.h"
 
 using testing_support::ProgramFixture;

@@ -7,11 +7,11 @@
 
 #include "cli/program_run.h"
 #include "cli/statement_table.h"
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/options.h"
-#include "host/tasks.h"
-#include "host/titles.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/core/options.h"
+#include "host/core/tasks.h"
+#include "host/services/titles.h"
 
 namespace testing_support {
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "host/titles.h"
+#include "host/services/titles.h"
 #include "program_fixture.h"
 
 using testing_support::ProgramFixture;

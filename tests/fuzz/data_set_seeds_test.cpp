@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/entries/file_inputs.h"
-#include "host/datasets.h"
+#include "host/stores/datasets.h"
 #include "support/temp_libraries.h"
 
 using namespace testing_support;

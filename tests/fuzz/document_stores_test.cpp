@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz/entries/document_inputs.h"
-#include "host/itemstore.h"
-#include "host/log.h"
+#include "host/stores/itemstore.h"
+#include "host/core/log.h"
 #include "support/class_builder.h"
 #include "support/temp_libraries.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz/entries/node_inputs.h"
-#include "host/big_endian.h"
-#include "host/itemstore.h"
+#include "host/core/big_endian.h"
+#include "host/stores/itemstore.h"
 #include "support/scratch_member.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "fuzz/entries/results_inputs.h"
-#include "host/itemstore.h"
-#include "host/log.h"
+#include "host/stores/itemstore.h"
+#include "host/core/log.h"
 #include "support/class_builder.h"
 #include "support/scratch_member.h"
 #include "yol/output/results/results_records.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 
 namespace {
 constexpr int16_t kValueId = 544;  // any ids: a value keeps the id it came with

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 
 namespace {
 

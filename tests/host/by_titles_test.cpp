@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/by_titles.h"
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/services/by_titles.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "support/class_builder.h"
 
 using namespace testing_support;

@@ -1,13 +1,13 @@
 // Catalog and entry handles: dotted names, the open-write-close order, and
 // what is refused before anything is stored.
-#include "host/catalog_entries.h"
+#include "host/stores/catalog_entries.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/libraries.h"
+#include "host/stores/libraries.h"
 #include "support/temp_libraries.h"
 
 namespace {

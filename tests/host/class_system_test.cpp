@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "host/classes.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "support/class_builder.h"
 
 using namespace testing_support;

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/collection_list.h"
-#include "host/collection_set.h"
-#include "host/collection_tree.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/ids.h"
-#include "host/ids_graphs.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/collections/collection_list.h"
+#include "host/collections/collection_set.h"
+#include "host/collections/collection_tree.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
+#include "host/core/ids_graphs.h"
+#include "host/core/tasks.h"
 
 namespace {
 class Collections : public ::testing::Test {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
-#include "host/itemstore.h"
-#include "host/itemstore_db.h"
-#include "host/libraries.h"
-#include "host/library_names.h"
-#include "host/registry.h"
-#include "host/registry_db.h"
+#include "host/stores/files.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/itemstore_db.h"
+#include "host/stores/libraries.h"
+#include "host/stores/library_names.h"
+#include "host/stores/registry.h"
+#include "host/stores/registry_db.h"
 #include "support/commit_kill_loop.h"
 #include "support/temp_libraries.h"
 

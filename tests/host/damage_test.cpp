@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "host/datasets_internal.h"
-#include "host/files.h"
-#include "host/itemstore.h"
-#include "host/itemstore_db.h"
-#include "host/libraries.h"
-#include "host/library_names.h"
-#include "host/log.h"
-#include "host/registry.h"
-#include "host/registry_db.h"
-#include "host/sqlite_db.h"
+#include "host/stores/datasets_internal.h"
+#include "host/stores/files.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/itemstore_db.h"
+#include "host/stores/libraries.h"
+#include "host/stores/library_names.h"
+#include "host/core/log.h"
+#include "host/stores/registry.h"
+#include "host/stores/registry_db.h"
+#include "host/stores/sqlite_db.h"
 #include "support/temp_libraries.h"
 
 namespace {

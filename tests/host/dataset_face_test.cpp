@@ -2,7 +2,7 @@
 // paths), options read into it, variables bound by address and by offset,
 // lists of a data set kept open, every call's refusals, and a failed write
 // that leaves the previous version.
-#include "host/dataset_face.h"
+#include "host/stores/dataset_face.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/format_values.h"
-#include "host/log.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
 #include "support/data_set_reader.h"
 #include "tests/host/itemstore_fixture.h"
 

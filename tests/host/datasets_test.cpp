@@ -10,9 +10,9 @@
 #include <fstream>
 #include <functional>
 
-#include "host/datasets.h"
-#include "host/format_values.h"
-#include "host/log.h"
+#include "host/stores/datasets.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
 #include "tests/host/itemstore_fixture.h"
 #include "tests/support/commit_kill_loop.h"
 #include "tests/support/crash_child.h"

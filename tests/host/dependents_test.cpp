@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "support/class_builder.h"
 
 using namespace testing_support;

@@ -1,9 +1,9 @@
 // The default picture is a PNG the image library reads, made once.
-#include "host/device_default_picture.h"
+#include "host/graphics/device_default_picture.h"
 
 #include <gtest/gtest.h>
 
-#include "host/image_module.h"
+#include "host/graphics/image_module.h"
 
 namespace {
 

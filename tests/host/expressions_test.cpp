@@ -1,4 +1,4 @@
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/pools.h"
-#include "host/tokens.h"
+#include "host/core/pools.h"
+#include "host/parsing/tokens.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The fault-injection hooks and the invariant check.
-#include "host/faults.h"
+#include "host/core/faults.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "host/anchor.h"
-#include "host/assert.h"
-#include "host/log.h"
-#include "host/memory_check.h"
-#include "host/pools.h"
+#include "host/core/anchor.h"
+#include "host/core/assert.h"
+#include "host/core/log.h"
+#include "host/core/memory_check.h"
+#include "host/core/pools.h"
 #include "support/failure_loop.h"
 
 using namespace testing_support;

@@ -19,14 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "host/cairo_device.h"
-#include "host/device_driver.h"
-#include "host/draw_device.h"
-#include "host/font_device.h"
-#include "host/image_module.h"
-#include "host/options.h"
-#include "host/pdfmark.h"
-#include "host/printer_device.h"
+#include "host/graphics/cairo_device.h"
+#include "host/graphics/device_driver.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/font_device.h"
+#include "host/graphics/image_module.h"
+#include "host/core/options.h"
+#include "host/graphics/pdfmark.h"
+#include "host/graphics/printer_device.h"
 #include "support/consumers.h"
 #include "support/crash_child.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "host/encodings.h"
-#include "host/faults.h"
-#include "host/filerefs.h"
-#include "host/token_track.h"
+#include "host/core/encodings.h"
+#include "host/core/faults.h"
+#include "host/stores/filerefs.h"
+#include "host/parsing/token_track.h"
 
 namespace {
 constexpr char kDisk[8] = {'D', 'I', 'S', 'K', ' ', ' ', ' ', ' '};

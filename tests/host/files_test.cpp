@@ -1,4 +1,4 @@
-#include "host/files.h"
+#include "host/stores/files.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/sqlite_db.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/stores/sqlite_db.h"
 #include "support/temp_libraries.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/filerefs.h"
+#include "host/stores/filerefs.h"
 
 namespace flat_file_writes_test {
 namespace fs = std::filesystem;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/format_digits.h"
-#include "host/format_names.h"
-#include "host/format_values.h"
+#include "host/formats/format_digits.h"
+#include "host/formats/format_names.h"
+#include "host/formats/format_values.h"
 
 namespace {
 

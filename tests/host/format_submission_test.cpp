@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "host/format_procedure.h"
-#include "host/format_submission.h"
-#include "host/log.h"
+#include "host/services/format_procedure.h"
+#include "host/services/format_submission.h"
+#include "host/core/log.h"
 #include "support/temp_libraries.h"
 
 namespace {

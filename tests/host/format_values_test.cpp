@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "host/format_names.h"
-#include "host/format_values.h"
+#include "host/formats/format_names.h"
+#include "host/formats/format_values.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/formats.h"
+#include "host/formats/formats.h"
 
 #include <gtest/gtest.h>
 

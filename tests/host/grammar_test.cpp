@@ -1,12 +1,12 @@
-#include "host/grammar.h"
-#include "host/source_name.h"
+#include "host/parsing/grammar.h"
+#include "host/parsing/source_name.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 

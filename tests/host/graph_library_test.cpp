@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "host/big_endian.h"
-#include "host/draw_device.h"
-#include "host/files.h"
-#include "host/graph_library.h"
-#include "host/libraries.h"
-#include "host/narrowing.h"
-#include "host/printer_device.h"
+#include "host/core/big_endian.h"
+#include "host/graphics/draw_device.h"
+#include "host/stores/files.h"
+#include "host/graphics/graph_library.h"
+#include "host/stores/libraries.h"
+#include "host/core/narrowing.h"
+#include "host/graphics/printer_device.h"
 #include "support/temp_libraries.h"
 
 namespace {

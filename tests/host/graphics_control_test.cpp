@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "host/graphics_control.h"
-#include "host/tasks.h"
+#include "host/graphics/graphics_control.h"
+#include "host/core/tasks.h"
 
 namespace {
 

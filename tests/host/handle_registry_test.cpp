@@ -1,4 +1,4 @@
-#include "host/handle_registry.h"
+#include "host/stores/handle_registry.h"
 
 #include <gtest/gtest.h>
 

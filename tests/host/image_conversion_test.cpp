@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "host/image_module.h"
-#include "host/image_palette.h"
-#include "host/image_writers.h"
+#include "host/graphics/image_module.h"
+#include "host/graphics/image_palette.h"
+#include "host/graphics/image_writers.h"
 #include "support/consumers.h"
 #include "support/failure_loop.h"
 

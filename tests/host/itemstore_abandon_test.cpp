@@ -1,6 +1,6 @@
 // Closing a writing handle with mode 2 rolls back the store's whole open write
 // transaction: what was written below it, and by nested handles, is not kept.
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "itemstore_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "tests/host/itemstore_fixture.h"
 #include "tests/support/crash_child.h"
 

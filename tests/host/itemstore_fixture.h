@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/itemstore.h"
-#include "host/libraries.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/libraries.h"
 #include "support/temp_libraries.h"
 
 class ItemStoreTest : public ::testing::Test {

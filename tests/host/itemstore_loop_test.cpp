@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "support/failure_loop.h"
 #include "support/temp_libraries.h"
 

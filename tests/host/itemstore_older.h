@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sqlite_db.h"
+#include "host/stores/sqlite_db.h"
 
 namespace itemstore_older {
 

@@ -3,7 +3,7 @@
 // and record by record as they were written.
 #include <string>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "itemstore_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/itemstore.h"
-#include "host/itemstore_db.h"
-#include "host/library_names.h"
-#include "host/sqlite_db.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/itemstore_db.h"
+#include "host/stores/library_names.h"
+#include "host/stores/sqlite_db.h"
 #include "itemstore_fixture.h"
 #include "itemstore_older.h"
 

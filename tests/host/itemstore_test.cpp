@@ -1,4 +1,4 @@
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Deleting, moving and copying items of item stores.
 #include <gtest/gtest.h>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "tests/host/itemstore_fixture.h"
 
 namespace {

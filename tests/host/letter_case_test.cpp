@@ -1,4 +1,4 @@
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/datasets.h"
-#include "host/libraries.h"
-#include "host/library_engine.h"
+#include "host/classes/classes.h"
+#include "host/stores/datasets.h"
+#include "host/stores/libraries.h"
+#include "host/stores/library_engine.h"
 #include "support/temp_libraries.h"
 
 namespace {

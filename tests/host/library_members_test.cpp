@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "host/itemstore.h"
-#include "host/libraries.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/libraries.h"
 #include "tests/host/itemstore_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "host/macros.h"
-#include "host/tokens.h"
+#include "host/parsing/macros.h"
+#include "host/parsing/tokens.h"
 
 namespace {
 class Macros : public ::testing::Test {

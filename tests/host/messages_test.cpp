@@ -1,4 +1,4 @@
-#include "host/messages.h"
+#include "host/core/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 

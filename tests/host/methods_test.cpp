@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 
 namespace {
 

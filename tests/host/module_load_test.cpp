@@ -10,9 +10,9 @@
 #include <string>
 
 #include "dsup/module_frame.h"
-#include "host/classes.h"
-#include "host/log.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/log.h"
+#include "host/core/tasks.h"
 
 namespace {
 // The record a module's entry returns names the module it came from.

@@ -1,11 +1,11 @@
-#include "host/names.h"
+#include "host/parsing/names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/core/options.h"
 
 namespace {
 

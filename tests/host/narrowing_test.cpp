@@ -1,12 +1,12 @@
-#include "host/narrowing.h"
+#include "host/core/narrowing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "host/ids.h"
-#include "host/log.h"
+#include "host/core/ids.h"
+#include "host/core/log.h"
 
 namespace {
 

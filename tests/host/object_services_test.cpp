@@ -2,9 +2,9 @@
 // (the request named in a message) and xalpnam (the running procedure).
 #include <gtest/gtest.h>
 
-#include "host/log.h"
-#include "host/object_services.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/classes/object_services.h"
+#include "host/core/tasks.h"
 #include "support/class_builder.h"
 
 using namespace testing_support;

@@ -1,12 +1,12 @@
-#include "host/pack.h"
+#include "host/stores/pack.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <vector>
 
-#include "host/itemstore.h"
-#include "host/vector_sink.h"
+#include "host/stores/itemstore.h"
+#include "host/core/vector_sink.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;

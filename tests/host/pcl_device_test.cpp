@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "host/cairo_device.h"
-#include "host/draw_device.h"
-#include "host/font_device.h"
-#include "host/options.h"
-#include "host/pcl_raster.h"
-#include "host/printer_device.h"
+#include "host/graphics/cairo_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/font_device.h"
+#include "host/core/options.h"
+#include "host/graphics/pcl_raster.h"
+#include "host/graphics/printer_device.h"
 #include "support/consumers.h"
 #include "support/pcl_reader.h"
 

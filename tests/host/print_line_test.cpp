@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "host/log.h"
-#include "host/print.h"
-#include "host/print_file.h"
-#include "host/print_line.h"
+#include "host/core/log.h"
+#include "host/services/print.h"
+#include "host/services/print_file.h"
+#include "host/services/print_line.h"
 
 namespace {
 

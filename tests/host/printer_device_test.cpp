@@ -1,6 +1,6 @@
 // The printer device stand-in: colours asked of a device by number, and the
 // host printer device's name with or without an open device.
-#include "host/printer_device.h"
+#include "host/graphics/printer_device.h"
 
 #include <gtest/gtest.h>
 

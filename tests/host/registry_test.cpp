@@ -1,4 +1,4 @@
-#include "host/registry.h"
+#include "host/stores/registry.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/libraries.h"
+#include "host/stores/libraries.h"
 #include "support/temp_libraries.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "host/named_pointers.h"
-#include "host/results_channel.h"
-#include "host/task_events.h"
-#include "host/tasks.h"
+#include "host/core/named_pointers.h"
+#include "host/services/results_channel.h"
+#include "host/core/task_events.h"
+#include "host/core/tasks.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "host/anchor.h"
-#include "host/encodings.h"
-#include "host/text_services.h"
+#include "host/core/anchor.h"
+#include "host/core/encodings.h"
+#include "host/services/text_services.h"
 
 namespace {
 

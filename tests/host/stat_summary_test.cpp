@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/datasets.h"
-#include "host/ids.h"
-#include "host/methods.h"
-#include "host/summary_statistics.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/stores/datasets.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
+#include "host/statistics/summary_statistics.h"
+#include "host/core/tasks.h"
 #include "support/failure_loop.h"
 #include "support/temp_libraries.h"
 

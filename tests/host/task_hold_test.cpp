@@ -2,7 +2,7 @@
 // the outermost hold, and is served then; a task not held is served at once.
 #include <gtest/gtest.h>
 
-#include "host/task_hold.h"
+#include "host/core/task_hold.h"
 
 namespace {
 

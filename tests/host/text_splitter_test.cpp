@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/text_splitter.h"
+#include "host/services/text_splitter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/tokens.h"
+#include "host/parsing/tokens.h"
 
 namespace {
 // Every token of a text as "kind:text", kinds w n s x (word, number, string, special).

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/status.h"
+#include "host/core/status.h"
 #include "hostcm/strings.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/status.h"
+#include "host/core/status.h"
 #include "hostcm/strings.h"
 
 namespace {

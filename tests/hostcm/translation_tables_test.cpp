@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/files.h"
-#include "host/libraries.h"
+#include "host/stores/files.h"
+#include "host/stores/libraries.h"
 
 namespace {
 namespace fs = std::filesystem;

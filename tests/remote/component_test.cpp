@@ -6,9 +6,9 @@
 #include <cstring>
 #include <thread>
 
-#include "host/named_pointers.h"
-#include "host/remote_comm.h"
-#include "host/results.h"
+#include "host/core/named_pointers.h"
+#include "host/remote/remote_comm.h"
+#include "host/services/results.h"
 #include "remote_fixture.h"
 #include "yol/include/results_message.h"
 

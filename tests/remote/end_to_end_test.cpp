@@ -12,12 +12,12 @@
 
 #include "cli/program_run.h"
 #include "cli/statement_table.h"
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/options.h"
-#include "host/remote_comm.h"
-#include "host/results.h"
-#include "host/titles.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/core/options.h"
+#include "host/remote/remote_comm.h"
+#include "host/services/results.h"
+#include "host/services/titles.h"
 #include "remote_fixture.h"
 #include "yol/include/results_message.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/named_pointers.h"
+#include "host/core/named_pointers.h"
 #include "remote/include/yolx_kernel.h"
 #include "remote_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/remote/remote_host.h"
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 #include "remote/include/yolx.h"
 
 namespace remote_test {

@@ -4,8 +4,8 @@
 // lends them again, and when the client goes.
 #include <vector>
 
-#include "host/faults.h"
-#include "host/pools.h"
+#include "host/core/faults.h"
+#include "host/core/pools.h"
 #include "report/bi_client.h"
 #include "report/client_body_style.h"
 #include "report_fixture.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <random>
 
-#include "host/faults.h"
+#include "host/core/faults.h"
 #include "report_fixture.h"
 
 using namespace testing_support;

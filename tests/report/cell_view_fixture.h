@@ -7,10 +7,10 @@
 #include <functional>
 #include <map>
 
-#include "host/report_expression.h"
-#include "host/report_service.h"
+#include "host/services/report_expression.h"
+#include "host/services/report_service.h"
 #include "report/include/cell_view.h"
-#include "host/report_records.h"
+#include "host/services/report_records.h"
 #include "report_fixture.h"
 #include "yol/include/data_records.h"
 #include "yol/include/output_interface.h"

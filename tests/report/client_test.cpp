@@ -2,7 +2,7 @@
 // proxies, one client and one adapter of each class at a time, local frames,
 // the current section, margins and transcoding.
 #include "client_fixture.h"
-#include "host/encodings.h"
+#include "host/core/encodings.h"
 
 using namespace testing_support;
 

@@ -2,9 +2,9 @@
 // pieces logged under "-bidebug", and model texts that cannot go into the
 // source as they stand.
 #include "client_fixture.h"
-#include "host/format_procedure.h"
-#include "host/log.h"
-#include "host/options.h"
+#include "host/services/format_procedure.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
 #include "support/temp_libraries.h"
 
 using namespace testing_support;

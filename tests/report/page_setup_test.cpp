@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "client_fixture.h"
-#include "host/options.h"
+#include "host/core/options.h"
 #include "report/client_options.h"
 
 using namespace testing_support;

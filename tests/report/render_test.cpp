@@ -2,8 +2,8 @@
 // what the report became; titles, footnotes and host options come back as
 // they were, also after a failure.
 #include "client_fixture.h"
-#include "host/options.h"
-#include "host/titles.h"
+#include "host/core/options.h"
+#include "host/services/titles.h"
 #include "yol/include/yol_services.h"
 
 using namespace testing_support;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "destinations/oda/quvoda.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "report/cell_collection.h"
 #include "report/quvyolbi.h"
 #include "support/yol_session.h"

@@ -1,6 +1,6 @@
 // Style translation: rule texts and model styles become style attributes.
 #include "client_fixture.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "report/style_properties.h"
 
 using namespace testing_support;

@@ -18,8 +18,8 @@
 
 #include "client_fixture.h"
 #include "destinations/document/quvdoc.h"
-#include "host/itemstore_handles.h"
-#include "host/report_records.h"
+#include "host/stores/itemstore_handles.h"
+#include "host/services/report_records.h"
 #include "report/table_adapter.h"
 #include "report/table_render.h"
 #include "shipped/shipped_store.h"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "host/graph_library.h"
+#include "host/graphics/graph_library.h"
 #include "table_adapter_fixture.h"
 
 namespace testing_support {

@@ -3,8 +3,8 @@
 // staged record by record and read back a record group at a time.
 #include <cmath>
 
-#include "host/datasets.h"
-#include "host/libraries.h"
+#include "host/stores/datasets.h"
+#include "host/stores/libraries.h"
 
 #include "table_adapter_fixture.h"
 

@@ -2,7 +2,7 @@
 // reader prints what it was given.
 #include <algorithm>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "selftest_fixture.h"
 
 namespace testing_support {

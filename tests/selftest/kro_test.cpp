@@ -2,9 +2,9 @@
 // coordinates, text boxes at their edges, and every host service that fails.
 #include <algorithm>
 
-#include "host/draw_device.h"
-#include "host/printer_easel.h"
-#include "host/window_env.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/printer_easel.h"
+#include "host/graphics/window_env.h"
 #include "selftest/kro_boxes.h"
 #include "selftest_fixture.h"
 

@@ -3,7 +3,7 @@
 // line per column type, and the kept-rows member.
 #include <cstring>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "selftest/reader_state.h"
 #include "selftest_fixture.h"
 #include "support/class_builder.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "selftest/quvyolte.h"
 #include "yol/persist/persist_fixture.h"
 

@@ -1,7 +1,7 @@
 // TEST.YOLTEST through the allocation-failure loop: its new, its registration
 // as a reader of a data object with a delivery of rows, and its delete, with
 // every allocation failing in turn.
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "selftest/quvyolte.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"

@@ -1,8 +1,8 @@
 // The yol group's dispatch: a word, then nothing or one digit; names that fit
 // no case are a note and no failure. Cases that need no output manager show
 // which one ran.
-#include "host/macros.h"
-#include "host/tokens.h"
+#include "host/parsing/macros.h"
+#include "host/parsing/tokens.h"
 #include "selftest_fixture.h"
 
 namespace testing_support {

@@ -3,8 +3,8 @@
 // that does not exist is the case's failure, and the next case still runs.
 #include <cstring>
 
-#include "host/datasets.h"
-#include "host/format_values.h"
+#include "host/stores/datasets.h"
+#include "host/formats/format_values.h"
 #include "selftest_fixture.h"
 
 namespace testing_support {

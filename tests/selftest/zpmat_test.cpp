@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/print.h"
-#include "host/print_file.h"
-#include "host/print_line.h"
+#include "host/core/options.h"
+#include "host/services/print.h"
+#include "host/services/print_file.h"
+#include "host/services/print_line.h"
 #include "selftest/zpmat.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "host/classes.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "shipped/shipped_store.h"
 #include "support/failure_loop.h"
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"

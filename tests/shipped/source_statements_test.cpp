@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/tokens.h"
+#include "host/parsing/tokens.h"
 #include "shipped/source_statements.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "host/classes.h"
-#include "host/ids.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/report_cell_view.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/ids.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/services/report_cell_view.h"
+#include "host/core/tasks.h"
 #include "standins/report_cell_view.h"
 #include "support/class_builder.h"
 #include "yol/include/output_interface.h"

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/ids.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/classes.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "standins/report_classes.h"
 #include "standins/report_crossing_gen.h"
-#include "host/report_records.h"
-#include "host/tasks.h"
+#include "host/services/report_records.h"
+#include "host/core/tasks.h"
 #include "support/failure_loop.h"
 
 namespace {

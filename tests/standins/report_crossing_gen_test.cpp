@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/ids.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/core/ids.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "standins/report_crossing_gen.h"
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 #include "support/failure_loop.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/datasets.h"
-#include "host/ids.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/stores/datasets.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
 #include "standins/report_classes.h"
-#include "host/report_records.h"
-#include "host/report_service.h"
-#include "host/tasks.h"
+#include "host/services/report_records.h"
+#include "host/services/report_service.h"
+#include "host/core/tasks.h"
 #include "support/failure_loop.h"
 #include "support/temp_libraries.h"
 

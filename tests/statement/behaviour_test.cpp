@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "host/faults.h"
-#include "host/pools.h"
+#include "host/core/faults.h"
+#include "host/core/pools.h"
 #include "statement_fixture.h"
 
 namespace statement_test {

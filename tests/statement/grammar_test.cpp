@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/grammar.h"
+#include "host/parsing/grammar.h"
 #include "statement/statement_grammar.h"
 
 TEST(StatementGrammar, IsLL1) {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tokens.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/parsing/tokens.h"
 #include "statement/quvyolt.h"
 #include "statement/server_link.h"
 #include "statement/statement_data.h"
-#include "host/registry.h"
+#include "host/stores/registry.h"
 #include "support/class_builder.h"
 #include "support/temp_libraries.h"
 #include "yol/core/setups.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
 
 namespace testing_support {
 

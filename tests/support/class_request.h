@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 namespace testing_support {
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "host/faults.h"
+#include "host/core/faults.h"
 
 namespace testing_support {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/datasets.h"
-#include "host/format_values.h"
+#include "host/stores/datasets.h"
+#include "host/formats/format_values.h"
 
 namespace testing_support {
 

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/graphics_control.h"
-#include "host/log.h"
+#include "host/graphics/graphics_control.h"
+#include "host/core/log.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "yol/include/routing_records.h"

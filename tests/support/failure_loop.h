@@ -1,7 +1,7 @@
 // The allocation-failure loop: runs an operation with its Nth pool allocation
 // failing, for N = 1, 2, 3 ... until the operation gets through without
 // reaching the Nth, then does the same with the Nth item-store write failing
-// (host/faults.h). After each injected failure it checks that
+// (host/core/faults.h). After each injected failure it checks that
 //   - the operation answered a failure status (negative: never 0, never a note),
 //     unless the row says it absorbs some failures by design;
 //   - no pool block made by the operation is left behind (unless the case says
@@ -46,10 +46,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/faults.h"
-#include "host/pools.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/faults.h"
+#include "host/core/pools.h"
+#include "host/core/status.h"
 
 namespace testing_support {
 

@@ -14,7 +14,7 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace testing_support {
 

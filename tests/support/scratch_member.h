@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 
 namespace testing_support {
 

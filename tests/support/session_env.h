@@ -4,7 +4,7 @@
 // Everything goes with the object, classes included, so each attempt builds
 // its classes again.
 #pragma once
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 #include "support/yol_session.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/setups.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "host/libraries.h"
+#include "host/stores/libraries.h"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "host/sanitizer_suppressions.h"
+#include "host/core/sanitizer_suppressions.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <string_view>
 
-#include "host/attribute.h"
-#include "host/ids.h"
+#include "host/core/attribute.h"
+#include "host/core/ids.h"
 #include "support/class_builder.h"
 #include "yol/include/yol_object.h"
 

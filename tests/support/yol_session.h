@@ -5,9 +5,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "host/log.h"
-#include "host/results.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/services/results.h"
+#include "host/core/tasks.h"
 #include "support/class_builder.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/setups.h"

@@ -6,8 +6,8 @@
 // keeps its blocks to the task's end), so blocks may stay; ASan checks the rest.
 #include <gtest/gtest.h>
 
-#include "host/procedure_frame.h"
-#include "host/tokens.h"
+#include "host/services/procedure_frame.h"
+#include "host/parsing/tokens.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"

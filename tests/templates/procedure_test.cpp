@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/procedure_frame.h"
-#include "host/tokens.h"
+#include "host/core/log.h"
+#include "host/services/procedure_frame.h"
+#include "host/parsing/tokens.h"
 #include "support/class_builder.h"
 #include "support/session_env.h"
 #include "templates/quvtempl.h"

@@ -1,7 +1,7 @@
 // The allocation-failure loop over the XML classes (see support/failure_loop.h):
 // each class's whole life, its main methods in between. A failure answers a
 // status and leaves nothing behind; the reader's task ends with its object.
-#include "host/ids_graphs.h"
+#include "host/core/ids_graphs.h"
 #include "support/failure_loop.h"
 #include "tests/yol/output/manager_fixture.h"
 #include "xml/quvdsi.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/ids_graphs.h"
+#include "host/core/ids_graphs.h"
 #include "tests/yol/output/manager_fixture.h"
 #include "xml/quvdsi.h"
 #include "xml/xml_objects.h"

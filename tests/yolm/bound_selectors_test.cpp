@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "host/host_classes.h"
+#include "host/classes/host_classes.h"
 #include "standins/standins.h"
-#include "host/ids.h"
+#include "host/core/ids.h"
 #include "yol/core/setups.h"
 #include "yolm/quvyolm.h"
 
@@ -28,11 +28,11 @@ TEST(BoundSelectors, EveryClassOfEveryModuleBindsOnlyNamedSelectors) {
   std::string unnamed;
   for (int32_t s : bound)
     if (!selector_name(s)) unnamed += " " + std::to_string(s);
-  EXPECT_EQ(unnamed, "") << "bound without a name in host/ids.def";
+  EXPECT_EQ(unnamed, "") << "bound without a name in host/core/ids.def";
   std::string unnamed_attributes;
   for (int32_t a : host_bound_accessors())
     if (!attribute_id_name(a)) unnamed_attributes += " " + std::to_string(a);
-  EXPECT_EQ(unnamed_attributes, "") << "accessor without an attribute name in host/ids.def";
+  EXPECT_EQ(unnamed_attributes, "") << "accessor without an attribute name in host/core/ids.def";
   host_classes_reset();
 }
 

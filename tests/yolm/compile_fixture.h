@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "support/class_builder.h"
 #include "yol/include/source_codes.h"
-#include "host/tokens.h"
+#include "host/parsing/tokens.h"
 #include "writer_fixture.h"
 #include "yol/include/parser_driver.h"
 

@@ -2,8 +2,8 @@
 // module builds it: parent TEMPLATE.TEMPLATE, the event level's data, and the
 // template compiler named second, whose set-up binds the compile methods.
 #pragma once
-#include "host/classes.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "yol/include/event_records.h"
 
 namespace testing_support {

@@ -9,10 +9,10 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
-#include "host/keywords.h"
+#include "host/core/keywords.h"
 #include "event_fixture.h"
-#include "host/expressions.h"
-#include "host/pools.h"
+#include "host/parsing/expressions.h"
+#include "host/core/pools.h"
 #include "yol/include/string_manager.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/itemstore.h"
-#include "host/macros.h"
-#include "host/pools.h"
+#include "host/stores/itemstore.h"
+#include "host/parsing/macros.h"
+#include "host/core/pools.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/methods.h"
-#include "host/log.h"
+#include "host/classes/methods.h"
+#include "host/core/log.h"
 #include "yol/include/template_element.h"
 #include "yolm/quvyolm.h"
 

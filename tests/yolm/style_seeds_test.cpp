@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/big_endian.h"
-#include "host/expressions.h"
+#include "host/core/big_endian.h"
+#include "host/parsing/expressions.h"
 #include "tests/yol/styles/style_fixture.h"
 #include "yol/styles/style_internal.h"
 #include "yolm/quvyolm.h"

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "host/expressions.h"
-#include "host/options.h"
+#include "host/parsing/expressions.h"
+#include "host/core/options.h"
 #include "support/class_builder.h"
 #include "tests/yol/styles/style_fixture.h"
 #include "yol/styles/style_internal.h"

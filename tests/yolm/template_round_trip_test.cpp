@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/expressions.h"
-#include "host/pools.h"
+#include "host/parsing/expressions.h"
+#include "host/core/pools.h"
 #include "writer_fixture.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/template_column.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "support/class_builder.h"
 #include "writer_fixture.h"
 #include "yol/include/string_tables.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/template_column.h"
 #include "yol/include/template_element.h"

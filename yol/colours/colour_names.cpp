@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/graphics.h"
-#include "host/tasks.h"
+#include "host/graphics/graphics.h"
+#include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/colours/colour_tables.h"
 #include "yol/colours/colours.h"

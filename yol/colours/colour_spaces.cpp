@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/messages.h"
+#include "host/core/messages.h"
 #include "yol/colours/colours.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/assert.h"
-#include "host/anchor.h"
-#include "host/format_values.h"
-#include "host/log.h"
-#include "host/registry.h"
-#include "host/tasks.h"
+#include "host/core/assert.h"
+#include "host/core/anchor.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
+#include "host/stores/registry.h"
+#include "host/core/tasks.h"
 #include "hostcm/strings.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/anchor.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/ids.h"
+#include "host/core/anchor.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/ids.h"
 #include "yol/core/graphics_switch.h"
 #include "yol/core/preference_words.h"
 #include "yol/core/preferences.h"

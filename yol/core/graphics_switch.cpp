@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "host/assert.h"
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/ids.h"
+#include "host/core/assert.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/ids.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

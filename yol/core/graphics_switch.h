@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct SessionControlBlock;
 

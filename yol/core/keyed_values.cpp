@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/ids.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/ids.h"
 
 namespace {
 // Parent links are set by callers; a chain that loops back must still end.

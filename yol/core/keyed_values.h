@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/core/status.h"
 
 // The text key under which an associative object keeps the object that a
 // lookup following parents consults next.

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/encodings.h"
-#include "host/letter_case.h"
-#include "host/ids.h"
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/core/encodings.h"
+#include "host/core/letter_case.h"
+#include "host/core/ids.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/preference_words.h"
 #include "yol/core/preferences.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/attribute.h"
-#include "host/registry.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/stores/registry.h"
+#include "host/core/status.h"
 
 struct Pool;
 struct PreferenceEntry;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/messages.h"
+#include "host/core/messages.h"
 #include "hostcm/strings.h"
 #include "yol/core/preferences.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/registry.h"
+#include "host/stores/registry.h"
 
 // The text of a message of table 580 ("" when the catalog has none).
 std::string_view preference_word(int32_t message);

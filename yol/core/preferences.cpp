@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/preference_values.h"

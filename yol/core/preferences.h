@@ -48,9 +48,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/registry.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/stores/registry.h"
+#include "host/core/status.h"
 
 struct Pool;
 struct PreferenceList;

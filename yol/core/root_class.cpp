@@ -4,7 +4,7 @@
 // Building the class installs the writer of every module's method trace lines.
 #include "yol/include/yol_object.h"
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/core/setups.h"
 #include "yol/core/tracing.h"
 #include "yol/include/control_blocks.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dsup/module_frame.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 YOL_EXPORT Status quvyol(int32_t flag, ClassRequest** request);
 // Every (package, class) the entry answers, for tests that build them all.

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/anchor.h"
-#include "host/log.h"
+#include "host/core/anchor.h"
+#include "host/core/log.h"
 #include "hostcm/strings.h"
 
 namespace {

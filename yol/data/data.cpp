@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/print.h"
-#include "host/tasks.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/services/print.h"
+#include "host/core/tasks.h"
 #include "yol/core/setups.h"
 #include "yol/core/tracing.h"
 #include "yol/data/data_best.h"

@@ -10,9 +10,9 @@
 // begun by `flushit` before any row) still ends with `term`.
 #include <cstring>
 
-#include "host/itemstore.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/stores/itemstore.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/data/data_best.h"
 #include "yol/data/data_object.h"
 #include "yol/include/string_services.h"

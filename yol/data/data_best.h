@@ -2,7 +2,7 @@
 // delivery pass, the spill of the rows into a temporary store and their
 // replay at `term`.
 #pragma once
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // Measures the current buffer for every column with a best-format method.
 Status data_best_step(Object* self, int32_t mode);

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/datasets.h"
-#include "host/format_values.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/stores/datasets.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/core/keyed_values.h"
 #include "yol/core/tracing.h"
 #include "yol/data/data_object.h"

@@ -1,9 +1,9 @@
 // The statuses of the data objects (their selectors and attribute ids are in
-// host/ids.def).
+// host/core/ids.def).
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 namespace datastatus {
 constexpr Status no_name = st::make(0x80122006u);            // no unique column name could be made

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/data/data_ids.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_manager.h"

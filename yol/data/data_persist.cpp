@@ -14,11 +14,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/itemstore.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/type_names.h"
+#include "host/stores/itemstore.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/type_names.h"
 #include "yol/core/keyed_values.h"
 #include "yol/core/tracing.h"
 #include "yol/data/data_object.h"

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 
 namespace datastatus {
 constexpr Status no_source = st::make(0x8000802Au);  // start_source or replay with nothing bound

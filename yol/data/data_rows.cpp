@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/assert.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/selectors.h"
+#include "host/core/assert.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/selectors.h"
 #include "yol/core/tracing.h"
 #include "yol/data/data_best.h"
 #include "yol/data/data_object.h"

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "host/assert.h"
-#include "host/conditions.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/selectors.h"
+#include "host/core/assert.h"
+#include "host/core/conditions.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/selectors.h"
 #include "yol/core/tracing.h"
 #include "yol/data/data_best.h"
 #include "yol/data/data_object.h"

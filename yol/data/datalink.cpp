@@ -5,8 +5,8 @@
 // rather than cut, so what is read back is always what was given.
 #include <cstring>
 
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/core/setups.h"
 #include "yol/core/tracing.h"
 #include "yol/data/data_object.h"

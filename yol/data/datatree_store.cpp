@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "host/itemstore.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/stores/itemstore.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/core/tracing.h"
 #include "yol/data/datatree_data.h"
 #include "yol/include/string_services.h"

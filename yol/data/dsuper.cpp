@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/core/keyed_values.h"
 #include "yol/core/setups.h"
 #include "yol/core/tracing.h"

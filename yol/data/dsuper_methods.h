@@ -1,8 +1,8 @@
 // The persistence methods of YOL.DSUPER (dsuper_persist.cpp), bound by its
 // set-up in dsuper.cpp.
 #pragma once
-#include "host/classes.h"
-#include "host/itemstore.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
 
 // 326: [0] persistence key, [1] item store (type 17), [2] string manager,
 // [3] out: the member number (int32; 0 when nothing was written).

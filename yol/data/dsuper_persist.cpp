@@ -8,10 +8,10 @@
 // indices of the name and the label, then the scalar set.
 #include <cstdint>
 
-#include "host/itemstore.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/selectors.h"
+#include "host/stores/itemstore.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/selectors.h"
 #include "yol/core/tracing.h"
 #include "yol/data/data_object.h"
 #include "yol/data/dsuper_methods.h"

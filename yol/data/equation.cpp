@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "yol/core/setups.h"
 #include "yol/data/data_object.h"
 #include "yol/include/control_blocks.h"

@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "host/format_names.h"
-#include "host/format_values.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/formats/format_names.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/core/setups.h"
 #include "yol/data/data_object.h"
 #include "yol/include/control_blocks.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/core/setups.h"
 #include "yol/core/tracing.h"
 #include "yol/data/matrix_object.h"

@@ -2,7 +2,7 @@
 // any numeric slice for the matrix output.
 #include <cstring>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yol/data/matrix_object.h"
 #include "yol/numerics/triangle_index.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "yol/data/matrix_object.h"
 #include "yol/include/string_services.h"
 

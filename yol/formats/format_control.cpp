@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/log.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "hostcm/strings.h"
 #include "yol/paths/document_helpers.h"
 #include "yol/formats/user_format.h"

@@ -20,7 +20,7 @@
 // answers 0x801222B9 at once and the close answers it once.
 //
 // The submitted statement is built only from names that keep the library and
-// member rules (host/libraries.h); other names fail with an ERROR line and
+// member rules (host/stores/libraries.h); other names fail with an ERROR line and
 // lib_st::bad_name, and nothing is submitted. It goes to the session's
 // document manager (`submit` 2614); a completion code above 4 answers
 // 0x801222BA with the code as substitution 1.
@@ -29,9 +29,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/methods.h"
-#include "host/datasets.h"
-#include "host/libraries.h"
+#include "host/classes/methods.h"
+#include "host/stores/datasets.h"
+#include "host/stores/libraries.h"
 
 namespace cntlin_st {
 constexpr Status write_failed = st::make(0x801222B9u);      // a row could not be written

@@ -2,7 +2,7 @@
 // the format it has loaded.
 #include <cstring>
 
-#include "host/ids.h"
+#include "host/core/ids.h"
 #include "yol/formats/format_control.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/itemstore.h"
-#include "host/ids.h"
+#include "host/stores/itemstore.h"
+#include "host/core/ids.h"
 #include "hostcm/strings.h"
 #include "yol/formats/format_control.h"
 #include "yol/formats/format_stream_values.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "host/itemstore.h"
-#include "host/status.h"
+#include "host/stores/itemstore.h"
+#include "host/core/status.h"
 #include "yol/formats/format_control.h"
 #include "hostcm/tagged_cursor.h"
 

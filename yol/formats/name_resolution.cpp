@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "host/messages.h"
+#include "host/core/messages.h"
 #include "hostcm/strings.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"

@@ -17,9 +17,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/expressions.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/parsing/expressions.h"
+#include "host/core/status.h"
 
 namespace resolution {
 constexpr int32_t unresolved = 504;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "host/assert.h"
-#include "host/big_endian.h"
-#include "host/format_names.h"
-#include "host/format_values.h"
-#include "host/tasks.h"
+#include "host/core/assert.h"
+#include "host/core/big_endian.h"
+#include "host/formats/format_names.h"
+#include "host/formats/format_values.h"
+#include "host/core/tasks.h"
 #include "hostcm/base64.h"
 #include "hostcm/strings.h"
 

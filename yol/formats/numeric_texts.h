@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 // Formats value with the numeric format `name` (found in the current task's
 // context) in a field of `width` characters with `decimals`, writing at most

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/format_names.h"
-#include "host/log.h"
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/formats/format_names.h"
+#include "host/core/log.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/strings/format_specs.h"
 #include "yol/formats/report_formats_internal.h"

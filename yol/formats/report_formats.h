@@ -28,9 +28,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/pools.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/pools.h"
+#include "host/core/status.h"
 
 // The events of the mapping of one format.
 namespace map_event {

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/formats/format_control.h"
 
 struct ReportData {

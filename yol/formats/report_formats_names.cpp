@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/format_procedure.h"
-#include "host/ids.h"
+#include "host/services/format_procedure.h"
+#include "host/core/ids.h"
 #include "hostcm/strings.h"
 #include "yol/formats/report_formats.h"
 #include "yol/formats/report_formats_internal.h"

@@ -24,7 +24,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct Object;
 struct CntlinState;

@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 
 // Bits of the session trace mask.
 namespace trace {

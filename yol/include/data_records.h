@@ -18,8 +18,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/classes.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
 
 struct StringHandleRecord;
 

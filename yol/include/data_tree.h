@@ -12,8 +12,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/classes.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
 
 // One node. Its value is a copy of the item the producer put (counted texts,
 // arrays and nested lists copied into the tree's pool); the tree never looks

@@ -49,7 +49,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "yol/include/template_element.h"
 #include "yol/include/string_manager.h"
 

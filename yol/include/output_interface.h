@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/string_manager.h"
 
 struct OutputNoteList {

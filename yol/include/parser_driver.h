@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/grammar.h"
+#include "host/classes/classes.h"
+#include "host/parsing/grammar.h"
 
 // The driver sends sel::semantics (six items: see yolsem) and sel::init_var
 // (item 0: the parse's associative array) to the parsing object.

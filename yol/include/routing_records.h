@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/pools.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/pools.h"
+#include "host/core/status.h"
 #include "yol/include/output_paths.h"
 
 // One entry of a selection or exclusion list: a short path a user wrote.

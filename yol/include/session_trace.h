@@ -9,9 +9,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 

@@ -6,11 +6,11 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/ids.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_object.h"
 
 struct StringManagerData;

@@ -26,7 +26,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "yol/include/string_manager.h"
 #include "hostcm/tagged_cursor.h"
 #include "yol/include/balanced_tree.h"

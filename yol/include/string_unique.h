@@ -42,7 +42,7 @@ constexpr int32_t make_unique = 1;
 //   item 1: the proposed StringHandle (type 66); on return the resulting one,
 //           null on failure
 //   118 pool for nodes; 289 maximum length; 640 name mode (-1 none, 0 the host
-//   option VALIDVARNAME, 1..4, see host/names.h); 664 uniqueness (above).
+//   option VALIDVARNAME, 1..4, see host/parsing/names.h); 664 uniqueness (above).
 // With only item 0 the registry is reset: nodes from a manager's pool are
 // freed and the root becomes null. With exactly two items the handle is
 // registered as it is (made unique, limit 4000).

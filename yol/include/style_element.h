@@ -27,7 +27,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "yol/include/template_element.h"
 
 // Bit number of the self-inheritance switch in the flag area.

@@ -29,9 +29,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/expressions.h"
-#include "host/format_values.h"
+#include "host/classes/classes.h"
+#include "host/parsing/expressions.h"
+#include "host/formats/format_values.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_manager.h"

@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "yol/include/template_element.h"
 
 // The instance data: the base block and the column's expression. The

@@ -7,9 +7,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/yol_object.h"

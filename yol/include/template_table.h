@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "yol/include/template_element.h"
 
 // One entry of a name list as read from the stream (from the table's pool).

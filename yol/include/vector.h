@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/expressions.h"
-#include "host/grammar.h"
-#include "host/itemstore.h"
-#include "host/loader.h"
-#include "host/registry.h"
+#include "host/parsing/expressions.h"
+#include "host/parsing/grammar.h"
+#include "host/stores/itemstore.h"
+#include "host/core/loader.h"
+#include "host/stores/registry.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "host/methods.h"
-#include "host/classes.h"
+#include "host/classes/methods.h"
+#include "host/classes/classes.h"
 
 struct SessionControlBlock;
 

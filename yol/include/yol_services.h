@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 #include "yol/include/vector.h"
 
 namespace yolv {

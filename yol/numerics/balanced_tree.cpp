@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yol/numerics/balanced_tree_compare.h"
 
 namespace {

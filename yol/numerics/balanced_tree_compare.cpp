@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/assert.h"
+#include "host/core/assert.h"
 
 namespace {
 // A balanced tree that fits in memory stays far below this depth; a deeper walk

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/formats.h"
+#include "host/formats/formats.h"
 #include "hostcm/strings.h"
 
 namespace {

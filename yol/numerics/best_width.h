@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 // What a column has shown so far; kept by the caller across calls (zero it
 // before the first).

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "host/anchor.h"
-#include "host/formats.h"
-#include "host/log.h"
-#include "host/options.h"
+#include "host/core/anchor.h"
+#include "host/formats/formats.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
 
 namespace {
 constexpr int32_t kOptionSize = 1024;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 #include "hostcm/entry_keys.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"

@@ -6,10 +6,10 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/itemstore.h"
-#include "host/pools.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
+#include "host/core/pools.h"
+#include "host/core/status.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_cursor.h"

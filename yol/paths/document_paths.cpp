@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/anchor.h"
-#include "host/formats.h"
-#include "host/narrowing.h"
+#include "host/core/anchor.h"
+#include "host/formats/formats.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/paths/entry_keys.h"
 

@@ -27,8 +27,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/pools.h"
-#include "host/status.h"
+#include "host/core/pools.h"
+#include "host/core/status.h"
 #include "yol/include/output_paths.h"
 
 namespace docflag {

@@ -12,8 +12,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/itemstore.h"
-#include "host/status.h"
+#include "host/stores/itemstore.h"
+#include "host/core/status.h"
 #include "hostcm/entry_keys.h"
 
 namespace keystatus {

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "host/anchor.h"
-#include "host/formats.h"
-#include "host/itemstore.h"
-#include "host/letter_case.h"
-#include "host/libraries.h"
-#include "host/methods.h"
-#include "host/ids.h"
+#include "host/core/anchor.h"
+#include "host/formats/formats.h"
+#include "host/stores/itemstore.h"
+#include "host/core/letter_case.h"
+#include "host/stores/libraries.h"
+#include "host/classes/methods.h"
+#include "host/core/ids.h"
 #include "hostcm/strings.h"
 #include "yol/paths/store_access.h"
 

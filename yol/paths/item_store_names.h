@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 
 // The member of an object's item-store directory that names its package and
 // class.

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/anchor.h"
-#include "host/assert.h"
-#include "host/format_values.h"
+#include "host/core/anchor.h"
+#include "host/core/assert.h"
+#include "host/formats/format_values.h"
 #include "yol/strings/quote_me.h"
 #include "yol/include/string_services.h"
 

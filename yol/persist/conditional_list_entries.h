@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "yol/include/conditional_lists.h"
 
 namespace entryalloc {

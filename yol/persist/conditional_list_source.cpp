@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/string_services.h"
 

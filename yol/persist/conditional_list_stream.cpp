@@ -1,6 +1,6 @@
 // The stored form of a conditional list (yolsgpf, yolsgrf; layout in
 // conditional_lists.h).
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yol/persist/conditional_list_entries.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/persist/expression_strings.h"

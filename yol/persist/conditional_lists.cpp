@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "yol/numerics/debug_keywords.h"
 #include "yol/persist/conditional_list_entries.h"
 #include "yol/include/control_blocks.h"

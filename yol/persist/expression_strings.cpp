@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "host/assert.h"
-#include "host/pools.h"
+#include "host/core/assert.h"
+#include "host/core/pools.h"
 #include "yol/include/string_services.h"
 #include "hostcm/tagged_stream.h"
 

@@ -11,9 +11,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/expressions.h"
-#include "host/itemstore.h"
-#include "host/status.h"
+#include "host/parsing/expressions.h"
+#include "host/stores/itemstore.h"
+#include "host/core/status.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_cursor.h"
 

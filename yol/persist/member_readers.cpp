@@ -1,9 +1,9 @@
 #include "yol/persist/member_readers.h"
 
-#include "host/big_endian.h"
-#include "host/classes.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/big_endian.h"
+#include "host/classes/classes.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "yol/persist/property_bags.h"
 #include "yol/include/string_tables.h"
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/status.h"
-#include "host/tasks.h"
+#include "host/core/status.h"
+#include "host/core/tasks.h"
 
 // The first byte of an input names its reader.
 namespace member_reader {

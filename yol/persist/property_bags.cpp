@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/big_endian.h"
-#include "host/ids.h"
+#include "host/core/big_endian.h"
+#include "host/core/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/strings/string_methods.h"
 #include "hostcm/member_sink.h"

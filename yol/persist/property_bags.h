@@ -31,9 +31,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/classes.h"
-#include "host/itemstore.h"
-#include "host/pools.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
+#include "host/core/pools.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_cursor.h"
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "host/assert.h"
-#include "host/big_endian.h"
-#include "host/methods.h"
-#include "host/log.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/assert.h"
+#include "host/core/big_endian.h"
+#include "host/classes/methods.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "hostcm/strings.h"
 #include "yol/formats/numeric_texts.h"
 #include "yol/core/setups.h"

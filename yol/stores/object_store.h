@@ -23,9 +23,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/classes.h"
-#include "host/collection_tree.h"
-#include "host/itemstore.h"
+#include "host/classes/classes.h"
+#include "host/collections/collection_tree.h"
+#include "host/stores/itemstore.h"
 
 // Bits of the node's flag word, counted from the most significant bit of its
 // first byte (as the attribute declarations count them).

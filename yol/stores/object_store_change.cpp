@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/letter_case.h"
-#include "host/ids.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/names.h"
-#include "host/results.h"
+#include "host/core/letter_case.h"
+#include "host/core/ids.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/parsing/names.h"
+#include "host/services/results.h"
 #include "hostcm/strings.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/object_store.h"

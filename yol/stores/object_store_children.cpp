@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "host/big_endian.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/big_endian.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "hostcm/strings.h"
 #include "yol/numerics/balanced_tree_compare.h"
 #include "yol/stores/object_store.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "host/collection_list.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/collections/collection_list.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/numerics/debug_keywords.h"
 #include "yol/paths/item_store_names.h"

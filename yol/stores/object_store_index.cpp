@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/ids.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/stores/object_store.h"
 

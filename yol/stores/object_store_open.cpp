@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/pools.h"
-#include "host/ids.h"
-#include "host/methods.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/stores/object_store.h"
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "host/letter_case.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/object_store.h"
 

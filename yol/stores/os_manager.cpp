@@ -6,9 +6,9 @@
 
 #include <new>
 
-#include "host/log.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/setups.h"
 #include "yol/stores/template_listing.h"

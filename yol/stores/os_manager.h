@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/itemstore.h"
-#include "host/tasks.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_object.h"
 #include "yol/paths/store_access.h"
 #include "yol/core/tracing.h"

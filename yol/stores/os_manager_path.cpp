@@ -2,9 +2,9 @@
 // copypath, reverse, remove_dups).
 #include <cstring>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "yol/stores/os_manager.h"
 

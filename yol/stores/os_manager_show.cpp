@@ -2,11 +2,11 @@
 // the attribute 514, writable).
 #include <string>
 
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/messages.h"
-#include "host/tokens.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/core/messages.h"
+#include "host/parsing/tokens.h"
 #include "yol/stores/os_manager.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 #include "yol/stores/os_manager.h"
 #include "yol/strings/string_methods.h"
 

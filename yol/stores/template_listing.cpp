@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/ids.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/ids.h"
 #include "yol/include/string_services.h"
 #include "yol/stores/template_listing_internal.h"
 

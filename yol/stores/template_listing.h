@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 #include "yol/stores/os_manager.h"
 #include "yol/include/string_manager.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/pools.h"
-#include "host/status.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/pools.h"
+#include "host/core/status.h"
+#include "host/core/tasks.h"
 #include "yol/stores/template_listing.h"
 
 // A counted-text cell: the table's columns read texts in this form.

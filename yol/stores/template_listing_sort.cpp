@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/anchor.h"
+#include "host/core/anchor.h"
 #include "yol/stores/template_listing_internal.h"
 
 namespace {

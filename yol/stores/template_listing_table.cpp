@@ -4,7 +4,7 @@
 // columns' offsets.
 #include <vector>
 
-#include "host/ids.h"
+#include "host/core/ids.h"
 #include "yol/include/string_services.h"
 #include "yol/stores/template_listing_internal.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/persist/property_bags.h"
 #include "hostcm/tagged_cursor.h"

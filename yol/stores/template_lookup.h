@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/classes.h"
-#include "host/pools.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/pools.h"
+#include "host/core/status.h"
 
 // The 40-byte item record of a folder (kind 1), template directory or link
 // (kind 2), big-endian: 0 uint32 check value, 4 zero, 8 int64 2 (0 for a

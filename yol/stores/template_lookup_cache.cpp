@@ -8,10 +8,10 @@
 #include <map>
 #include <mutex>
 
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "yol/stores/template_lookup.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // and the check value of shipped templates.
 #include <cstring>
 
-#include "host/big_endian.h"
-#include "host/libraries.h"
-#include "host/log.h"
+#include "host/core/big_endian.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
 #include "hostcm/strings.h"
 #include "yol/include/string_manager.h"
 #include "yol/stores/template_lookup.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 #include "yol/stores/os_manager.h"
 #include "yol/stores/template_lookup.h"

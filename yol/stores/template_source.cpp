@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/anchor.h"
-#include "host/libraries.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/anchor.h"
+#include "host/stores/libraries.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/os_manager.h"

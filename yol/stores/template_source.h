@@ -10,9 +10,9 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/status.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
+#include "host/core/tasks.h"
 #include "yol/include/source_codes.h"
 
 // Writes the source of the template `name` (dotted levels) through `writer`.

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/ids.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/os_manager.h"

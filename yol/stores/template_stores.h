@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/itemstore.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
+#include "host/core/status.h"
 
 struct PathEntry;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/results.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/services/results.h"
 #include "yol/stores/os_manager.h"
 #include "yol/stores/template_lookup.h"
 #include "yol/stores/template_stores.h"

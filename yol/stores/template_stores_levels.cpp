@@ -2,8 +2,8 @@
 // level, all inside one write transaction of the store.
 #include <cstring>
 
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/stores/os_manager.h"
 #include "yol/stores/template_lookup.h"
 #include "yol/stores/template_stores.h"

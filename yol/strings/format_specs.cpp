@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/anchor.h"
-#include "host/format_names.h"
-#include "host/ids.h"
+#include "host/core/anchor.h"
+#include "host/formats/format_names.h"
+#include "host/core/ids.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/core/status.h"
 #include "yol/include/string_manager.h"
 
 struct TaskContext;
@@ -18,7 +18,7 @@ constexpr int16_t kForwardedProperties = 148;
 // Splits a format text ("COMMA12.2", "$8", "BEST", "12.3"; length -1:
 // zero-terminated) into its parts. Each output may be null:
 //   name      32 bytes, the name blank-padded;
-//   info      the format's information (host/format_names.h, fmtinfo) as eight
+//   info      the format's information (host/formats/format_names.h, fmtinfo) as eight
 //             int16 written to info[1] .. info[8]; zeros unless found;
 //   handle    the format's handle, or -1;
 //   width     -1 when none is written;

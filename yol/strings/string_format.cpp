@@ -18,12 +18,12 @@
 #include <string>
 #include <string_view>
 
-#include "host/assert.h"
-#include "host/format_values.h"
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/messages.h"
-#include "host/tokens.h"
+#include "host/core/assert.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/core/messages.h"
+#include "host/parsing/tokens.h"
 #include "hostcm/strings.h"
 #include "yol/strings/format_specs.h"
 #include "yol/core/keyed_values.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/anchor.h"
+#include "host/core/anchor.h"
 #include "yol/strings/string_format_values.h"
 
 namespace strfmt {

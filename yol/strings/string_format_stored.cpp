@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "host/format_names.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/formats/format_names.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/strings/string_format.h"
 #include "yol/strings/string_format_grammar.h"

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/anchor.h"
-#include "host/format_values.h"
-#include "host/log.h"
-#include "host/tasks.h"
+#include "host/core/anchor.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
+#include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/strings/quote_me.h"

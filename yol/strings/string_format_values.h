@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 #include "yol/strings/string_format.h"
 
 namespace strfmt {

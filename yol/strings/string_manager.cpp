@@ -7,12 +7,12 @@
 #include <new>
 #include <string>
 
-#include "host/anchor.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/names.h"
-#include "host/ids.h"
+#include "host/core/anchor.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/parsing/names.h"
+#include "host/core/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/setups.h"
 #include "yol/strings/string_format.h"

@@ -1,7 +1,7 @@
 // The methods of YOL.STRING_MANAGER that live in files of their own; the class
 // set-up (yoltrnd) binds them.
 #pragma once
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // string_sets.cpp: expansion and string sets.
 Status string_manager_get(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

@@ -3,9 +3,9 @@
 // the receiving store (see yol/include/string_tables.h for the layout).
 #include <cstring>
 
-#include "host/format_names.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/formats/format_names.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/strings/string_format.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/member_sink.h"

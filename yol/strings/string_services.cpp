@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/names.h"
-#include "host/ids.h"
+#include "host/parsing/names.h"
+#include "host/core/ids.h"
 #include "yol/strings/format_specs.h"
 #include "yol/strings/string_format.h"
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/anchor.h"
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/selectors.h"
-#include "host/ids.h"
+#include "host/core/anchor.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/core/selectors.h"
+#include "host/core/ids.h"
 #include "yol/strings/string_format.h"
 #include "yol/include/string_manager.h"
 #include "yol/strings/string_methods.h"

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "host/anchor.h"
-#include "host/big_endian.h"
-#include "host/pools.h"
+#include "host/core/anchor.h"
+#include "host/core/big_endian.h"
+#include "host/core/pools.h"
 #include "yol/strings/string_format.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/balanced_tree.h"

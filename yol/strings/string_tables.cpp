@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yol/strings/string_methods.h"
 #include "yol/include/string_services.h"
 #include "hostcm/member_sink.h"

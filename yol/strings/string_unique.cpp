@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/names.h"
-#include "host/ids.h"
+#include "host/parsing/names.h"
+#include "host/core/ids.h"
 #include "hostcm/strings.h"
 
 uint32_t (*unique_crc_hook)(const StringHandleRecord* handle) = nullptr;

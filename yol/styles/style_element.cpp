@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "host/assert.h"
-#include "host/anchor.h"
-#include "host/ids.h"
+#include "host/core/assert.h"
+#include "host/core/anchor.h"
+#include "host/core/ids.h"
 #include "hostcm/strings.h"
 #include "yol/strings/format_specs.h"
 #include "yol/core/setups.h"

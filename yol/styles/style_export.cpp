@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/messages.h"
-#include "host/ids.h"
-#include "host/tokens.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/core/messages.h"
+#include "host/core/ids.h"
+#include "host/parsing/tokens.h"
 #include "yol/strings/format_specs.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/string_services.h"

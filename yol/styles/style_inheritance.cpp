@@ -10,8 +10,8 @@
 // further references.
 #include <string>
 
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/include/control_blocks.h"
 #include "yol/styles/style_internal.h"
 

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/collection_set.h"
-#include "host/itemstore.h"
-#include "host/libraries.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/classes/classes.h"
+#include "host/collections/collection_set.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/libraries.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "yol/stores/os_manager.h"
 
 namespace {

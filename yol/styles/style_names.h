@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
-#include "host/tasks.h"
+#include "host/core/status.h"
+#include "host/core/tasks.h"
 
 // One name of the result: its length and a zero-terminated copy.
 struct StyleName {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/styles/style_internal.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/style_element.h"
 
 // Turns the text of one style attribute into a typed value, as a style's own

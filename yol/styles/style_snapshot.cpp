@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "yol/styles/style_internal.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/log.h"
-#include "host/options.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/persist/expression_strings.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "hostcm/strings.h"
 #include "yol/colours/colours.h"
 #include "yol/include/string_services.h"

@@ -12,13 +12,13 @@
 #include <cstring>
 #include <string>
 
-#include "host/format_names.h"
-#include "host/format_values.h"
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/messages.h"
-#include "host/tasks.h"
-#include "host/tokens.h"
+#include "host/formats/format_names.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/core/messages.h"
+#include "host/core/tasks.h"
+#include "host/parsing/tokens.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/strings/format_specs.h"

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 #include "yol/persist/expression_strings.h"
 #include "yol/core/setups.h"
 #include "yol/templates/template_kinds.h"

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "host/log.h"
-#include "host/pools.h"
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 #include "hostcm/tagged_stream.h"
 #include "yol/core/setups.h"
 #include "yol/stores/template_lookup.h"

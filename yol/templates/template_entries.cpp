@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/log.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "yol/templates/template_internal.h"
 
 namespace {

@@ -4,10 +4,10 @@
 // remembered by the class, so that -3 can put the flag back to it.
 #include <cstring>
 
-#include "host/assert.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/ids.h"
+#include "host/core/assert.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/ids.h"
 #include "yol/templates/template_internal.h"
 
 namespace {

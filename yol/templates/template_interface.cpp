@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yol/core/tracing.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/assert.h"
-#include "host/format_values.h"
-#include "host/messages.h"
+#include "host/core/assert.h"
+#include "host/formats/format_values.h"
+#include "host/core/messages.h"
 #include "hostcm/strings.h"
 #include "yol/templates/template_interface.h"
 

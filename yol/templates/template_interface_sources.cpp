@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/item_type_names.h"
-#include "host/macros.h"
-#include "host/messages.h"
-#include "host/tokens.h"
+#include "host/core/item_type_names.h"
+#include "host/parsing/macros.h"
+#include "host/core/messages.h"
+#include "host/parsing/tokens.h"
 #include "hostcm/strings.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/format_values.h"
-#include "host/tokens.h"
+#include "host/formats/format_values.h"
+#include "host/parsing/tokens.h"
 #include "hostcm/strings.h"
 #include "yol/include/string_services.h"
 #include "yol/templates/template_interface.h"

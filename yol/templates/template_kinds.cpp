@@ -1,7 +1,7 @@
 #include "yol/templates/template_kinds.h"
 
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "yol/core/tracing.h"
 
 namespace {

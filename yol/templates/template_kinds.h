@@ -8,10 +8,10 @@
 #include <functional>
 #include <initializer_list>
 
-#include "host/attribute.h"
-#include "host/methods.h"
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/classes/methods.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_stream.h"
 #include "yol/include/template_element.h"

@@ -4,10 +4,10 @@
 // by the name's text CRC. A CRC match is checked against the texts.
 #include <cstring>
 
-#include "host/anchor.h"
-#include "host/log.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/anchor.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"

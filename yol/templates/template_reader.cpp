@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "yol/persist/property_bags.h"
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"

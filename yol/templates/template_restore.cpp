@@ -5,8 +5,8 @@
 // own section.
 #include <cstdint>
 
-#include "host/itemstore.h"
-#include "host/ids.h"
+#include "host/stores/itemstore.h"
+#include "host/core/ids.h"
 #include "yol/include/string_tables.h"
 #include "yol/templates/template_internal.h"
 

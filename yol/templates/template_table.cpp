@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 #include "yol/core/setups.h"
 #include "yol/include/string_services.h"
 #include "yol/templates/template_interface.h"

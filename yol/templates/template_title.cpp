@@ -4,7 +4,7 @@
 // the name as its attribute 1815.
 #include <iterator>
 
-#include "host/ids.h"
+#include "host/core/ids.h"
 #include "hostcm/strings.h"
 #include "yol/core/setups.h"
 #include "yol/templates/template_kinds.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/format_names.h"
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/formats/format_names.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 #include "subs/include/zbox.h"
 #include "yol/include/string_services.h"
 #include "yol/xop/operators.h"

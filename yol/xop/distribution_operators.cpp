@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 #include "subs/include/zbin.h"
 #include "subs/include/zeigen2.h"
 #include "subs/include/zfit.h"

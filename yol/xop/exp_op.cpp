@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/object_services.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
 #include "yol/core/setups.h"
 
 namespace {

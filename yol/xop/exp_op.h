@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/itemstore.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
 #include "yol/include/data_records.h"
 #include "yol/include/graph_terms.h"
 #include "yol/include/yol_object.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "host/delete_keeping_pool.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/object_services.h"
-#include "host/pools.h"
+#include "host/classes/delete_keeping_pool.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
+#include "host/core/pools.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"

@@ -10,10 +10,10 @@
 #include <strings.h>
 #include <vector>
 
-#include "host/expressions.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/parsing/expressions.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/string_services.h"
 #include "yol/output/graph/graph_assembly.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 #include "yol/include/string_services.h"
 #include "yol/xop/operators.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 #include "subs/include/ztsccf.h"
 #include "subs/include/ztscd.h"
 #include "subs/include/ztsmov.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "subs/include/zsort.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/libraries.h"
-#include "host/library_engine.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/stores/libraries.h"
+#include "host/stores/library_engine.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/output_paths.h"
 #include "yol/paths/document_paths.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "host/datasets.h"
+#include "host/stores/datasets.h"
 #include "yol/xop/exp_op.h"
 
 struct XopDataSet {

@@ -8,11 +8,11 @@
 #include <iterator>
 #include <string>
 
-#include "host/datasets.h"
-#include "host/methods.h"
-#include "host/options.h"
-#include "host/pools.h"
-#include "host/summary_statistics.h"
+#include "host/stores/datasets.h"
+#include "host/classes/methods.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
+#include "host/statistics/summary_statistics.h"
 #include "yol/include/string_services.h"
 #include "yol/xop/operators.h"
 #include "yol/xop/source_dataset.h"

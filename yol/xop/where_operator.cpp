@@ -1,7 +1,7 @@
 // WHERE (code 9): the source entry re-imported into the graph document from
 // its own rows, read as a data set through the document data engine. No
 // filtering rule is given for the term, so every row is kept.
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/xop/operators.h"
 #include "yol/xop/source_dataset.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "destinations/datasets/adapter/ds_oda.h"
-#include "host/classes.h"
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/classes/classes.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/yol_services.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "destinations/datasets/adapter/ds_oda.h"
-#include "host/format_values.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/names.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/formats/format_values.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/parsing/names.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
 
 namespace {

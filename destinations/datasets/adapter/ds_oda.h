@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "destinations/oda/include/oda.h"
-#include "host/dataset_face.h"
-#include "host/methods.h"
+#include "host/stores/dataset_face.h"
+#include "host/classes/methods.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/routing_records.h"
 

@@ -12,9 +12,9 @@
 #include "destinations/datasets/classes.h"
 #include "destinations/datasets/naming.h"
 #include "destinations/oda/include/view.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

@@ -7,12 +7,12 @@
 
 #include "destinations/datasets/adapter/ds_oda.h"
 #include "destinations/datasets/naming.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/pools.h"
-#include "host/tasks.h"
-#include "host/tokens.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
+#include "host/parsing/tokens.h"
 #include "yol/include/yol_services.h"
 
 namespace {

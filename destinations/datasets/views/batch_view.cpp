@@ -12,8 +12,8 @@
 #include "destinations/datasets/classes.h"
 #include "destinations/datasets/views/ds_view.h"
 #include "destinations/oda/include/batch_view.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr int32_t kBatchVariables = 2;

@@ -11,8 +11,8 @@
 #include "destinations/datasets/views/column_slots.h"
 #include "destinations/datasets/views/ds_view.h"
 #include "destinations/oda/include/by_view.h"
-#include "host/format_values.h"
-#include "host/methods.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
 
 namespace {
 struct DsByViewData : ByViewData {

@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
-#include "host/pools.h"
+#include "host/core/attribute.h"
+#include "host/core/pools.h"
 #include "yol/include/data_records.h"
 #include "yol/include/output_interface.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/methods.h"
-#include "host/names.h"
+#include "host/classes/methods.h"
+#include "host/parsing/names.h"
 #include "yol/include/yol_services.h"
 
 void ds_view_take_request(DsViewState* st, int32_t count, AttributeItem* items) {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "destinations/datasets/adapter/ds_oda.h"
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 #include "yol/include/string_manager.h"
 
 struct DsViewState {

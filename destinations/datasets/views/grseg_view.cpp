@@ -7,7 +7,7 @@
 #include "destinations/datasets/classes.h"
 #include "destinations/datasets/views/ds_view.h"
 #include "destinations/oda/include/grseg_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr int32_t kSegmentVariables = 3;

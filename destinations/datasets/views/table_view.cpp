@@ -13,10 +13,10 @@
 #include "destinations/datasets/classes.h"
 #include "destinations/datasets/naming.h"
 #include "destinations/oda/include/table_view.h"
-#include "host/format_values.h"
-#include "host/log.h"
-#include "host/names.h"
-#include "host/pools.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
+#include "host/parsing/names.h"
+#include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
 namespace {

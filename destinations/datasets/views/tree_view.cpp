@@ -11,9 +11,9 @@
 #include "destinations/datasets/classes.h"
 #include "destinations/datasets/views/ds_view.h"
 #include "destinations/oda/include/tree_view.h"
-#include "host/format_values.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/data_tree.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "destinations/document/helper/helper_internal.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/by_view.h"
-#include "host/formats.h"
-#include "host/methods.h"
+#include "host/formats/formats.h"
+#include "host/classes/methods.h"
 #include "yol/include/data_records.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/catalog_entries.h"
-#include "host/graph_library.h"
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/stores/catalog_entries.h"
+#include "host/graphics/graph_library.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #pragma once
 #include <string>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // A text scalar of a segment's data object ("libname", "memname", "entry"),
 // without trailing blanks.

@@ -5,7 +5,7 @@
 #include "destinations/document/document/doc_paths.h"
 #include "destinations/document/document/storage_support.h"
 #include "hostcm/entry_keys.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {

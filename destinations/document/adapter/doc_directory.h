@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/output_paths.h"
 
 // The levels of a path object from its first level down, each as its name

@@ -5,7 +5,7 @@
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/view.h"
 #include "dsup/class_roster.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 struct DocGraphViewData {

@@ -6,7 +6,7 @@
 #include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/grseg_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 Status gv_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // Marks the output the adapter stored last for discarding: its directory is
 // deleted when its level ends (st::bad_item when the adapter stored none).

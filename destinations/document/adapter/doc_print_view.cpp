@@ -9,9 +9,9 @@
 #include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/view.h"
-#include "host/datasets.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/stores/datasets.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr int32_t kMessageTable = 580, kPrintedForm = 387;

@@ -6,8 +6,8 @@
 #include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/view.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr int32_t kMessageTable = 580, kNotStored = 589;

@@ -6,7 +6,7 @@
 #include "destinations/document/document/tree_internal.h"
 #include "destinations/document/helper/helper_internal.h"
 #include "destinations/oda/include/view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/yol_services.h"
 

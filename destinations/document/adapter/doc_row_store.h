@@ -6,8 +6,8 @@
 #pragma once
 #include <string>
 
-#include "host/classes.h"
-#include "host/itemstore.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
 #include "yol/include/output_paths.h"
 
 struct Pool;

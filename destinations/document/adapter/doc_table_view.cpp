@@ -5,7 +5,7 @@
 #include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/table_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 struct DocTableViewData {

@@ -9,7 +9,7 @@
 #include "destinations/document/helper/helper_internal.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/tree_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/data_tree.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "destinations/document/document/change_frame.h"
 #include "destinations/document/document/tree_methods.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yol/include/session_trace.h"
 #include "yol/include/yol_services.h"
 

@@ -5,7 +5,7 @@
 
 #include "destinations/document/document/doc_paths.h"
 #include "destinations/document/document/tree_methods.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/session_trace.h"
 
 namespace {

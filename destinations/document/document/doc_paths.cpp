@@ -8,8 +8,8 @@
 
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/store_layout.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "destinations/document/document/restore_methods.h"
 #include "destinations/document/document/storage_methods.h"
 #include "destinations/document/quvdoc.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/task_hold.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/task_hold.h"
 #include "yol/include/yol_services.h"
 
 namespace {

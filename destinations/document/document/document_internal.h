@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/itemstore.h"
-#include "host/status.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
+#include "host/core/status.h"
+#include "host/core/tasks.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/yol_object.h"
 

@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "destinations/document/document/document_internal.h"
-#include "host/libraries.h"
-#include "host/library_names.h"
-#include "host/log.h"
+#include "host/stores/libraries.h"
+#include "host/stores/library_names.h"
+#include "host/core/log.h"
 #include "yol/include/yol_services.h"
 
 namespace {

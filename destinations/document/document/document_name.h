@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct DocumentName {
   std::string library;  // as spelled in the name

@@ -9,8 +9,8 @@
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/notices.h"
 #include "destinations/document/document/store_layout.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr int32_t kStatusBits = 0x3FFFFF;

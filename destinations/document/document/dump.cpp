@@ -9,9 +9,9 @@
 #include "destinations/document/document/dump_method.h"
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/tree_internal.h"
-#include "host/format_dates.h"
-#include "host/letter_case.h"
-#include "host/log.h"
+#include "host/formats/format_dates.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
 #include "yol/include/session_trace.h"
 
 namespace {

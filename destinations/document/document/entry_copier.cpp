@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "destinations/document/document/entry_header.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr char kCopiedLinkMember[] = "_link_";

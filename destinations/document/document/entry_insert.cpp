@@ -8,7 +8,7 @@
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/notices.h"
 #include "destinations/document/document/tree_internal.h"
-#include "host/messages.h"
+#include "host/core/messages.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -16,13 +16,13 @@
 #include "destinations/document/document/import_parts.h"
 #include "destinations/document/document/storage_support.h"
 #include "destinations/document/document/tree_methods.h"
-#include "host/datasets.h"
-#include "host/graph_library.h"
-#include "host/letter_case.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/pools.h"
-#include "host/task_hold.h"
+#include "host/stores/datasets.h"
+#include "host/graphics/graph_library.h"
+#include "host/core/letter_case.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
+#include "host/core/task_hold.h"
 
 namespace {
 constexpr char kSegmentCatalog[] = "GSEG";

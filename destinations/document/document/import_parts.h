@@ -4,8 +4,8 @@
 #include <string>
 
 #include "destinations/document/document/doc_paths.h"
-#include "host/datasets.h"
-#include "host/methods.h"
+#include "host/stores/datasets.h"
+#include "host/classes/methods.h"
 #include "yol/include/output_interface.h"
 
 struct ImportRequest {

@@ -1,8 +1,8 @@
 #include "destinations/document/document/listing_support.h"
 
 #include "destinations/document/document/doc_paths.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {

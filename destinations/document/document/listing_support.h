@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "destinations/document/document/document_internal.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/output_paths.h"
 
 // A manager made through the class catalog and told a page begins; deleted

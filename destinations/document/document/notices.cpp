@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/methods.h"
-#include "host/results.h"
+#include "host/classes/methods.h"
+#include "host/services/results.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 namespace docnotice {
 constexpr int32_t message_class = 8;

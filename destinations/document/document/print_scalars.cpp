@@ -4,9 +4,9 @@
 
 #include "destinations/document/document/listing_support.h"
 #include "destinations/document/document/storage_methods.h"
-#include "host/delete_keeping_pool.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/delete_keeping_pool.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/session_trace.h"
 
 namespace {

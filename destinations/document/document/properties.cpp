@@ -9,8 +9,8 @@
 #include "destinations/document/document/properties_method.h"
 #include "destinations/document/document/restore_internal.h"
 #include "destinations/document/document/tree_internal.h"
-#include "host/options.h"
-#include "host/pools.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
 #include "hostcm/tagged_cursor.h"
 #include "yol/include/session_trace.h"
 

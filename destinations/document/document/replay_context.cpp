@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "destinations/document/document/restore_internal.h"
-#include "host/methods.h"
-#include "host/dependents.h"
-#include "host/formats.h"
+#include "host/classes/methods.h"
+#include "host/classes/dependents.h"
+#include "host/formats/formats.h"
 #include "hostcm/tagged_cursor.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_tables.h"

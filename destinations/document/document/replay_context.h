@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "destinations/document/document/doc_paths.h"
-#include "host/classes.h"
-#include "host/pools.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/pools.h"
+#include "host/core/status.h"
 
 class TaggedCursor;
 

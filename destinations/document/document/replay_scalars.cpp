@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The scalar overrides of a replay, read from their data set.
 #pragma once
-#include "host/classes.h"
-#include "host/datasets.h"
-#include "host/pools.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/stores/datasets.h"
+#include "host/core/pools.h"
+#include "host/core/status.h"
 
 // Reads the override data set into a collection made in `pool` (the caller
 // drops it with the pool): keys are group names, values collections of

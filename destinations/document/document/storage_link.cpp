@@ -11,7 +11,7 @@
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/storage_methods.h"
 #include "destinations/document/document/storage_support.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr char kSoftLinkMember[] = "_link_";

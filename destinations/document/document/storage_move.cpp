@@ -10,7 +10,7 @@
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/storage_methods.h"
 #include "destinations/document/document/storage_support.h"
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 
 namespace {
 // The entry's item moved to the place's directory under the place's name:

@@ -11,8 +11,8 @@
 #include "destinations/document/document/storage_methods.h"
 #include "destinations/document/document/storage_support.h"
 #include "destinations/document/document/store_layout.h"
-#include "host/letter_case.h"
-#include "host/log.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/yol_services.h"
 

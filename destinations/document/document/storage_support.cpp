@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "destinations/document/document/entry_header.h"
-#include "host/letter_case.h"
-#include "host/log.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "hostcm/entry_keys.h"
 
 inline constexpr char kStoreTypeMember[] = "_storetype_";

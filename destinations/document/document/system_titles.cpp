@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "destinations/document/document/tree_internal.h"
-#include "host/log.h"
-#include "host/titles.h"
+#include "host/core/log.h"
+#include "host/services/titles.h"
 #include "yol/include/yol_services.h"
 
 namespace {

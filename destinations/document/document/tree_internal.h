@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "destinations/document/document/doc_paths.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/string_tables.h"
 
 // The pools, below the store's root.

@@ -1,8 +1,8 @@
 // The methods of YOL.DOCUMENT that grow its tree, and the one that reads a
 // stored context back.
 #pragma once
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 
 #define DOC_METHOD(name)                                                                                   \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \

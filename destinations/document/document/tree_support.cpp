@@ -5,8 +5,8 @@
 
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/tree_internal.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
 
 namespace {

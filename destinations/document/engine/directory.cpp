@@ -5,7 +5,7 @@
 #include <new>
 
 #include "destinations/document/engine/engine_internal.h"
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 
 namespace edoc {
 namespace {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/itemstore.h"
-#include "host/library_engine.h"
-#include "host/pools.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/library_engine.h"
+#include "host/core/pools.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_manager.h"
 

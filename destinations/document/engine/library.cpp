@@ -5,10 +5,10 @@
 #include <new>
 
 #include "destinations/document/engine/engine_internal.h"
-#include "host/itemstore.h"
-#include "host/letter_case.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/stores/itemstore.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/yol_services.h"

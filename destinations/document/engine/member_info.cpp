@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "destinations/document/engine/engine_internal.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 
 namespace edoc {
 namespace {

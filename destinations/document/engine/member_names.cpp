@@ -1,7 +1,7 @@
 // Member names: whether a member exists, deleting and renaming one. Only
 // stored tables are members: anything else of the name is left alone.
 #include "destinations/document/engine/engine_internal.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace edoc {
 namespace {

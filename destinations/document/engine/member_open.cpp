@@ -4,10 +4,10 @@
 #include <new>
 
 #include "destinations/document/engine/engine_internal.h"
-#include "host/delete_keeping_pool.h"
-#include "host/methods.h"
-#include "host/object_services.h"
-#include "host/tasks.h"
+#include "host/classes/delete_keeping_pool.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
+#include "host/core/tasks.h"
 #include "yol/include/string_tables.h"
 
 namespace edoc {

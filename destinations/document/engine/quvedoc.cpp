@@ -8,7 +8,7 @@
 
 #include "destinations/document/engine/engine_internal.h"
 #include "dsup/class_roster.h"
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 
 namespace edoc {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "destinations/document/engine/engine_internal.h"
-#include "host/formats.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/object_services.h"
+#include "host/formats/formats.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
 
 namespace edoc {
 namespace {

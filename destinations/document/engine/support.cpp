@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "destinations/document/engine/engine_internal.h"
-#include "host/letter_case.h"
-#include "host/libraries.h"
-#include "host/library_names.h"
-#include "host/methods.h"
+#include "host/core/letter_case.h"
+#include "host/stores/libraries.h"
+#include "host/stores/library_names.h"
+#include "host/classes/methods.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/yol_services.h"
 

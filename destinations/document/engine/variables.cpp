@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "destinations/document/engine/engine_internal.h"
-#include "host/letter_case.h"
-#include "host/messages.h"
-#include "host/names.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
+#include "host/parsing/names.h"
 #include "yol/include/yol_services.h"
 
 namespace edoc {

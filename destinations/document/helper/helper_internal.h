@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/itemstore.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
 #include "hostcm/tagged_cursor.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_tables.h"

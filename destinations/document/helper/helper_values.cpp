@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "destinations/document/helper/helper_internal.h"
-#include "host/formats.h"
+#include "host/formats/formats.h"
 #include "yol/include/yol_services.h"
 
 namespace {

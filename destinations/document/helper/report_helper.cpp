@@ -8,8 +8,8 @@
 
 #include "destinations/document/helper/helper_internal.h"
 #include "destinations/document/quvdoc.h"
-#include "host/methods.h"
-#include "host/task_hold.h"
+#include "host/classes/methods.h"
+#include "host/core/task_hold.h"
 
 namespace {
 constexpr int64_t kRecordVersion = 4;
@@ -100,7 +100,7 @@ Status rh_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, 
   return failed(s) ? s : parent;
 }
 
-// Each method holds the caller's task while it runs (see host/task_hold.h).
+// Each method holds the caller's task while it runs (see host/core/task_hold.h).
 constexpr Method kMethods[] = {
     {sel::begin_process_data, held<rh_begin>, Bind::instance},
     {sel::process_data, held<rh_process>, Bind::instance},

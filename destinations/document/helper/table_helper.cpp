@@ -14,9 +14,9 @@
 #include "destinations/document/helper/helper_internal.h"
 #include "destinations/document/document/tree_internal.h"
 #include "destinations/document/quvdoc.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/task_hold.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/task_hold.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/yol_services.h"
 
@@ -389,7 +389,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::column_count, offsetof(HelperData, selected), attraccess::read_only, ty::i32, 0, 0, 0},
 };
 
-// Each method holds the caller's task while it runs (see host/task_hold.h).
+// Each method holds the caller's task while it runs (see host/core/task_hold.h).
 constexpr Method kMethods[] = {
     {sel::begin_process_data, held<th_begin>, Bind::instance},
     {sel::process_data, held<th_process>, Bind::instance},

@@ -22,12 +22,12 @@
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/restore_internal.h"
 #include "destinations/document/quvdoc.h"
-#include "host/assert.h"
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/options.h"
-#include "host/task_hold.h"
+#include "host/core/assert.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/options.h"
+#include "host/core/task_hold.h"
 #include "yol/include/session_trace.h"
 
 namespace {
@@ -586,7 +586,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::entry_depth, offsetof(IterData, depth), attraccess::read_only, ty::i32, 0, 0, 0},
 };
 
-// Each method holds the caller's task while it runs (see host/task_hold.h).
+// Each method holds the caller's task while it runs (see host/core/task_hold.h).
 constexpr Method kMethods[] = {
     {sel::attach, held<it_attach>, Bind::instance},
     {sel::next, held<it_next>, Bind::instance},

@@ -10,8 +10,8 @@
 #include "destinations/document/document/document_internal.h"
 #include "destinations/document/manager/manager_internal.h"
 #include "destinations/document/quvdoc.h"
-#include "host/methods.h"
-#include "host/task_hold.h"
+#include "host/classes/methods.h"
+#include "host/core/task_hold.h"
 #include "yol/include/control_blocks.h"
 
 namespace {
@@ -126,7 +126,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::string_manager, offsetof(ManagerData, string_manager), attraccess::read_only, ty::object, 0, 0, 0},
 };
 
-// Each method holds the caller's task while it runs (see host/task_hold.h).
+// Each method holds the caller's task while it runs (see host/core/task_hold.h).
 constexpr Method kMethods[] = {
     {sel::new_, held<man_new>, Bind::class_method},
     {sel::delete_, held<man_delete>, Bind::instance},

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "host/classes.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/routing_records.h"
 #include "yol/include/yol_object.h"

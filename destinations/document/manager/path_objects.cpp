@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "destinations/document/manager/manager_internal.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {

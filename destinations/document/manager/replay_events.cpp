@@ -9,9 +9,9 @@
 #include <string>
 
 #include "destinations/document/manager/manager_internal.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/object_services.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/yol_services.h"

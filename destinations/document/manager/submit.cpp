@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "destinations/document/manager/manager_internal.h"
-#include "host/format_submission.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/services/format_submission.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 
 namespace {
 constexpr char kWorkerName[] = "__YOL_DOCLP";

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "destinations/document/procedure/proc_state.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/tokens.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/parsing/tokens.h"
 #include "yol/include/parser_driver.h"
 
 namespace docproc {

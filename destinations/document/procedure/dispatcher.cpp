@@ -6,9 +6,9 @@
 #include <string>
 
 #include "destinations/document/procedure/proc_state.h"
-#include "host/classes.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/classes/classes.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 
 namespace docproc {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "destinations/document/procedure/include/listing_output.h"
 #include "destinations/document/procedure/proc_state.h"
-#include "host/itemstore.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/options.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
 
 namespace docproc {
 namespace {

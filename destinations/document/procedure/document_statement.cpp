@@ -5,8 +5,8 @@
 
 #include "destinations/document/procedure/include/listing_output.h"
 #include "destinations/document/procedure/proc_state.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 
 namespace docproc {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "destinations/document/procedure/proc_state.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 
 namespace docproc {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "destinations/document/procedure/proc_state.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace docproc {
 

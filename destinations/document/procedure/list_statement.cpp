@@ -8,10 +8,10 @@
 
 #include "destinations/document/procedure/include/listing_output.h"
 #include "destinations/document/procedure/proc_state.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/output_paths.h"
 

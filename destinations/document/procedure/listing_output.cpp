@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/include/data_records.h"
 #include "yol/include/yol_services.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "destinations/document/procedure/proc_state.h"
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
 namespace docproc {

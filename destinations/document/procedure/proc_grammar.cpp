@@ -22,7 +22,7 @@
 #include <string>
 
 #include "destinations/document/procedure/proc_state.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace docproc {
 namespace {

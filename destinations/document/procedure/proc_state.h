@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/grammar.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/parsing/grammar.h"
+#include "host/core/status.h"
 
 class Tokenizer;
 struct Token;

@@ -7,9 +7,9 @@
 
 #include "destinations/document/procedure/proc_state.h"
 #include "dsup/class_roster.h"
-#include "host/log.h"
-#include "host/procedure_frame.h"
-#include "host/tokens.h"
+#include "host/core/log.h"
+#include "host/services/procedure_frame.h"
+#include "host/parsing/tokens.h"
 #include "yol/include/parser_driver.h"
 #include "yol/include/yol_services.h"
 

@@ -3,6 +3,6 @@
 #include <cstdint>
 
 #include "dsup/module_frame.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 YOL_EXPORT Status quvdocum(int32_t flag, ClassRequest** request);

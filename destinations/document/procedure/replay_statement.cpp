@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "destinations/document/procedure/proc_state.h"
-#include "host/datasets.h"
-#include "host/libraries.h"
-#include "host/methods.h"
+#include "host/stores/datasets.h"
+#include "host/stores/libraries.h"
+#include "host/classes/methods.h"
 
 namespace docproc {
 namespace {

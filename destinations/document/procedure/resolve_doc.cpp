@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "destinations/document/procedure/proc_state.h"
-#include "host/classes.h"
-#include "host/itemstore.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/procedure_frame.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/services/procedure_frame.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/output_paths.h"
 

@@ -6,11 +6,11 @@
 #include <span>
 
 #include "destinations/generic/adapter/genoda_internal.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/options.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 

@@ -15,8 +15,8 @@
 #include "destinations/generic/adapter/genoda_internal.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/generic/adapter/genoda_model.h"
-#include "host/format_values.h"
-#include "host/itemstore_db.h"
+#include "host/formats/format_values.h"
+#include "host/stores/itemstore_db.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 

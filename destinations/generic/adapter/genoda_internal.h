@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/adapter/genoda.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 #define GENODA_METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, [[maybe_unused]] int32_t count, \

@@ -8,8 +8,8 @@
 
 #include "destinations/generic/adapter/genoda_internal.h"
 #include "destinations/generic/include/adapter/title_reader.h"
-#include "host/options.h"
-#include "host/pools.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_interface.h"

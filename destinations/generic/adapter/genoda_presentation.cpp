@@ -8,10 +8,10 @@
 
 #include "destinations/generic/adapter/genoda_internal.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/anchor.h"
-#include "host/classes.h"
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/core/anchor.h"
+#include "host/classes/classes.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
 

@@ -11,7 +11,7 @@
 #include "destinations/generic/adapter/genoda_model.h"
 #include "destinations/generic/include/adapter/title_reader.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "report/include/cell_records.h"
 #include "yol/include/layout_records.h"
 

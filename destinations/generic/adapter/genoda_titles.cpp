@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "destinations/generic/adapter/genoda_internal.h"
-#include "host/letter_case.h"
-#include "host/messages.h"
-#include "host/options.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
+#include "host/core/options.h"
 #include "yol/include/output_paths.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/options.h"
-#include "host/pools.h"
-#include "host/tasks.h"
-#include "host/title_store.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
+#include "host/services/title_store.h"
 
 namespace {
 constexpr std::string_view kOptionsName = "__GCB_GOPTIONS";

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct TaskContext;
 

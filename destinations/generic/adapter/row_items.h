@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "host/assert.h"
-#include "host/attribute.h"
+#include "host/core/assert.h"
+#include "host/core/attribute.h"
 
 class RowItems {
  public:

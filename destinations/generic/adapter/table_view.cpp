@@ -8,7 +8,7 @@
 #include <string>
 
 #include "destinations/generic/adapter/table_view_internal.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
 GenTableViewData* gen_table_view_data(Object* view) { return data_of<GenTableViewData>(view, view->cls); }

@@ -9,8 +9,8 @@
 #include "destinations/generic/adapter/row_items.h"
 #include "destinations/generic/adapter/table_view_internal.h"
 #include "destinations/generic/adapter/wzcmchr.h"
-#include "host/format_values.h"
-#include "host/messages.h"
+#include "host/formats/format_values.h"
+#include "host/core/messages.h"
 #include "hostcm/strings.h"
 
 namespace {

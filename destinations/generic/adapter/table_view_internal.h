@@ -9,7 +9,7 @@
 #include "destinations/generic/include/adapter/gen_table.h"
 #include "destinations/generic/include/adapter/table_view_data.h"
 #include "destinations/generic/adapter/table_view_source.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 #define TABLE_VIEW_METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, [[maybe_unused]] int32_t count, \

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "yol/include/template_element.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "destinations/generic/adapter/graph_options.h"
-#include "host/methods.h"
-#include "host/narrowing.h"
-#include "host/pools.h"
-#include "host/tasks.h"
-#include "host/title_store.h"
+#include "host/classes/methods.h"
+#include "host/core/narrowing.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
+#include "host/services/title_store.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 // The decimal digits of value, a minus sign before a negative one, right-
 // justified in a field of `length` bytes with blanks on the left; 0. When the

@@ -3,8 +3,8 @@
 // (item 1816) into a device colour and answer attribute 627.
 #include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/ids.h"
-#include "host/methods.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_object.h"
 
 namespace {

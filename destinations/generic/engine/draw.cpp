@@ -5,11 +5,11 @@
 
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "host/draw_device.h"
-#include "host/ids.h"
-#include "host/image_module.h"
-#include "host/log.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/core/ids.h"
+#include "host/graphics/image_module.h"
+#include "host/core/log.h"
+#include "host/graphics/printer_device.h"
 
 namespace {
 PrinterDevice* measuring(PageGlobals* g) { return static_cast<PrinterDevice*>(g->measuring_device); }

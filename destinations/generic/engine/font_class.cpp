@@ -3,8 +3,8 @@
 // The text-output and printer font classes derive from it.
 #include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/include/engine/fonts.h"
-#include "host/ids.h"
-#include "host/methods.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_object.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/sizes.h"
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
-#include "host/printer_device.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
+#include "host/graphics/printer_device.h"
 
 const int32_t kFontWeights[8] = {4, 1, 3, 3, 8, 9, 11, 13};
 const int32_t kFontStyles[3] = {1, 2, 3};

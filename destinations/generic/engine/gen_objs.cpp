@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "host/assert.h"
-#include "host/pools.h"
+#include "host/core/assert.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr int32_t kGrowthSlack = 25;

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "destinations/generic/include/engine/line_engine.h"
-#include "host/image_module.h"
-#include "host/log.h"
-#include "host/printer_device.h"
+#include "host/graphics/image_module.h"
+#include "host/core/log.h"
+#include "host/graphics/printer_device.h"
 
 int32_t to_units(double value) {
   if (std::isnan(value) || value >= 2147483647.0) return kMaxUnits;

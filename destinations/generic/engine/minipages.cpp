@@ -8,13 +8,13 @@
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
-#include "host/ids.h"
-#include "host/image_module.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/printer_device.h"
+#include "host/core/ids.h"
+#include "host/graphics/image_module.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/graphics/printer_device.h"
 
 namespace {
 constexpr int32_t kTable = 580;

@@ -8,7 +8,7 @@
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/gen_refs.h"
-#include "host/assert.h"
+#include "host/core/assert.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

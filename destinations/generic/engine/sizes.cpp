@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "destinations/generic/include/engine/line_engine.h"
-#include "host/ids.h"
-#include "host/methods.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr double kMax = 2147483647.0;

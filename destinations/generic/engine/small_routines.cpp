@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "destinations/generic/include/gendoc/escape_codes.h"
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 
 namespace {
 struct Family {

@@ -6,10 +6,10 @@
 
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "host/draw_device.h"
-#include "host/ids.h"
-#include "host/methods.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
+#include "host/graphics/printer_device.h"
 #include "yol/include/style_element.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "host/ids.h"
-#include "host/methods.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr int32_t kLeftEdge = 0x400004;

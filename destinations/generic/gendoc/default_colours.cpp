@@ -2,10 +2,10 @@
 #include "destinations/generic/gendoc/default_colours.h"
 
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/font_device.h"
-#include "host/ids.h"
-#include "host/methods.h"
-#include "host/printer_device.h"
+#include "host/graphics/font_device.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
+#include "host/graphics/printer_device.h"
 
 namespace {
 constexpr int32_t kBlack = 0x000000;

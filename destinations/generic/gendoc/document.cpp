@@ -15,11 +15,11 @@
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/gendoc/page_setup.h"
 #include "destinations/generic/layout/layout.h"
-#include "host/ids.h"
-#include "host/ids.h"
-#include "host/methods.h"
-#include "host/tasks.h"
-#include "host/tasks.h"
+#include "host/core/ids.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
+#include "host/core/tasks.h"
 
 namespace {
 constexpr int64_t kStringManagerSize = 8192;

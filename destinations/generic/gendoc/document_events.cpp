@@ -12,9 +12,9 @@
 #include "destinations/generic/include/gendoc/env_mgr.h"
 #include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/include/gendoc/event_views.h"
-#include "host/ids.h"
-#include "host/methods.h"
-#include "host/log.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr Status kPassedOn = st::make(0x80008020u);

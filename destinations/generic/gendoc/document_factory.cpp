@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "destinations/generic/gendoc/document_internal.h"
-#include "host/ids.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/ids.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 

@@ -7,10 +7,10 @@
 
 #include "destinations/generic/gendoc/document_internal.h"
 #include "destinations/generic/include/gendoc/page_setup.h"
-#include "host/ids.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/options.h"
+#include "host/core/ids.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/options.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

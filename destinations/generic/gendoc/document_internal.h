@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/gendoc/document.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // Runs an event's body under the common frame: nothing once the document has
 // failed (0x8012213F); a failure of the body fails the document (gen_frame).

@@ -13,12 +13,12 @@
 #include "destinations/generic/gendoc/env_mgr_internal.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/environment.h"
-#include "host/assert.h"
-#include "host/ids.h"
-#include "host/methods.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/ids.h"
+#include "host/core/assert.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/ids.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include "destinations/generic/include/gendoc/env_mgr.h"
 #include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/attribute_rows.h"
-#include "host/ids.h"
-#include "host/ids.h"
-#include "host/letter_case.h"
-#include "host/methods.h"
-#include "host/options.h"
+#include "host/classes/attribute_rows.h"
+#include "host/core/ids.h"
+#include "host/core/ids.h"
+#include "host/core/letter_case.h"
+#include "host/classes/methods.h"
+#include "host/core/options.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/classes.h"
-#include "host/ids.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/tokens.h"
+#include "host/classes/classes.h"
+#include "host/core/ids.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/parsing/tokens.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

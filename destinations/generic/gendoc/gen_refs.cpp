@@ -6,8 +6,8 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/environment.h"
-#include "host/handle_registry.h"
-#include "host/tasks.h"
+#include "host/stores/handle_registry.h"
+#include "host/core/tasks.h"
 
 namespace {
 constexpr char kName[] = "YOL_GENDOC_REFS";

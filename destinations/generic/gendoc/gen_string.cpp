@@ -7,10 +7,10 @@
 #include "destinations/generic/gendoc/gen_walk.h"
 #include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/gen_refs.h"
-#include "host/assert.h"
-#include "host/ids.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/assert.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 
 bool gen_reserve(Pool* pool, GenString* s, int32_t more) {
   YOL_ASSERT(s && more >= 0);

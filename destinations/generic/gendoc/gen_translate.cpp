@@ -9,10 +9,10 @@
 #include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/anchor.h"
-#include "host/ids.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/anchor.h"
+#include "host/core/ids.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

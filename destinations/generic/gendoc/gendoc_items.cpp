@@ -1,7 +1,7 @@
 // Item readers and the status frame of the generic document classes.
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr Status kPassedOn = st::make(0x80008020u);  // passed on without logging

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yol/include/string_services.h"
 #include "yol/include/yol_services.h"
 

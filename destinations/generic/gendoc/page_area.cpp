@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "host/ids.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/ids.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

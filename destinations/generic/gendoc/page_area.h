@@ -3,7 +3,7 @@
 // minimum), the printable width and height, the first minipage.
 #pragma once
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct SessionControlBlock;
 

@@ -11,14 +11,14 @@
 #include <optional>
 #include <string>
 
-#include "host/filerefs.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/options.h"
-#include "host/pools.h"
-#include "host/printer_device.h"
-#include "host/registry.h"
-#include "host/tasks.h"
+#include "host/stores/filerefs.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
+#include "host/graphics/printer_device.h"
+#include "host/stores/registry.h"
+#include "host/core/tasks.h"
 #include "yol/include/file_notice.h"
 
 namespace {

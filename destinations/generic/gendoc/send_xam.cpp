@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/results.h"
+#include "host/services/results.h"
 #include "yol/include/file_notice.h"
 
 Status send_xam(PageGlobals* g, int32_t action) {

@@ -10,10 +10,10 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/tables/table_references.h"
-#include "host/draw_device.h"
-#include "host/attribute_rows.h"
-#include "host/ids.h"
-#include "host/methods.h"
+#include "host/graphics/draw_device.h"
+#include "host/classes/attribute_rows.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr double kLeastLineFactor = 0.5;

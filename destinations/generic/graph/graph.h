@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/classes.h"
-#include "host/graph_library.h"
+#include "host/classes/classes.h"
+#include "host/graphics/graph_library.h"
 #include "yol/include/yol_object.h"
 
 struct PageGlobals;

@@ -15,13 +15,13 @@
 #include "destinations/generic/graph/graph.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "gap/gap.h"
-#include "host/ids.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/names.h"
-#include "host/tasks.h"
+#include "host/core/ids.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/parsing/names.h"
+#include "host/core/tasks.h"
 
 namespace {
 constexpr Status kReplayFailed = st::make(0x80000000u);

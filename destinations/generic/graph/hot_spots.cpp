@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/graph_library.h"
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/graphics/graph_library.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr Status kCollectFailed = st::make(0x80000000u);

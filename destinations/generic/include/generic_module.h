@@ -3,6 +3,6 @@
 // "quvmrk".
 #pragma once
 #include "dsup/module_frame.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 YOL_EXPORT Status quvmrk(int32_t flag, ClassRequest** request);

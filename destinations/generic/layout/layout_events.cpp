@@ -11,10 +11,10 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/length_value.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/ids.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/ids.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/layout_records.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "destinations/generic/include/layout/layout_level.h"
-#include "host/messages.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr int32_t kMessages = 580;

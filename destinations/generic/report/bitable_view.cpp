@@ -15,10 +15,10 @@
 #include "destinations/generic/report/report_view_internal.h"
 #include "destinations/generic/report/row_heading_pass.h"
 #include "destinations/generic/report/view_methods.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -7,6 +7,6 @@
 // cells, whose report-model content is rendered inside the cell. Every use
 // of a model element happens inside a local frame of the report client.
 #pragma once
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 Status mrkbitv(ClassRequest* request);  // GENDOC.BITABLE_VIEW

@@ -6,7 +6,7 @@
 
 #include "destinations/generic/include/report/bitable_view_data.h"
 #include "destinations/generic/report/heading_record.h"
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 #include "report/include/model_access.h"
 
 BitableViewData* bitable_view_data(Object* view);

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 
-#include "host/pvalue.h"
-#include "host/format_missing.h"
-#include "host/format_names.h"
-#include "host/format_values.h"
+#include "host/services/pvalue.h"
+#include "host/services/format_missing.h"
+#include "host/formats/format_names.h"
+#include "host/formats/format_values.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
 

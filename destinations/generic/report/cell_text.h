@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/report_records.h"
-#include "host/status.h"
+#include "host/services/report_records.h"
+#include "host/core/status.h"
 
 struct TaskContext;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "destinations/generic/include/report/freq_header.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr int32_t kMostDigits = 98;

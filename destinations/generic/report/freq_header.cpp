@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr int32_t kTexts = 159;  // the frequency tables' message table

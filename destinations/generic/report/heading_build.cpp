@@ -9,8 +9,8 @@
 #include "destinations/generic/report/heading_tree.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view_internal.h"
-#include "host/collection_tree.h"
-#include "host/methods.h"
+#include "host/collections/collection_tree.h"
+#include "host/classes/methods.h"
 
 Status report_dimension_levels(const CrossingList& list, HeadingDirection direction, bool keep_blank_labels,
                                const LabelText& label_text, int16_t* out) {

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "destinations/generic/report/heading_entries.h"
-#include "host/classes.h"
-#include "host/report_crossing_gen.h"
+#include "host/classes/classes.h"
+#include "host/services/report_crossing_gen.h"
 
 // The heading levels of a dimension: the most any of its crossings takes.
 Status report_dimension_levels(const CrossingList& list, HeadingDirection direction, bool keep_blank_labels,

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }

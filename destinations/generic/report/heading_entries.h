@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "destinations/generic/report/heading_record.h"
-#include "host/status.h"
+#include "host/core/status.h"
 
 enum class HeadingDirection { row, column };
 

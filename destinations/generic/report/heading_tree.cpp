@@ -6,9 +6,9 @@
 
 #include "destinations/generic/report/heading_spans.h"
 #include "destinations/generic/report/report_node.h"
-#include "host/collection_tree.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/collections/collection_tree.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 
 namespace {
 bool matches(const HeadingRecord& node, const HeadingRecord& entry) {

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "destinations/generic/report/heading_entries.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 struct Pool;
 

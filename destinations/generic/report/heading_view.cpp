@@ -6,10 +6,10 @@
 #include "destinations/generic/report/heading_build.h"
 #include "destinations/generic/report/heading_record.h"
 #include "destinations/generic/report/heading_tree.h"
-#include "host/assert.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/report_records.h"
+#include "host/core/assert.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/services/report_records.h"
 
 namespace {
 Status dimension_tree(Object* view, const CrossingList& list, HeadingDirection direction, bool keep,

@@ -9,9 +9,9 @@
 
 #include "destinations/generic/include/report/heading_view_state.h"
 #include "destinations/generic/report/heading_entries.h"
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/report_crossing_gen.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/services/report_crossing_gen.h"
 
 struct Pool;
 struct StyleRecord;

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "destinations/generic/report/report_view_internal.h"
-#include "host/collection_tree.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/collections/collection_tree.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 
 namespace {
 // Every level of an instance shares one block: the tree's links come first.

@@ -12,7 +12,7 @@
 //                    nothing.
 #pragma once
 #include "destinations/generic/report/heading_record.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // The aspect (126) under which a heading registers on the heading whose
 // writing updates its style, and under which the writer tells it.

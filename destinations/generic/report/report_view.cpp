@@ -13,12 +13,12 @@
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/row_heading_pass.h"
 #include "destinations/generic/report/view_methods.h"
-#include "host/object_services.h"
+#include "host/classes/object_services.h"
 #include "destinations/generic/report/report_view_internal.h"
-#include "host/collection_tree.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/collections/collection_tree.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
 
 namespace {

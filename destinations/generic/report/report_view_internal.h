@@ -8,7 +8,7 @@
 #include "destinations/generic/include/report/report_view_data.h"
 #include "destinations/generic/report/heading_record.h"
 #include "destinations/generic/report/heading_view.h"
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 
 constexpr int32_t kCharacterType = 20;  // value type of a text cell
 

@@ -8,12 +8,12 @@
 #include "destinations/generic/report/heading_entries.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/row_heading_pass.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "destinations/generic/report/report_view_internal.h"
-#include "host/collection_tree.h"
-#include "host/format_values.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/collections/collection_tree.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 
 namespace {
 constexpr int32_t kCharacter = 20;  // value type of a text cell

@@ -7,9 +7,9 @@
 #include "destinations/generic/report/heading_entries.h"
 #include "destinations/generic/report/heading_tree.h"
 #include "destinations/generic/report/report_node.h"
-#include "host/collection_tree.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/collections/collection_tree.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 
 namespace {
 Object* first_child(Object* node) { return tree_data(node)->first_child; }

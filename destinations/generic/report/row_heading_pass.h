@@ -13,8 +13,8 @@
 #include <span>
 
 #include "destinations/generic/report/heading_record.h"
-#include "host/classes.h"
-#include "host/report_crossing_gen.h"
+#include "host/classes/classes.h"
+#include "host/services/report_crossing_gen.h"
 
 struct Pool;
 

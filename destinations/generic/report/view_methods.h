@@ -5,7 +5,7 @@
 #pragma once
 #include <string_view>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // The events both views answer first; each file's kMethods expands it and
 // adds its own rows after them (output_class_level among them).

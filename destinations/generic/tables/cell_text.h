@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/gendoc/gen_string.h"
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 
 // The live environment record that a reference at the very start of the text
 // names: byte 3, "S:" and all 16 digits must be there and the handle must

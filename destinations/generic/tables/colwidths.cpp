@@ -9,9 +9,9 @@
 #include "destinations/generic/include/engine/minipages.h"
 #include "destinations/generic/include/engine/sizes.h"
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "host/assert.h"
-#include "host/ids.h"
-#include "host/methods.h"
+#include "host/core/assert.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr double kNaturalShare = 0.3;     // modes 1-3 keep this much of the natural width

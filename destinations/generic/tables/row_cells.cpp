@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "destinations/generic/include/tables/trow_data.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 
 Status genrow_room_for_cell(Object* row) {
   GenRowData* r = genrow_data(row);

@@ -18,12 +18,12 @@
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/tables/table_references.h"
-#include "host/assert.h"
-#include "host/attribute_rows.h"
-#include "host/ids.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/assert.h"
+#include "host/classes/attribute_rows.h"
+#include "host/core/ids.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "hostcm/strings.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
-#include "host/ids.h"
-#include "host/methods.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
 
 namespace {
 // A row's level (its attribute 435); a row that does not serve it is at level 1.

@@ -1,8 +1,8 @@
 // The reference count the generic table, row and cell share: `bind` takes one
 // more reference, `release` gives one back and deletes the object with the last.
 #pragma once
-#include "host/assert.h"
-#include "host/methods.h"
+#include "host/core/assert.h"
+#include "host/classes/methods.h"
 
 template <auto DataOf>
 Status table_part_bind(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {

@@ -11,10 +11,10 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/tables/table_class.h"
-#include "host/ids.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/ids.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr int32_t kHeadKeep = 1001;

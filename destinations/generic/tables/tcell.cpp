@@ -19,11 +19,11 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/tables/cell_text.h"
 #include "destinations/generic/tables/table_references.h"
-#include "host/assert.h"
-#include "host/attribute_rows.h"
-#include "host/ids.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/assert.h"
+#include "host/classes/attribute_rows.h"
+#include "host/core/ids.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr int32_t kNoSplit = -129;

@@ -16,11 +16,11 @@
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/tables/table_references.h"
-#include "host/assert.h"
-#include "host/attribute_rows.h"
-#include "host/ids.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/assert.h"
+#include "host/classes/attribute_rows.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr int32_t kSuppressAll = 0x1c000000;  // top, bottom and rule-row suppression: no size

@@ -6,7 +6,7 @@
 
 #include "destinations/generic/include/text/clean_rules.h"
 #include "destinations/generic/include/text/document.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr int32_t kAlwaysSplit = 0x20000;

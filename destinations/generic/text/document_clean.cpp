@@ -16,9 +16,9 @@
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/text_services.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/services/text_services.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 

@@ -5,8 +5,8 @@
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 
 using textout::find_item;
 using textout::item_value;

@@ -12,12 +12,12 @@
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
-#include "host/callables.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/narrowing.h"
-#include "host/pools.h"
-#include "host/text_services.h"
+#include "host/core/callables.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/narrowing.h"
+#include "host/core/pools.h"
+#include "host/services/text_services.h"
 
 using textout::find_item;
 using textout::item_text_of;

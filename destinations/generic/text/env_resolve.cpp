@@ -10,8 +10,8 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/text/environment.h"
 #include "destinations/generic/include/text/text_ids.h"
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 #include "yol/include/style_element.h"
 #include "yol/include/yol_services.h"
 

@@ -4,8 +4,8 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/text/text_ids.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
 using textout::find_item;

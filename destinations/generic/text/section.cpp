@@ -5,7 +5,7 @@
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/session_trace.h"
 
 using textout::find_item;

@@ -5,10 +5,10 @@
 
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/streams.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/session_trace.h"
 
 namespace {

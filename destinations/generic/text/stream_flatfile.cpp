@@ -9,14 +9,14 @@
 #include <string>
 
 #include "destinations/generic/include/text/text_ids.h"
-#include "host/anchor.h"
-#include "host/conditions.h"
-#include "host/encodings.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/token_track.h"
+#include "host/core/anchor.h"
+#include "host/core/conditions.h"
+#include "host/core/encodings.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/parsing/token_track.h"
 #include "yol/include/session_trace.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "destinations/generic/text/streams.h"
-#include "host/filerefs.h"
+#include "host/stores/filerefs.h"
 
 struct FlatFileStreamData {
   StreamData base;  // the level of YOL.STREAM comes first

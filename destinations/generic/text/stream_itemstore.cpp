@@ -13,10 +13,10 @@
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/streams.h"
-#include "host/itemstore.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/stores/itemstore.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/session_trace.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/streams.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/remote_comm.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/remote/remote_comm.h"
+#include "host/core/tasks.h"
 #include "yol/include/session_trace.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/text/text_items.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "hostcm/translation_tables.h"
 
 // The data of YOL.STREAM; each field is also an attribute of the class.

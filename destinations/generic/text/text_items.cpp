@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "destinations/generic/include/text/text_ids.h"
-#include "host/methods.h"
-#include "host/narrowing.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/narrowing.h"
+#include "host/core/pools.h"
 
 namespace textout {
 

@@ -6,7 +6,7 @@
 
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/include/text/text_items.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {}
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // The offset of the level after the parent class's block (8-byte aligned).
 Status level_after(const char* package, const char* name, int32_t* offset);

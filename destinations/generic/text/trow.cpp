@@ -4,7 +4,7 @@
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_setups.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 int32_t g_offset = 0;

@@ -1,6 +1,6 @@
 #include "destinations/generic/include/text/visited_levels.h"
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 
 namespace textout {
 

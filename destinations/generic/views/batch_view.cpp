@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "destinations/generic/views/views.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 

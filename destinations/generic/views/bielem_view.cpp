@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "destinations/generic/views/views.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "report/include/model_access.h"
 #include "yol/include/yol_services.h"
 

@@ -3,7 +3,7 @@
 // parent. It names no module of its own.
 #include "destinations/generic/views/views.h"
 #include "destinations/oda/include/by_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 Status mrkbyv(ClassRequest* request) {
   return setup_class(request, {"GENDOC", "BY_VIEW", "YOL.BY_VIEW", {}, {}, sizeof(ByViewData), 3}, {});

@@ -19,7 +19,7 @@
 #include "destinations/generic/include/report/freq_header.h"
 #include "destinations/generic/views/views.h"
 #include "destinations/oda/include/freq_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 FreqViewData* data(Object* self, const ClassRecord* context) { return data_of<FreqViewData>(self, context); }

@@ -3,7 +3,7 @@
 // writes through them, and takes them back when the view goes. The view
 // follows the data object, so a data object deleted first is not touched.
 #include "destinations/generic/views/views.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/views/views.h"
 #include "destinations/oda/include/tree_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The document a view writes into: the adapter answers it as attribute 765.
 #include "destinations/generic/views/views.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 Object* view_document(Object* adapter) {
   if (!adapter) return nullptr;

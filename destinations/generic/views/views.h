@@ -7,7 +7,7 @@
 
 #include "destinations/oda/include/batch_view.h"
 #include "destinations/oda/include/view.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // GENDOC.BATCH_VIEW's own data, after its parent's.
 struct GenBatchViewData {

@@ -20,7 +20,7 @@
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/include/text/text_items.h"
 #include "destinations/generic/include/text/visited_levels.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // The adapter's owned texts, by attribute.
 enum class OdaText : int32_t {

@@ -12,9 +12,9 @@
 
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/adapter/oda.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/file_notice.h"
 #include "yol/include/routing_records.h"

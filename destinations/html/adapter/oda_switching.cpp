@@ -10,8 +10,8 @@
 
 #include "destinations/generic/include/text/text_items.h"
 #include "destinations/html/adapter/oda.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/include/file_notice.h"
 #include "yol/include/output_paths.h"
 

@@ -11,7 +11,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/html/classes.h"
 #include "destinations/html/document/html_text.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 
 using textout::owned_access;
 using textout::owned_free;

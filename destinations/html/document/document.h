@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/text/document.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct HtmlDocData : GenioDocData {
   textout::OwnedText base_url;  // 1023

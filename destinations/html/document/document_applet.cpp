@@ -13,8 +13,8 @@
 #include "destinations/html/document/document.h"
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
-#include "host/log.h"
-#include "host/options.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
 #include "yol/include/attribute_lists.h"
 
 namespace {

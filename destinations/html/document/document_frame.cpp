@@ -9,8 +9,8 @@
 #include "destinations/html/document/document.h"
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
-#include "host/letter_case.h"
-#include "host/options.h"
+#include "host/core/letter_case.h"
+#include "host/core/options.h"
 
 namespace {
 constexpr int32_t kHrefRoom = 512;

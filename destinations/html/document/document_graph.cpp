@@ -19,11 +19,11 @@
 #include "destinations/generic/include/graph/graph_entry.h"
 #include "destinations/generic/include/graph/hot_spots.h"
 #include "destinations/html/document/html_writer.h"
-#include "host/graph_library.h"
-#include "host/graphics_control.h"
-#include "host/log.h"
-#include "host/names.h"
-#include "host/title_store.h"
+#include "host/graphics/graph_library.h"
+#include "host/graphics/graphics_control.h"
+#include "host/core/log.h"
+#include "host/parsing/names.h"
+#include "host/services/title_store.h"
 
 namespace {
 constexpr std::string_view kMetaDevice = "JAVAMETA";

@@ -9,7 +9,7 @@
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
 #include "destinations/generic/include/gendoc/event_views.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 #define METHOD(name) \

@@ -14,7 +14,7 @@
 #include "destinations/html/document/document.h"
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 bool unordered(Object* self) {

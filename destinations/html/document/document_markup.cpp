@@ -11,8 +11,8 @@
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
 #include "destinations/generic/include/gendoc/event_views.h"
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "destinations/generic/include/text/environment.h"
 #include "destinations/generic/include/text/font_size_words.h"
 #include "destinations/html/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 // A failure of the inherited resolution is answered (out of memory, most

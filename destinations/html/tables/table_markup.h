@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "destinations/html/document/html_writer.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 namespace htmlattr {
 

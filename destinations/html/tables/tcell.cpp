@@ -21,9 +21,9 @@
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
 #include "destinations/generic/include/text/text_items.h"
-#include "host/assert.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/assert.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/html/classes.h"
 #include "destinations/html/document/html_writer.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "destinations/generic/include/report/bitable_view_data.h"
 #include "destinations/html/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {

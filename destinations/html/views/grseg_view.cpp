@@ -6,7 +6,7 @@
 
 #include "destinations/html/classes.h"
 #include "destinations/oda/include/grseg_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "destinations/generic/include/report/report_view_data.h"
 #include "destinations/html/classes.h"
 #include "destinations/html/adapter/oda.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "destinations/generic/include/adapter/table_view_data.h"
 #include "destinations/html/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 

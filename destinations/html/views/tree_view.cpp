@@ -2,7 +2,7 @@
 // (attribute 886 of the document) before it is written, as every HTML table is.
 #include "destinations/html/classes.h"
 #include "destinations/oda/include/tree_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "destinations/html/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 Status html_plain_view(ClassRequest* request, const char* name) {
   static const char* const kModules[] = {"QUVHTM  "};

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "destinations/markup/classes.h"
-#include "host/associative_array.h"
-#include "host/format_submission.h"
-#include "host/log.h"
-#include "host/options.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/collections/associative_array.h"
+#include "host/services/format_submission.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 
 namespace {
 constexpr int32_t kDeviceOption = 4167;

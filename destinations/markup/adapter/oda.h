@@ -21,7 +21,7 @@
 #include "destinations/generic/include/text/text_items.h"
 #include "destinations/generic/include/text/visited_levels.h"
 #include "destinations/markup/document/event_table.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct TaskContext;
 struct Submission;

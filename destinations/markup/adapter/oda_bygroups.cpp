@@ -4,7 +4,7 @@
 #include <string>
 
 #include "destinations/markup/adapter/oda.h"
-#include "host/options.h"
+#include "host/core/options.h"
 
 namespace {
 constexpr int32_t kGraphSegments = 1;  // the graphics view kind of a graph-segment view

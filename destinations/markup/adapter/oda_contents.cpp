@@ -8,7 +8,7 @@
 
 #include "destinations/generic/include/text/text_items.h"
 #include "destinations/markup/adapter/oda.h"
-#include "host/options.h"
+#include "host/core/options.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/tagset_vocabulary.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "destinations/markup/adapter/oda.h"
-#include "host/messages.h"
-#include "host/log.h"
-#include "host/tasks.h"
+#include "host/core/messages.h"
+#include "host/core/log.h"
+#include "host/core/tasks.h"
 #include "yol/include/output_paths.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "destinations/markup/adapter/body_names.h"
 #include "destinations/markup/adapter/notices.h"
 #include "destinations/markup/adapter/oda.h"
-#include "host/messages.h"
-#include "host/results.h"
+#include "host/core/messages.h"
+#include "host/services/results.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "destinations/markup/adapter/presentation.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

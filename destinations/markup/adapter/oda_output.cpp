@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "destinations/markup/adapter/oda.h"
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/yol_services.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "destinations/markup/adapter/oda.h"
-#include "host/expressions.h"
-#include "host/log.h"
-#include "host/tasks.h"
-#include "host/messages.h"
+#include "host/parsing/expressions.h"
+#include "host/core/log.h"
+#include "host/core/tasks.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr int32_t kContinuationDepth = 16;  // nested item lists followed at most

@@ -9,8 +9,8 @@
 
 #include "destinations/generic/include/text/text_items.h"
 #include "destinations/markup/adapter/oda.h"
-#include "host/letter_case.h"
-#include "host/title_store.h"
+#include "host/core/letter_case.h"
+#include "host/services/title_store.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/tagset_vocabulary.h"
 

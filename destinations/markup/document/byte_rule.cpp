@@ -1,7 +1,7 @@
 #include "destinations/markup/document/byte_rule.h"
 
-#include "host/letter_case.h"
-#include "host/text_services.h"
+#include "host/core/letter_case.h"
+#include "host/services/text_services.h"
 
 namespace {
 // U+FFFD as a character reference: it holds in every output encoding.

@@ -6,7 +6,7 @@
 
 #include "destinations/markup/classes.h"
 #include "destinations/markup/document/graph_kinds.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yol/include/yol_services.h"
 
 namespace {

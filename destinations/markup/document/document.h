@@ -25,7 +25,7 @@
 #include "destinations/markup/document/document_stamps.h"
 #include "destinations/markup/document/event_call.h"
 #include "destinations/markup/document/event_send.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct TaskContext;
 struct TagsetState;

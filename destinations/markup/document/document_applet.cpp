@@ -17,7 +17,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/markup/document/document_files.h"
 #include "destinations/markup/document/graph_kinds.h"
-#include "host/options.h"
+#include "host/core/options.h"
 #include "yol/include/attribute_lists.h"
 
 namespace {

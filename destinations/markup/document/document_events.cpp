@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "destinations/markup/document/document.h"
-#include "host/conditions.h"
-#include "host/log.h"
-#include "host/tasks.h"
+#include "host/core/conditions.h"
+#include "host/core/log.h"
+#include "host/core/tasks.h"
 #include "yol/include/event_template.h"
 #include "yol/include/string_services.h"
 #include "yol/include/yol_services.h"

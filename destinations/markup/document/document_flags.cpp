@@ -2,8 +2,8 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/markup/document/document_files.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr int32_t kMessages = 580;

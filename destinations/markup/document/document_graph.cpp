@@ -20,9 +20,9 @@
 #include "destinations/markup/document/graph_format.h"
 #include "destinations/markup/document/graph_kinds.h"
 #include "gap/gap.h"
-#include "host/graph_library.h"
-#include "host/graphics_control.h"
-#include "host/log.h"
+#include "host/graphics/graph_library.h"
+#include "host/graphics/graphics_control.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr std::string_view kSlideType = "GSLIDE";

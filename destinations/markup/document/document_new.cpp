@@ -10,8 +10,8 @@
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/document/output_type.h"
 #include "yol/include/template_element.h"
-#include "host/options.h"
-#include "host/release.h"
+#include "host/core/options.h"
+#include "host/core/release.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/markup/document/document_files.h"
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 
 namespace {
 

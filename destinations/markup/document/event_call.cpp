@@ -7,10 +7,10 @@
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/markup/document/event_end.h"
-#include "host/ids.h"
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/ids.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/include/event_template.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "destinations/markup/document/flag_stack.h"
 #include "destinations/markup/document/variable_slots.h"
 #include "destinations/markup/document/variables_read.h"
-#include "host/attribute.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/core/status.h"
 
 struct Object;
 struct EventData;

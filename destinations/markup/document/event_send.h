@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 enum class EventMode { start, finish, empty };
 

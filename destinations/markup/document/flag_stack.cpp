@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "host/assert.h"
+#include "host/core/assert.h"
 
 bool EnvironmentFlagStack::push(bool opened) {
   if (count_ >= kDepth) return false;

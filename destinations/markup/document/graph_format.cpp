@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "gap/gap.h"
-#include "host/graph_library.h"
+#include "host/graphics/graph_library.h"
 
 namespace {
 std::string field(const char* f, size_t n) {

@@ -7,7 +7,7 @@
 #include "destinations/generic/include/text/environment.h"
 #include "destinations/markup/classes.h"
 #include "destinations/markup/document/latex_style.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr int32_t kLastSlot = 106;

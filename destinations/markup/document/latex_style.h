@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 
 // The class table of 47 texts (the units by unit code, the weight, shape,
 // family and size commands, the three-state words); empty outside 0 to 46.

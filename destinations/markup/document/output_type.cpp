@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 
 namespace {
 struct OutputWord {

@@ -1,6 +1,6 @@
 #include "destinations/markup/document/special_chars.h"
 
-#include "host/messages.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr int32_t kMessages = 580;

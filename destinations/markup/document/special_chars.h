@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct TagsetCharTexts {
   std::string_view map;

@@ -1,7 +1,7 @@
 #include "destinations/markup/document/tagset_choice.h"
 
-#include "host/letter_case.h"
-#include "host/messages.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr int32_t kMessages = 580;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "destinations/markup/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 Status over_genio(ClassRequest* request, const char* name, const char* package = "MARKUP") {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "destinations/generic/include/text/text_items.h"
-#include "host/format_values.h"
-#include "host/methods.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
 
 namespace {
 // The widest plain form a number is written in before it goes to exponent form.

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/assert.h"
-#include "host/attribute.h"
+#include "host/core/assert.h"
+#include "host/core/attribute.h"
 #include "yol/include/tagset_vocabulary.h"
 
 struct VariableSlot {

@@ -5,7 +5,7 @@
 #include "destinations/markup/classes.h"
 #include "destinations/markup/events/event_internal.h"
 #include "destinations/markup/interpreter/handle_texts.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 const char* const kModules[] = {"QUVXML  ", "QUVYOLM "};

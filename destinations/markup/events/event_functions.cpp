@@ -1,13 +1,13 @@
 // The host functions a tagset's commands may call: only the host's pure
-// functions are offered (host/functions.h). Any other name gets its message
+// functions are offered (host/parsing/functions.h). Any other name gets its message
 // and the argument keeps no function, so the command runs without it; so
 // does a call whose argument count the function does not take.
 #include <string>
 
 #include "destinations/markup/events/event_internal.h"
-#include "host/functions.h"
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/parsing/functions.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr size_t kLongestFunctionName = 32;

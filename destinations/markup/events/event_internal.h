@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "yol/include/event_template.h"
 

@@ -11,9 +11,9 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/markup/events/event_internal.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "hostcm/tagged_stream.h"
 #include "yol/include/string_tables.h"
 #include "yol/include/tagset_vocabulary.h"

@@ -9,8 +9,8 @@
 
 #include "destinations/markup/events/event_internal.h"
 #include "destinations/markup/interpreter/handle_texts.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
 

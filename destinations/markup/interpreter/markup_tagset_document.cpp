@@ -9,9 +9,9 @@
 
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/interpreter/run_statements.h"
-#include "host/associative_array.h"
-#include "host/letter_case.h"
-#include "host/methods.h"
+#include "host/collections/associative_array.h"
+#include "host/core/letter_case.h"
+#include "host/classes/methods.h"
 
 namespace {
 // A piece with a byte its file cannot hold points at its held form instead.

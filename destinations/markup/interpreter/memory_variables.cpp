@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 
 namespace {
 constexpr int32_t kLowerCaseTable = 1;  // the host's numbered table that lower-cases

@@ -6,10 +6,10 @@
 
 #include "destinations/markup/events/event_internal.h"
 #include "destinations/markup/interpreter/tagset_interpreter.h"
-#include "host/expressions.h"
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/parsing/expressions.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/include/event_template.h"
 #include "yol/include/yol_services.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "destinations/markup/interpreter/tagset_interpreter.h"
-#include "host/functions.h"
-#include "host/log.h"
+#include "host/parsing/functions.h"
+#include "host/core/log.h"
 #include "yol/include/event_template.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "destinations/markup/document/variable_slots.h"
 #include "destinations/markup/events/event_internal.h"
 #include "destinations/markup/interpreter/tagset_interpreter.h"
-#include "host/conditions.h"
-#include "host/itemstore.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/conditions.h"
+#include "host/stores/itemstore.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "yol/include/event_template.h"
 
 namespace {

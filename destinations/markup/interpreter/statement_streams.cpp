@@ -2,8 +2,8 @@
 // current output, and their text copied into the output.
 #include "destinations/markup/events/event_internal.h"
 #include "destinations/markup/interpreter/tagset_interpreter.h"
-#include "host/letter_case.h"
-#include "host/methods.h"
+#include "host/core/letter_case.h"
+#include "host/classes/methods.h"
 #include "yol/include/event_template.h"
 
 // The name a stream operand gives: its own text for a stream or a literal,

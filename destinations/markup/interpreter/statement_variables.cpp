@@ -7,11 +7,11 @@
 #include "destinations/markup/document/variable_slots.h"
 #include "destinations/markup/events/event_internal.h"
 #include "destinations/markup/interpreter/tagset_interpreter.h"
-#include "host/associative_array.h"
-#include "host/classes.h"
-#include "host/expressions.h"
-#include "host/letter_case.h"
-#include "host/methods.h"
+#include "host/collections/associative_array.h"
+#include "host/classes/classes.h"
+#include "host/parsing/expressions.h"
+#include "host/core/letter_case.h"
+#include "host/classes/methods.h"
 #include "yol/include/event_template.h"
 
 namespace {

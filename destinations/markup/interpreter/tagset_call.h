@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "host/attribute.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/core/status.h"
 
 struct Object;
 class VariableSlots;

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "destinations/generic/include/text/document.h"
-#include "host/attribute.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/core/status.h"
 
 struct Object;
 

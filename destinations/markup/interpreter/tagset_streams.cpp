@@ -1,9 +1,9 @@
 #include "destinations/markup/interpreter/tagset_streams.h"
 
-#include "host/classes.h"
-#include "host/letter_case.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/letter_case.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 
 TagsetStreams::~TagsetStreams() {
   for (auto& [name, stream] : streams_) host_delete(stream);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct Object;
 

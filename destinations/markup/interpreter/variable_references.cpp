@@ -6,12 +6,12 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/markup/document/variable_slots.h"
-#include "host/expressions.h"
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/methods.h"
-#include "host/tokens.h"
+#include "host/parsing/expressions.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/classes/methods.h"
+#include "host/parsing/tokens.h"
 #include "yol/include/event_template.h"
 #include "yol/include/yol_services.h"
 

@@ -13,7 +13,7 @@
 #include "destinations/markup/interpreter/tagset_call.h"
 #include "destinations/markup/interpreter/tagset_state.h"
 #include "destinations/markup/interpreter/tagset_value.h"
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct EventArgument;
 struct ExprNode;

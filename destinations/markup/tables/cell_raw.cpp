@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#include "host/big_endian.h"
-#include "host/format_values.h"
-#include "host/formats.h"
+#include "host/core/big_endian.h"
+#include "host/formats/format_values.h"
+#include "host/formats/formats.h"
 #include "hostcm/base64.h"
 
 namespace {

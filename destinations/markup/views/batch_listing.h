@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace batchcontainer {
 constexpr int32_t closed = -1;  // closed by the listing

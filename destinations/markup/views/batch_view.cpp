@@ -11,7 +11,7 @@
 #include "destinations/markup/classes.h"
 #include "destinations/markup/views/batch_listing.h"
 #include "destinations/markup/views/view_items.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 

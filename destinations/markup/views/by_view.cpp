@@ -2,7 +2,7 @@
 // nothing of its own; the adapter turns its by-line and variables into
 // tagset events.
 #include "destinations/markup/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 Status mupbyv(ClassRequest* request) {
   static const char* const kModules[] = {"QUVXML  "};

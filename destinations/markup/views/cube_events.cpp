@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "destinations/markup/tables/cell_raw.h"
-#include "host/format_values.h"
-#include "host/methods.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
 #include "yol/include/tagset_vocabulary.h"
 #include "yol/include/yol_services.h"
 

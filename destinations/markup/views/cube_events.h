@@ -9,7 +9,7 @@
 #include <string>
 
 #include "destinations/generic/include/report/crosstab_cube.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 class CubeEvents {
  public:

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "destinations/markup/tables/cell_raw.h"
-#include "host/ids.h"
-#include "host/log.h"
+#include "host/core/ids.h"
+#include "host/core/log.h"
 #include "yol/include/tagset_vocabulary.h"
 
 namespace {

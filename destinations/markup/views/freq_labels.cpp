@@ -4,7 +4,7 @@
 
 #include "destinations/generic/include/report/freq_header.h"
 #include "destinations/markup/tables/cell_raw.h"
-#include "host/ids.h"
+#include "host/core/ids.h"
 #include "yol/include/tagset_vocabulary.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "destinations/markup/views/freq_cube.h"
 #include "destinations/markup/views/freq_labels.h"
 #include "destinations/oda/include/freq_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/tagset_vocabulary.h"
 #include "yol/include/yol_services.h"

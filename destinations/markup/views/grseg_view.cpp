@@ -9,7 +9,7 @@
 #include "destinations/markup/classes.h"
 #include "destinations/markup/views/view_items.h"
 #include "destinations/oda/include/grseg_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // nothing to the generic one (it hands the document and the adapter to the
 // output's data object).
 #include "destinations/markup/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 Status mupnulv(ClassRequest* request) {
   static const char* const kModules[] = {"QUVXML  "};

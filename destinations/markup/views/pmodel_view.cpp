@@ -10,9 +10,9 @@
 #include "destinations/markup/classes.h"
 #include "destinations/markup/views/view_items.h"
 #include "destinations/oda/include/view.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/xml_library.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/xmllib/xml_library.h"
 #include "yol/include/yol_services.h"
 
 namespace {

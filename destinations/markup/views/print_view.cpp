@@ -2,7 +2,7 @@
 // nothing to the generic one; the printer destination's print view derives
 // from it.
 #include "destinations/markup/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 Status mupprtv(ClassRequest* request) {
   static const char* const kModules[] = {"QUVXML  "};

@@ -6,7 +6,7 @@
 #include "destinations/markup/classes.h"
 #include "destinations/markup/views/view_items.h"
 #include "destinations/oda/include/view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 Status rep_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

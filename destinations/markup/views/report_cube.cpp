@@ -5,11 +5,11 @@
 #include <span>
 
 #include "destinations/markup/tables/cell_raw.h"
-#include "host/collection_tree.h"
-#include "host/format_values.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/collections/collection_tree.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "yol/include/tagset_vocabulary.h"
 #include "yol/include/yol_services.h"
 

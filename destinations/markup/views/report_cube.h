@@ -15,7 +15,7 @@
 #include "destinations/generic/include/report/heading_record.h"
 #include "destinations/generic/include/report/heading_view_state.h"
 #include "destinations/markup/views/cube_events.h"
-#include "host/report_cell_view.h"
+#include "host/services/report_cell_view.h"
 
 struct ReportCubePage {
   Object* view;                  // the markup report view: event_out and the parent's formatting

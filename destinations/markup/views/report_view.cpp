@@ -13,8 +13,8 @@
 #include "destinations/generic/include/report/report_view_data.h"
 #include "destinations/markup/classes.h"
 #include "destinations/markup/views/report_cube.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "yol/include/tagset_vocabulary.h"
 #include "yol/include/yol_services.h"
 

@@ -15,7 +15,7 @@
 #include "destinations/generic/include/adapter/gen_table.h"
 #include "destinations/markup/adapter/oda.h"
 #include "destinations/markup/views/table_columns.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/table_view_records.h"
 #include "yol/include/tagset_vocabulary.h"
 #include "yol/include/template_element.h"

@@ -3,8 +3,8 @@
 // descriptions, as events on the markup document.
 #pragma once
 #include "destinations/generic/include/adapter/gen_table.h"
-#include "host/methods.h"
-#include "host/status.h"
+#include "host/classes/methods.h"
+#include "host/core/status.h"
 
 struct Object;
 

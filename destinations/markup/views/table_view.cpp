@@ -8,7 +8,7 @@
 #include "destinations/generic/include/adapter/table_view_data.h"
 #include "destinations/markup/classes.h"
 #include "destinations/markup/views/table_columns.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/table_view_records.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/markup/classes.h"
 #include "destinations/oda/include/tree_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/tagset_vocabulary.h"
 #include "yol/include/yol_services.h"
 

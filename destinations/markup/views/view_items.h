@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // The output interface of item 505 among a set-up's items from the second
 // on; null when there is none.

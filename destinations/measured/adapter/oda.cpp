@@ -3,9 +3,9 @@
 
 #include "destinations/measured/classes.h"
 #include "destinations/measured/document/measured_state.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr int32_t kMessages = 580;

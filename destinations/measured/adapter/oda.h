@@ -13,7 +13,7 @@
 
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/include/text/visited_levels.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 constexpr int32_t kBylineRoom = 1024;
 

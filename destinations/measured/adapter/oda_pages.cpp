@@ -6,7 +6,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/measured/adapter/oda.h"
 #include "destinations/measured/document/document.h"
-#include "host/options.h"
+#include "host/core/options.h"
 
 namespace {
 constexpr int32_t kHeaderOffset = 360;

@@ -8,7 +8,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/measured/adapter/oda.h"
 #include "destinations/measured/document/measured_state.h"
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 #include "yol/include/output_paths.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/measured/classes.h"
 #include "destinations/measured/document/measured_tables.h"
-#include "host/encodings.h"
-#include "host/options.h"
-#include "host/pools.h"
+#include "host/core/encodings.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr int32_t kTwips = 1440;

@@ -15,7 +15,7 @@
 
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/measured/document/measured_state.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 #define MEAS_METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)

@@ -16,10 +16,10 @@
 
 #include "destinations/measured/document/document.h"
 #include "destinations/measured/document/environment.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/options.h"
-#include "host/scratch_folder.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
+#include "host/core/scratch_folder.h"
 
 namespace {
 constexpr size_t kDeviceRoom = 8;

@@ -13,9 +13,9 @@
 #include "destinations/measured/classes.h"
 #include "destinations/measured/document/environment.h"
 #include "destinations/measured/document/measured_tables.h"
-#include "host/encodings.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/core/encodings.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 
 namespace {
 namespace indexkind {

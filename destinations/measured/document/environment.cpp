@@ -13,9 +13,9 @@
 #include "destinations/measured/classes.h"
 #include "destinations/measured/document/environment.h"
 #include "destinations/measured/document/measured_tables.h"
-#include "host/filerefs.h"
-#include "host/letter_case.h"
-#include "host/messages.h"
+#include "host/stores/filerefs.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr int32_t kMessages = 580;

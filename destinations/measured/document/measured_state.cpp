@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 int32_t& meas_doc_offset() {
   static int32_t offset = 0;

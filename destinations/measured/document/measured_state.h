@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "host/attribute.h"
-#include "host/classes.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
 
 struct MeasuredState {
   int32_t mode;

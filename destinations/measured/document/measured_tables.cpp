@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 MeasTables& meas_tables(MeasuredDocData* d) {
   if (!d->tables) d->tables = new MeasTables;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // The cell text writer on `document` (mode 0, 1 or 2 as the escaper takes
 // them; `keep_blanks` keeps leading and trailing blanks). The last status.

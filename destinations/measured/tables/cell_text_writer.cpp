@@ -9,7 +9,7 @@
 #include "destinations/measured/document/environment.h"
 #include "destinations/measured/document/measured_tables.h"
 #include "destinations/measured/tables/table_render.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr char kEscape = 0x03;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // The escaper. mode 2: the whole text as one run; mode 1: a text in braces
 // (blanks around it aside) as one run, else as mode 0; mode 0: runs split at

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "destinations/measured/document/measured_state.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // A cell that spans rows leaves one in the work array at its first column;
 // every later row it covers announces the columns from it, and the row that

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "destinations/measured/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr int64_t kViewFlags = 3;

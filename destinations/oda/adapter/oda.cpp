@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "destinations/oda/quvoda.h"
-#include "host/attribute_rows.h"
-#include "host/conditions.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/classes/attribute_rows.h"
+#include "host/core/conditions.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/yol_services.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "destinations/oda/include/view.h"
-#include "host/callables.h"
+#include "host/core/callables.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_manager.h"
 

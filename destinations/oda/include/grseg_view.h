@@ -7,8 +7,8 @@
 #include <string>
 
 #include "destinations/oda/include/view.h"
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 
 constexpr int32_t kGrsegNameRoom = 32;
 constexpr int32_t kGrsegHeaderSize = 280;

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "destinations/oda/include/view.h"
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 #include "yol/include/table_view_records.h"
 
 // The expression variables a row sets, by their handles (made once).

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "destinations/oda/include/view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/string_manager.h"
 
 // One line. Texts are not terminated; their lengths count.

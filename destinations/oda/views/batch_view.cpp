@@ -4,9 +4,9 @@
 #include "destinations/oda/include/batch_view.h"
 
 #include "destinations/oda/quvoda.h"
-#include "host/assert.h"
-#include "host/methods.h"
-#include "host/object_services.h"
+#include "host/core/assert.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
 
 namespace {
 constexpr Status kNotABatchTable = st::make(0x80122043u);

@@ -11,11 +11,11 @@
 
 #include "destinations/oda/quvoda.h"
 #include "gap/gap.h"
-#include "host/assert.h"
-#include "host/files.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/assert.h"
+#include "host/stores/files.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "destinations/oda/quvoda.h"
-#include "host/assert.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/assert.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "destinations/oda/include/table_view.h"
-#include "host/formats.h"
-#include "host/methods.h"
+#include "host/formats/formats.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
 

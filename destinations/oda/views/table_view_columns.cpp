@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "destinations/oda/include/table_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/include/string_services.h"
 #include "yol/include/yol_services.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "destinations/oda/include/table_view.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
 

@@ -17,10 +17,10 @@
 #include <string_view>
 
 #include "destinations/oda/include/table_view.h"
-#include "host/format_values.h"
-#include "host/macros.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/formats/format_values.h"
+#include "host/parsing/macros.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "destinations/oda/include/table_view.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
 

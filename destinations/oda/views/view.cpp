@@ -4,8 +4,8 @@
 #include "destinations/oda/include/view.h"
 
 #include "destinations/oda/quvoda.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr int32_t kDefaultStringSetSize = 1024;

@@ -10,8 +10,8 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/classes.h"
 #include "destinations/printer/document/document.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr int32_t kTable = 580;

@@ -12,7 +12,7 @@
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 constexpr int32_t kPsoTitleCache = 25;
 

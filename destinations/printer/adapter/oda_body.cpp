@@ -8,7 +8,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/adapter/oda.h"
 #include "destinations/printer/document/document.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/output_paths.h"
 

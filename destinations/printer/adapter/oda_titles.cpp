@@ -11,9 +11,9 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/printer/adapter/oda.h"
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/options.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // the framing table is placed into the region like any other table.
 #pragma once
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 YOL_METHOD(psodoc_association_start);
 YOL_METHOD(psodoc_association_end);

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // The slot of a caption letter (pages/doc_data.h names the slots).
 int32_t pso_caption_slot(char letter);

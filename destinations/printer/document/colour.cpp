@@ -5,7 +5,7 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/classes.h"
 #include "destinations/printer/document/document.h"
-#include "host/printer_device.h"
+#include "host/graphics/printer_device.h"
 
 namespace {
 constexpr size_t kAskedRed = 8;    // a colour request: red, green, blue bytes

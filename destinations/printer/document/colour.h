@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/device_driver.h"
-#include "host/methods.h"
+#include "host/graphics/device_driver.h"
+#include "host/classes/methods.h"
 
 struct PageGlobals;
 

@@ -7,7 +7,7 @@
 
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/printer/document/document.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "destinations/printer/pages/pdf_marks.h"
 #include "destinations/printer/pages/placement.h"
 #include "destinations/printer/pages/region_layout.h"
-#include "host/pdfmark.h"
+#include "host/graphics/pdfmark.h"
 
 namespace {
 constexpr int32_t kMarksAsRecords = 0x4;

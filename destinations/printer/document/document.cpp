@@ -25,9 +25,9 @@
 #include "destinations/printer/pages/page_flow.h"
 #include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/region_cell.h"
-#include "host/cairo_device.h"
-#include "host/options.h"
-#include "host/pools.h"
+#include "host/graphics/cairo_device.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
 
 namespace {
 // Every option the statement gives goes to the record's set-up.

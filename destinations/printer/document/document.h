@@ -11,7 +11,7 @@
 
 #include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/printer/pages/doc_data.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // The name of the next numbered file: the number before the extension raised
 // by one, keeping the old number's width (zero padded); 1 after a name without

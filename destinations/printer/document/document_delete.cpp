@@ -13,9 +13,9 @@
 #include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/document/page_of.h"
 #include "destinations/printer/document/placed_images.h"
-#include "host/filerefs.h"
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/stores/filerefs.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr int64_t kImageFilerefs = 10000;  // "PS#I" and four digits

@@ -13,9 +13,9 @@
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/pages/columns.h"
-#include "host/filerefs.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/stores/filerefs.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/include/yol_services.h"
 
 namespace {

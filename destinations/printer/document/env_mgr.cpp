@@ -5,8 +5,8 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/classes.h"
-#include "host/image_module.h"
-#include "host/methods.h"
+#include "host/graphics/image_module.h"
+#include "host/classes/methods.h"
 
 namespace {
 struct PsoEnvMgrData {

@@ -12,7 +12,7 @@
 #include "destinations/generic/include/gendoc/environment.h"
 #include "destinations/printer/classes.h"
 #include "destinations/printer/document/environment_images.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 enum class Kind { none, text, image, length, colour, letter, integer, font };

@@ -10,11 +10,11 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/image_reference.h"
-#include "host/device_default_picture.h"
-#include "host/filerefs.h"
-#include "host/image_module.h"
-#include "host/messages.h"
-#include "host/pools.h"
+#include "host/graphics/device_default_picture.h"
+#include "host/stores/filerefs.h"
+#include "host/graphics/image_module.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

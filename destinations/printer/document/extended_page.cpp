@@ -13,7 +13,7 @@
 #include "destinations/printer/document/text_events.h"
 #include "destinations/printer/pages/page_flow.h"
 #include "destinations/printer/pages/placement.h"
-#include "host/messages.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr int32_t kTable = 580;

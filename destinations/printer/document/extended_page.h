@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // Draws and releases the current page and begins its extension (once a page:
 // a second call before the next object is placed returns at once).

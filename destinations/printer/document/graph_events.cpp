@@ -16,8 +16,8 @@
 #include "destinations/printer/document/text_events.h"
 #include "destinations/printer/pages/page_flow.h"
 #include "destinations/printer/pages/placement.h"
-#include "host/draw_device.h"
-#include "host/tasks.h"
+#include "host/graphics/draw_device.h"
+#include "host/core/tasks.h"
 
 namespace {
 constexpr double kMargin = 0.99;  // a scaled graph keeps a hundredth of the region free

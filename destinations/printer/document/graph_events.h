@@ -2,7 +2,7 @@
 // own, scaled into the region it is given (graph_events.cpp).
 #pragma once
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // The task's named value that says a graph segment is being drawn on the page
 // (1 while it is, 0 otherwise); other modules read it.

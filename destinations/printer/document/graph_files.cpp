@@ -8,9 +8,9 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placed_images.h"
-#include "host/filerefs.h"
-#include "host/libraries.h"
-#include "host/log.h"
+#include "host/stores/filerefs.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr int32_t kPictureNameRoom = 1024;

@@ -7,7 +7,7 @@
 // There are 10,000 such names: a graph past them is reported once and drawn
 // on a page of its own, as outside a layout.
 #pragma once
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // Whether the graph that comes now is written to a picture file.
 bool pso_grseg_to_file_wanted(Object* doc);

@@ -5,6 +5,6 @@
 // draws what it holds only when its layout ends.
 #pragma once
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 YOL_METHOD(psodoc_image);

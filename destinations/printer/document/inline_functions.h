@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // What the function expands to, for a document whose current font is `size`
 // points, on page `page`, drawing the printed contents entry of `entry_page`

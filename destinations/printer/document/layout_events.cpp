@@ -16,8 +16,8 @@
 #include "destinations/printer/pages/region_layout.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "destinations/printer/tables/tcell.h"
-#include "host/assert.h"
-#include "host/pools.h"
+#include "host/core/assert.h"
+#include "host/core/pools.h"
 
 namespace {
 // The cell the generic layout opened for its region: a printer cell of a layout table.

@@ -8,7 +8,7 @@
 // keeps to that region.
 #pragma once
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 YOL_METHOD(psodoc_layout_start);
 YOL_METHOD(psodoc_region);

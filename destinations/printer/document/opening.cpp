@@ -11,7 +11,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/pages/placement.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr std::string_view kContainer = "Container";  // the style element of the opening and closing texts

@@ -4,7 +4,7 @@
 // everything.
 #pragma once
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // After the generic document start: the background taken from the document's
 // style, then, while the first page holds nothing yet, its opening picture

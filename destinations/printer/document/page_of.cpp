@@ -7,11 +7,11 @@
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/printed_contents.h"
 #include "destinations/printer/pages/page_recorder.h"
-#include "host/cairo_device.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/printer_device.h"
+#include "host/graphics/cairo_device.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/graphics/printer_device.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // (page_recorder.h) from the moment the count is first asked for, or from
 // its start when printed contents are wanted, and draws it at its end.
 #pragma once
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // Starts the recording on the document's device when it is not running; a
 // recorder that cannot start is reported (message 662) and the document

@@ -23,7 +23,7 @@
 #include "destinations/printer/pages/page_rules.h"
 #include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/tcell.h"
-#include "host/options.h"
+#include "host/core/options.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct LineBox;
 

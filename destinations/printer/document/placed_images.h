@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "destinations/printer/document/environment_images.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // The pictures the document's `image` events placed (each keeps its place)
 // and the picture files it wrote for them, removed with it.

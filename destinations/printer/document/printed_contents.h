@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct PsoDocData;
 

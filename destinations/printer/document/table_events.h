@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 YOL_METHOD(psodoc_table_start);
 YOL_METHOD(psodoc_table_end);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "destinations/printer/document/document.h"
-#include "host/graphics_control.h"
+#include "host/graphics/graphics_control.h"
 
 namespace {
 constexpr size_t kName = 8;

@@ -9,7 +9,7 @@
 
 #include "destinations/generic/include/engine/line_records.h"
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // A printer cell of the document, started in the current environment with
 // the given items; its lines take the current region's width.

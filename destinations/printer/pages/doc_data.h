@@ -12,8 +12,8 @@
 #include "destinations/generic/include/gendoc/document.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/assert.h"
-#include "host/methods.h"
+#include "host/core/assert.h"
+#include "host/classes/methods.h"
 
 // One entry of the contents tree: allocated zero-filled from the document's
 // pool with the document and kept until the document goes.

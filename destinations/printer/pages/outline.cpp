@@ -11,7 +11,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/pages/doc_data.h"
 #include "destinations/printer/pages/pdf_marks.h"
-#include "host/pdfmark.h"
+#include "host/graphics/pdfmark.h"
 
 namespace {
 constexpr std::string_view kEntryElement = "ContentItem";

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct ContentsNode;
 struct LineBox;

@@ -12,9 +12,9 @@
 #include "destinations/printer/pages/doc_data.h"
 #include "destinations/printer/pages/page_rules.h"
 #include "destinations/printer/pages/placement.h"
-#include "host/draw_device.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/graphics/draw_device.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr int32_t kTable = 580;

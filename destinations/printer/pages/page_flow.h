@@ -7,7 +7,7 @@
 #include <string>
 
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct PsoDocData;
 

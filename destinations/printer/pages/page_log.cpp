@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "destinations/printer/pages/page_records.h"
-#include "host/work_file.h"
+#include "host/graphics/work_file.h"
 
 namespace {
 constexpr size_t kLineRoom = 1000;

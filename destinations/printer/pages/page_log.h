@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 class PageLog {
  public:

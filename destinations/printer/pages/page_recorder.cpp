@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "destinations/printer/pages/page_records.h"
-#include "host/draw_device.h"
-#include "host/font_device.h"
-#include "host/libraries.h"
-#include "host/pdfmark.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/font_device.h"
+#include "host/stores/libraries.h"
+#include "host/graphics/pdfmark.h"
+#include "host/graphics/printer_device.h"
 
 namespace {
 PageRecorder* rec(const PrinterDevice* device) { return PageRecorder::of(device); }

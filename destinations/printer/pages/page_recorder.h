@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "destinations/printer/pages/page_log.h"
-#include "host/device_driver.h"
-#include "host/image_module.h"
-#include "host/status.h"
-#include "host/work_file.h"
+#include "host/graphics/device_driver.h"
+#include "host/graphics/image_module.h"
+#include "host/core/status.h"
+#include "host/graphics/work_file.h"
 
 struct PrinterDevice;
 struct DeviceFont;

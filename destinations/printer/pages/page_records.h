@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/pdfmark.h"
-#include "host/status.h"
+#include "host/graphics/pdfmark.h"
+#include "host/core/status.h"
 
 namespace pgop {
 constexpr uint8_t orgn = 1, eras = 2, flsh = 3, back = 4, sclr = 5, mode = 6, styl = 7, clip = 8, font = 9, dot = 10,

@@ -7,8 +7,8 @@
 #include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/printer/pages/page_recorder.h"
 #include "destinations/printer/pages/page_records.h"
-#include "host/draw_device.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/printer_device.h"
 
 namespace {
 constexpr int32_t kMaxFields = 8;

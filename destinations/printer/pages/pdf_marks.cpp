@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/draw_device.h"
-#include "host/log.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/core/log.h"
+#include "host/graphics/printer_device.h"
 
 namespace {
 constexpr int32_t kStackDepth = 10;

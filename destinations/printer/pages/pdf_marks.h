@@ -1,4 +1,4 @@
-// The PDF mark writer: a mark record (host/pdfmark.h) becomes pdfmark text,
+// The PDF mark writer: a mark record (host/graphics/pdfmark.h) becomes pdfmark text,
 // written piece by piece as pass-through text of the document's device, or,
 // when the device writes PDF itself, goes to the device whole.
 //
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/pdfmark.h"
-#include "host/status.h"
+#include "host/graphics/pdfmark.h"
+#include "host/core/status.h"
 
 struct PageGlobals;
 

@@ -12,7 +12,7 @@
 #include "destinations/printer/pages/outline.h"
 #include "destinations/printer/pages/page_flow.h"
 #include "destinations/printer/pages/region_layout.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr int32_t kNeverMoves = 0x7FFFFFFF;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace placeflag {
 constexpr int32_t leading_alone = 0x100;  // a side caption: its leading goes onto it alone

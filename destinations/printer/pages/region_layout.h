@@ -9,7 +9,7 @@
 // region opens or the layout ends. Until its first region the whole area is
 // the region. What follows the layout goes below its area.
 #pragma once
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // Whether the layout just opened is a region layout (the generic level has no
 // layout table and no gridded region around it holds what is placed).

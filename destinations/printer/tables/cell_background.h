@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct CellArea {
   int32_t x, top, width, height;  // region units

@@ -6,7 +6,7 @@
 
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/printer/pages/pdf_marks.h"
-#include "host/pdfmark.h"
+#include "host/graphics/pdfmark.h"
 
 namespace {
 constexpr size_t kMarkText = 256;

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct PageGlobals;
 

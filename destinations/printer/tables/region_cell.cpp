@@ -14,7 +14,7 @@
 #include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/table.h"
 #include "destinations/printer/tables/tcell.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 
 namespace {
 constexpr int32_t kFirstCapacity = 8;

@@ -10,7 +10,7 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/printer/classes.h"
-#include "host/assert.h"
+#include "host/core/assert.h"
 
 namespace {
 int32_t g_offset = -1;

@@ -17,7 +17,7 @@
 #include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/table_captions.h"
 #include "destinations/printer/tables/table_rules.h"
-#include "host/attribute_rows.h"
+#include "host/classes/attribute_rows.h"
 
 namespace {
 int32_t g_offset = -1;

@@ -22,7 +22,7 @@
 
 #include "destinations/generic/include/engine/line_records.h"
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct GenTableData;
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 // A caption's keep flag for a note that stands only on pages a table goes on from.
 namespace captionkeep {

@@ -14,7 +14,7 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/classes.h"
 #include "destinations/printer/tables/region_cell.h"
-#include "host/attribute_rows.h"
+#include "host/classes/attribute_rows.h"
 
 namespace {
 int32_t g_offset = 0;

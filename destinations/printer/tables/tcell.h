@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "destinations/generic/include/gendoc/event_method.h"
-#include "host/attribute.h"
-#include "host/methods.h"
+#include "host/core/attribute.h"
+#include "host/classes/methods.h"
 
 struct PsoCellData {
   int32_t space_above, space_below;  // 1052, 1053: the leading shares the placement gave

@@ -19,7 +19,7 @@
 #include "destinations/printer/tables/link_mark.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "destinations/printer/tables/tcell.h"
-#include "host/pdfmark.h"
+#include "host/graphics/pdfmark.h"
 
 namespace {
 constexpr int32_t kUnset = static_cast<int32_t>(0x80000001u);

@@ -4,7 +4,7 @@
 // naming its entry, and the rest of the output is written.
 #include "destinations/oda/include/grseg_view.h"
 #include "destinations/printer/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 Status grseg_format_row(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {

@@ -1,7 +1,7 @@
 // RtfFileSwitch and the open request's file options (see file_switch.h).
 #include "destinations/rtf/adapter/file_switch.h"
 
-#include "host/ids.h"
+#include "host/core/ids.h"
 
 namespace {
 constexpr int32_t kPanelUnset = -1;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "destinations/rtf/classes.h"
-#include "host/log.h"
-#include "host/options.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
 
 namespace {
 constexpr int32_t kDeviceOption = 4167;

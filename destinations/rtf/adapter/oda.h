@@ -21,7 +21,7 @@
 #include "destinations/generic/include/text/text_items.h"
 #include "destinations/rtf/adapter/file_switch.h"
 #include "destinations/rtf/call_items.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 constexpr int32_t kRtfBookmarkMax = 40;
 constexpr int32_t kRtfDeviceMax = 30;

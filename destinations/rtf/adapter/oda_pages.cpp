@@ -14,7 +14,7 @@
 #include "destinations/rtf/adapter/oda.h"
 #include "destinations/rtf/adapter/oda_writer.h"
 #include "destinations/rtf/document/document.h"
-#include "host/options.h"
+#include "host/core/options.h"
 
 namespace {
 constexpr int32_t kHeaderLine = 360;   // the date and page-number line above the titles

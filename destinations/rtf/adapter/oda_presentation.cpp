@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "destinations/rtf/adapter/oda.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "destinations/rtf/adapter/oda_writer.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/rtf/document/rtf_environment.h"
-#include "host/letter_case.h"
-#include "host/messages.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr int32_t kMostLines = 10;

@@ -12,9 +12,9 @@
 
 #include "destinations/rtf/classes.h"
 #include "destinations/rtf/tables/row_cells.h"
-#include "host/graphics_control.h"
-#include "host/log.h"
-#include "host/options.h"
+#include "host/graphics/graphics_control.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
 
 namespace {
 constexpr int32_t kRtfMeasure = 1048576;  // the page globals measure for RTF

@@ -24,7 +24,7 @@
 #include "destinations/rtf/document/rtf_text.h"
 #include "destinations/rtf/document/work_store.h"
 #include "destinations/rtf/call_items.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct RtfDocData : GenioDocData {
   textout::OwnedText link_base;      // 977

@@ -16,9 +16,9 @@
 #include "destinations/generic/include/gendoc/event_in_place.h"
 #include "destinations/rtf/document/document.h"
 #include "destinations/rtf/document/rtf_head.h"
-#include "host/encodings.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/encodings.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 

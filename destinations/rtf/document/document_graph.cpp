@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "destinations/rtf/document/document.h"
-#include "host/log.h"
-#include "host/scratch_folder.h"
+#include "host/core/log.h"
+#include "host/core/scratch_folder.h"
 
 namespace {
 constexpr int32_t kPercent = 100;

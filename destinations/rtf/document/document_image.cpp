@@ -12,7 +12,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/rtf/document/document.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 constexpr size_t kHexLine = 128;     // hexadecimal digits a line

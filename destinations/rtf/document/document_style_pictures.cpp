@@ -8,8 +8,8 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/rtf/document/document.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 
 namespace {
 constexpr int32_t kTable = 580;

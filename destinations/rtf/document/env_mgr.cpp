@@ -12,7 +12,7 @@
 #include "destinations/rtf/classes.h"
 #include "destinations/rtf/document/document.h"
 #include "destinations/rtf/document/rtf_environment.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 struct RtfTables {
   std::map<std::string, int32_t> fonts;    // font-table text -> index

@@ -13,7 +13,7 @@
 #include "destinations/rtf/classes.h"
 #include "destinations/rtf/document/document.h"
 #include "destinations/rtf/document/rtf_environment.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 // Slots of the environment record the RTF record reads (beside envslot's).

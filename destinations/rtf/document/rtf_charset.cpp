@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "host/encodings.h"
+#include "host/core/encodings.h"
 
 namespace {
 

@@ -16,7 +16,7 @@ class RtfCharset {
  public:
   // Bytes from 0x80 written as they are, under code page 1252.
   RtfCharset() = default;
-  // The charset for a session encoding (host/encodings.h codes; an unknown
+  // The charset for a session encoding (host/core/encodings.h codes; an unknown
   // or missing one gives code page 1252 and language 1033).
   static RtfCharset for_session(int32_t encoding);
   int32_t code_page() const { return code_page_; }

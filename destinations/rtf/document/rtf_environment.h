@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "destinations/rtf/include/rtf_units.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // Border sides, in the order the cell writes them.
 namespace rtfside {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "host/filerefs.h"
+#include "host/stores/filerefs.h"
 
 Status RtfFile::hold(const std::string& label) {
   const Status s = host_file_hold_target(target_, label);

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "destinations/rtf/document/rtf_charset.h"
-#include "host/status.h"
+#include "host/core/status.h"
 
 // Where the writers put their pieces, and what they ask of the document.
 class RtfSink {

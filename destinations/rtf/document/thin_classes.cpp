@@ -5,7 +5,7 @@
 #include <string>
 
 #include "destinations/rtf/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 Status over_parent(ClassRequest* request, const char* package, const char* parent_package, const char* name,

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "destinations/rtf/document/rtf_text.h"
-#include "host/itemstore.h"
-#include "host/work_file.h"
+#include "host/stores/itemstore.h"
+#include "host/graphics/work_file.h"
 
 class RtfWorkStore {
  public:

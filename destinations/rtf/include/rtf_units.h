@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 
 // A length given in a style in whole twips, the nearest whole twip (halves
 // upward): a size record, a number of device units or a double; `fallback`

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "destinations/rtf/document/rtf_text.h"
-#include "host/classes.h"
-#include "host/work_file.h"
+#include "host/classes/classes.h"
+#include "host/graphics/work_file.h"
 
 // A cell text too long to keep in its row's record: where it lies in the
 // spool's text file.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "destinations/rtf/tables/row_cells.h"
-#include "host/assert.h"
+#include "host/core/assert.h"
 
 namespace {
 // Writes the numbers and texts of a record into room made for them

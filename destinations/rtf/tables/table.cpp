@@ -13,7 +13,7 @@
 #include "destinations/rtf/document/document.h"
 #include "destinations/rtf/tables/rtf_table.h"
 #include "destinations/rtf/tables/table_writer.h"
-#include "host/options.h"
+#include "host/core/options.h"
 
 namespace {
 constexpr int32_t kNarrowest = 720;    // twips of a column when nothing was measured

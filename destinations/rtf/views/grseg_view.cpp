@@ -5,7 +5,7 @@
 // the file goes on.
 #include "destinations/oda/include/grseg_view.h"
 #include "destinations/rtf/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 Status grseg_format_row(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {

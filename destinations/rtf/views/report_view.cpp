@@ -8,8 +8,8 @@
 
 #include "destinations/generic/include/report/report_view_data.h"
 #include "destinations/rtf/classes.h"
-#include "host/methods.h"
-#include "host/report_records.h"
+#include "host/classes/methods.h"
+#include "host/services/report_records.h"
 
 namespace {
 constexpr int32_t kPageBreakGap = 4;        // blank lines before a table that follows a page break

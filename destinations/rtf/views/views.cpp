@@ -7,7 +7,7 @@
 #include "destinations/oda/include/freq_view.h"
 #include "destinations/oda/include/tree_view.h"
 #include "destinations/rtf/classes.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 Status rtftbvl(ClassRequest* request) { return rtf_plain_view(request, "TABLE_VIEW"); }
 Status rtfbyv(ClassRequest* request) { return rtf_plain_view(request, "BY_VIEW"); }

@@ -9,8 +9,8 @@
 #include "destinations/statgraph/classes.h"
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/views/stgdest.h"
-#include "host/letter_case.h"
-#include "host/methods.h"
+#include "host/core/letter_case.h"
+#include "host/classes/methods.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

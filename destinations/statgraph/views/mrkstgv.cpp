@@ -17,12 +17,12 @@
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/stgschm.h"
 #include "destinations/statgraph/views/stgview.h"
-#include "host/filerefs.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/options.h"
-#include "host/assert.h"
-#include "host/tasks.h"
+#include "host/stores/filerefs.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/options.h"
+#include "host/core/assert.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "destinations/statgraph/classes.h"
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/views/stgdest.h"
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr EmbedRule kRule{0, false, true};

@@ -7,9 +7,9 @@
 #include "destinations/statgraph/classes.h"
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/views/stgdest.h"
-#include "host/letter_case.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 
 namespace {
 constexpr int32_t kMessages = 580;

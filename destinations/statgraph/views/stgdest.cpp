@@ -16,12 +16,12 @@
 #include <sstream>
 #include <vector>
 
-#include "host/filerefs.h"
-#include "host/letter_case.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/names.h"
+#include "host/stores/filerefs.h"
+#include "host/core/letter_case.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/parsing/names.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/style_element.h"
 #include "yol/include/yol_services.h"

@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "destinations/statgraph/views/stgview.h"
-#include "host/filerefs.h"
-#include "host/letter_case.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/stores/filerefs.h"
+#include "host/core/letter_case.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 

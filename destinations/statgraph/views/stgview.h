@@ -12,7 +12,7 @@
 
 #include "destinations/oda/include/view.h"
 #include "destinations/statgraph/classes.h"
-#include "host/status.h"
+#include "host/core/status.h"
 #include "yol/include/data_records.h"
 
 // A DataTerm as the view keeps it: a copy of the template's record (the

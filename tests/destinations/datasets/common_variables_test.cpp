@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "destinations/datasets/adapter/ds_oda.h"
-#include "host/format_values.h"
-#include "host/pools.h"
+#include "host/formats/format_values.h"
+#include "host/core/pools.h"
 #include "support/data_set_reader.h"
 #include "support/failure_loop.h"
 #include "support/temp_libraries.h"

@@ -15,9 +15,9 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
-#include "host/datasets.h"
-#include "host/format_values.h"
-#include "host/log.h"
+#include "host/stores/datasets.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
 #include "support/data_set_reader.h"
 
 namespace {

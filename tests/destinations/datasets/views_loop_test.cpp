@@ -1,7 +1,7 @@
 // The destination's views through the allocation-failure loop: each made
 // and deleted with its Nth pool allocation failing, nothing left behind.
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
 #include "support/failure_loop.h"
 

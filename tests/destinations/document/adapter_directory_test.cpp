@@ -3,7 +3,7 @@
 // finds them again), labelled, and become the adapter's current directory;
 // a catalog whose library cannot be used is said once and not kept.
 #include "adapter_fixture.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
 namespace document_test {

@@ -3,7 +3,7 @@
 // open, a re-specified destination is ended and presented again, and deleting
 // the adapter releases its document (the store stays).
 #include "adapter_fixture.h"
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 
 namespace document_test {
 namespace {

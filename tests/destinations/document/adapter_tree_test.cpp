@@ -4,7 +4,7 @@
 // directory emptied first when its mode asks for it.
 #include <cstdio>
 
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 #include "views_fixture.h"
 
 namespace document_test {

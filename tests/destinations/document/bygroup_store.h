@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/itemstore.h"
-#include "host/methods.h"
+#include "host/stores/itemstore.h"
+#include "host/classes/methods.h"
 #include "yol/include/data_records.h"
 #include "yol/include/yol_services.h"
 

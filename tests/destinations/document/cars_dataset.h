@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/datasets.h"
-#include "host/itemstore.h"
-#include "host/methods.h"
+#include "host/stores/datasets.h"
+#include "host/stores/itemstore.h"
+#include "host/classes/methods.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"

@@ -10,8 +10,8 @@
 
 #include "destinations/document/document/store_layout.h"
 #include "document_fixture.h"
-#include "host/library_names.h"
-#include "host/sqlite_db.h"
+#include "host/stores/library_names.h"
+#include "host/stores/sqlite_db.h"
 #include "hostcm/entry_keys.h"
 
 namespace document_test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "destinations/document/engine/quvedoc.h"
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/graph_terms.h"
 #include "tests/destinations/document/graph_session.h"

@@ -15,8 +15,8 @@
 #include "subs/include/ztscd.h"
 #include "subs/include/ztsmov.h"
 #include "subs/include/ztsscov.h"
-#include "host/faults.h"
-#include "host/pools.h"
+#include "host/core/faults.h"
+#include "host/core/pools.h"
 #include "tests/destinations/document/expression_op_fixture.h"
 #include "tests/subs/series/series_rows.h"
 

@@ -2,7 +2,7 @@
 // new, open (a presentation) and delete with each pool allocation, then each
 // item-store write, failing.
 #include "destinations/document/quvdoc.h"
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "support/class_builder.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"

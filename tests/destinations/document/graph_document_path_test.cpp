@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "tests/destinations/document/graph_session.h"
 
 using namespace testing_support;

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "destinations/statgraph/quvstgr.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tokens.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/parsing/tokens.h"
 #include "support/class_builder.h"
 #include "tests/destinations/document/graph_tables.h"
 #include "tests/yol/output/reading_destination.h"

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "destinations/document/quvdoc.h"
-#include "host/conditions.h"
-#include "host/itemstore.h"
-#include "host/object_services.h"
+#include "host/core/conditions.h"
+#include "host/stores/itemstore.h"
+#include "host/classes/object_services.h"
 #include "support/failure_loop.h"
 #include "yol/core/setups.h"
 #include "tests/destinations/document/graph_doubles.h"

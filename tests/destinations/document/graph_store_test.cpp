@@ -4,7 +4,7 @@
 // and shortened; then the stored output restored by its path text with the
 // path left open for its reader and closed by the reader. Paths come as the
 // 64-bit value items those callers hand them in.
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "tree_fixture.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/yol_services.h"

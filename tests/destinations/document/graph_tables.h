@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/data_records.h"
 #include "yol/include/output_interface.h"

@@ -8,7 +8,7 @@
 
 
 #include "destinations/document/adapter/doc_catalog_copy.h"
-#include "host/graph_library.h"
+#include "host/graphics/graph_library.h"
 #include "views_fixture.h"
 
 namespace document_test {

@@ -10,9 +10,9 @@
 
 #include "cars_dataset.h"
 #include "document_fixture.h"
-#include "host/datasets.h"
-#include "host/graph_library.h"
-#include "host/pools.h"
+#include "host/stores/datasets.h"
+#include "host/graphics/graph_library.h"
+#include "host/core/pools.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/data_records.h"
 #include "yol/include/output_interface.h"

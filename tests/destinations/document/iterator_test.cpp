@@ -5,7 +5,7 @@
 // "_entry_" chain that loops.
 #include <cstring>
 
-#include "host/options.h"
+#include "host/core/options.h"
 #include "tree_fixture.h"
 
 namespace document_test {

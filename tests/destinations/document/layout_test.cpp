@@ -5,7 +5,7 @@
 
 #include "destinations/document/document/store_layout.h"
 #include "document_fixture.h"
-#include "host/library_names.h"
+#include "host/stores/library_names.h"
 
 namespace document_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/formats.h"
-#include "host/methods.h"
+#include "host/formats/formats.h"
+#include "host/classes/methods.h"
 #include "support/class_builder.h"
 #include "yol/include/data_records.h"
 #include "yol/include/yol_services.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "bygroup_store.h"
-#include "host/formats.h"
+#include "host/formats/formats.h"
 #include "listing_recorder.h"
 #include "tree_fixture.h"
 #include "yol/include/data_records.h"

@@ -5,8 +5,8 @@
 // first; the rows are read by a destination open in the session.
 #include <regex>
 
-#include "host/datasets.h"
-#include "host/libraries.h"
+#include "host/stores/datasets.h"
+#include "host/stores/libraries.h"
 #include "support/temp_libraries.h"
 #include "tests/destinations/document/graph_session.h"
 

@@ -5,7 +5,7 @@
 // manager, and the submit worker is made once and reused until `term`.
 #include "destinations/document/manager/manager_internal.h"
 #include "document_fixture.h"
-#include "host/format_submission.h"
+#include "host/services/format_submission.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 

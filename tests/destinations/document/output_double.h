@@ -3,7 +3,7 @@
 // `deleting`, as they do from a real output object.
 #pragma once
 #include "hostcm/tagged_cursor.h"
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "support/class_builder.h"
 #include "yol/include/string_tables.h"
 #include "yol/include/yol_object.h"

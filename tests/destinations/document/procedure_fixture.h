@@ -8,8 +8,8 @@
 
 #include "destinations/document/procedure/proc_state.h"
 #include "document_fixture.h"
-#include "host/procedure_frame.h"
-#include "host/tokens.h"
+#include "host/services/procedure_frame.h"
+#include "host/parsing/tokens.h"
 #include "support/class_builder.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/yol_services.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "destinations/document/procedure/proc_state.h"
-#include "host/itemstore.h"
-#include "host/libraries.h"
-#include "host/options.h"
-#include "host/procedure_frame.h"
-#include "host/tokens.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/libraries.h"
+#include "host/core/options.h"
+#include "host/services/procedure_frame.h"
+#include "host/parsing/tokens.h"
 #include "listing_recorder.h"
 #include "storage_fixture.h"
 

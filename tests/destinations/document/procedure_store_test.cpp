@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "destinations/document/procedure/proc_state.h"
-#include "host/procedure_frame.h"
-#include "host/tokens.h"
+#include "host/services/procedure_frame.h"
+#include "host/parsing/tokens.h"
 #include "storage_fixture.h"
 
 namespace document_test {

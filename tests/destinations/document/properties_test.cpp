@@ -2,7 +2,7 @@
 // entry alone answering whether it is there.
 #include <cstring>
 
-#include "host/options.h"
+#include "host/core/options.h"
 #include "tree_fixture.h"
 
 namespace document_test {

@@ -8,7 +8,7 @@
 
 #include "destinations/document/document/replay_scalars.h"
 #include "document_fixture.h"
-#include "host/format_values.h"
+#include "host/formats/format_values.h"
 #include "yol/include/yol_services.h"
 
 namespace document_test {

@@ -6,8 +6,8 @@
 
 #include "destinations/document/procedure/proc_state.h"
 #include "document_fixture.h"
-#include "host/procedure_frame.h"
-#include "host/tokens.h"
+#include "host/services/procedure_frame.h"
+#include "host/parsing/tokens.h"
 
 namespace document_test {
 namespace {

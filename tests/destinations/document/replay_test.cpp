@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "host/library_names.h"
-#include "host/sqlite_db.h"
-#include "host/titles.h"
+#include "host/stores/library_names.h"
+#include "host/stores/sqlite_db.h"
+#include "host/services/titles.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_tables.h"
 #include "bygroup_store.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "hostcm/entry_keys.h"
 
 namespace document_test {

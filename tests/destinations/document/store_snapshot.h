@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 
 namespace document_test {
 

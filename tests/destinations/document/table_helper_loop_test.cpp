@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "destinations/document/quvdoc.h"
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"

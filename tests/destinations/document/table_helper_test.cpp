@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/formats.h"
-#include "host/log.h"
+#include "host/formats/formats.h"
+#include "host/core/log.h"
 #include "yol/data/data_fixture.h"
 
 namespace testing_support {

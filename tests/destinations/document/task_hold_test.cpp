@@ -1,8 +1,8 @@
 // A document method holds the caller's task: a poll the host asks for while
 // the method runs (here, just before its first store write) is served when
 // the method returns, not inside it.
-#include "host/faults.h"
-#include "host/task_hold.h"
+#include "host/core/faults.h"
+#include "host/core/task_hold.h"
 #include "document_fixture.h"
 
 namespace document_test {

@@ -1,8 +1,8 @@
 // Growing a document: directories, outputs and notes placed in both orders of
 // their directory, the pooled objects, title sets and page lists they use with
 // their use counts, and the notices that announce each new entry.
-#include "host/faults.h"
-#include "host/titles.h"
+#include "host/core/faults.h"
+#include "host/services/titles.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/yol_services.h"
 #include "tree_fixture.h"

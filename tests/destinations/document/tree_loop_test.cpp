@@ -8,7 +8,7 @@
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "cars_dataset.h"
-#include "host/graph_library.h"
+#include "host/graphics/graph_library.h"
 #include "store_snapshot.h"
 #include "tree_fixture.h"
 #include "yol/include/control_blocks.h"

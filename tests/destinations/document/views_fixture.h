@@ -10,7 +10,7 @@
 
 #include "adapter_fixture.h"
 #include "output_double.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/data_records.h"
 #include "yol/include/output_interface.h"

@@ -7,8 +7,8 @@
 
 #include "destinations/document/quvdoc.h"
 #include "destinations/markup/crosstab_fixture.h"
-#include "host/graph_library.h"
-#include "host/pools.h"
+#include "host/graphics/graph_library.h"
+#include "host/core/pools.h"
 #include "output_double.h"
 #include "support/class_builder.h"
 #include "support/failure_loop.h"

@@ -11,8 +11,8 @@
 
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "double_family.h"
-#include "host/classes.h"
-#include "host/log.h"
+#include "host/classes/classes.h"
+#include "host/core/log.h"
 
 namespace {
 

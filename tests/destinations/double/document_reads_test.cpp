@@ -17,9 +17,9 @@
 
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "host/classes.h"
-#include "host/ids.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
 #include "tests/support/program_run.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include <span>
 
-#include "host/classes.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
 
 namespace double_family {
 

@@ -16,7 +16,7 @@
 #include "cli/statement_table.h"
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "double_family.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 namespace fs = std::filesystem;

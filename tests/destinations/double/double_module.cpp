@@ -6,7 +6,7 @@
 
 #include "double_family.h"
 #include "dsup/class_roster.h"
-#include "host/class_installers.h"
+#include "host/classes/class_installers.h"
 
 namespace double_family {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "html_fixture.h"
-#include "host/filerefs.h"
-#include "host/results.h"
+#include "host/stores/filerefs.h"
+#include "host/services/results.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/file_notice.h"
 #include "yol/include/yol_services.h"

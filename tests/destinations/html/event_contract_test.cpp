@@ -6,7 +6,7 @@
 
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/tables/cell_record.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "html_fixture.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/graph_library.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/graphics/graph_library.h"
+#include "host/classes/methods.h"
 
 namespace html_test {
 

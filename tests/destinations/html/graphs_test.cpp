@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "graph_replay_double.h"
-#include "host/graphics_control.h"
+#include "host/graphics/graphics_control.h"
 #include "html_fixture.h"
 #include "html_reader.h"
 

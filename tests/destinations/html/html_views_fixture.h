@@ -10,8 +10,8 @@
 
 #include "destinations/generic/report/report_view_internal.h"
 #include "graph_replay_double.h"
-#include "host/graph_library.h"
-#include "host/libraries.h"
+#include "host/graphics/graph_library.h"
+#include "host/stores/libraries.h"
 #include "standins/report_cell_view.h"
 #include "standins/sample/report_sample.h"
 #include "html_fixture.h"

@@ -5,7 +5,7 @@
 // as a caption in an association, and outputs of the quiet kinds that write
 // nothing.
 #include "destinations/generic/adapter/table_view_internal.h"
-#include "host/title_store.h"
+#include "host/services/title_store.h"
 #include "html_views_fixture.h"
 #include "report/table_adapter_fixture.h"
 #include "shipped/shipped_store.h"

@@ -1,7 +1,7 @@
 // Text markup: font tags or spans, the entity table of text cleaning, inline
 // functions, the markup test of cleaning, and the simple tags.
 #include "destinations/html/document/html_writer.h"
-#include "host/encodings.h"
+#include "host/core/encodings.h"
 #include "html_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "html_fixture.h"
 #include "support/class_builder.h"
 #include "support/title_line_double.h"
-#include "host/results.h"
+#include "host/services/results.h"
 #include "yol/include/file_notice.h"
 #include "yol/include/output_interface.h"
 

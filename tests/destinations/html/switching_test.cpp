@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "html_fixture.h"
-#include "host/results.h"
+#include "host/services/results.h"
 #include "yol/include/file_notice.h"
 
 namespace {

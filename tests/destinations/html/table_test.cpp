@@ -6,7 +6,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/html/tables/cell_keep.h"
-#include "host/encodings.h"
+#include "host/core/encodings.h"
 #include "html_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "gap/gap.h"
-#include "host/graphics_control.h"
+#include "host/graphics/graphics_control.h"
 #include "html_views_fixture.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"

@@ -3,8 +3,8 @@
 // a template class whose export_interface gives it, as a crosstab's template
 // does.
 #pragma once
-#include "host/format_values.h"
-#include "host/methods.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
 #include "standins/sample/crosstab_sample.h"
 #include "support/class_builder.h"
 

@@ -14,7 +14,7 @@
 #include "destinations/markup/document/flag_stack.h"
 #include "destinations/markup/document/output_type.h"
 #include "destinations/markup/document/special_chars.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yol/include/tagset_vocabulary.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/document/tagset_choice.h"
-#include "host/conditions.h"
-#include "host/letter_case.h"
-#include "host/messages.h"
-#include "host/tasks.h"
+#include "host/core/conditions.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
+#include "host/core/tasks.h"
 #include "tests/destinations/markup/markup_fixture.h"
 
 using namespace testing_support;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "host/classes.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "support/class_builder.h"
 #include "yol/include/tagset_vocabulary.h"
 

@@ -9,7 +9,7 @@
 
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/oda/include/freq_view.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "tests/destinations/markup/crosstab_fixture.h"
 #include "tests/destinations/markup/cube_trace.h"
 #include "tests/destinations/markup/table_fixture.h"

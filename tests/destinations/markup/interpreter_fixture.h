@@ -14,7 +14,7 @@
 #include "destinations/markup/document/event_call.h"
 #include "destinations/markup/interpreter/run_budget.h"
 #include "destinations/markup/interpreter/run_statements.h"
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 #include "tests/destinations/markup/markup_fixture.h"
 
 namespace testing_support {

@@ -7,8 +7,8 @@
 #include "destinations/markup/document/variables_read.h"
 #include "destinations/markup/interpreter/handle_texts.h"
 #include "destinations/markup/interpreter/variable_references.h"
-#include "host/conditions.h"
-#include "host/expressions.h"
+#include "host/core/conditions.h"
+#include "host/parsing/expressions.h"
 #include "tests/destinations/markup/interpreter_fixture.h"
 
 using namespace testing_support;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "destinations/markup/quvxml.h"
-#include "host/log.h"
-#include "host/options.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
 #include "support/class_builder.h"
 #include "tests/yolm/listing_fixture.h"
 #include "tests/destinations/markup/tagset_builder.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "destinations/markup/adapter/notices.h"
-#include "host/ids.h"
+#include "host/core/ids.h"
 
 namespace {
 

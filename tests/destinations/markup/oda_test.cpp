@@ -13,8 +13,8 @@
 #include "destinations/markup/adapter/oda.h"
 #include "destinations/markup/quvxml.h"
 #include "destinations/oda/quvoda.h"
-#include "host/associative_array.h"
-#include "host/tasks.h"
+#include "host/collections/associative_array.h"
+#include "host/core/tasks.h"
 #include "yol/include/output_paths.h"
 #include "tests/destinations/markup/server_double.h"
 

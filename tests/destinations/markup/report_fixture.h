@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "destinations/generic/include/report/report_view_data.h"
-#include "host/format_values.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "standins/report_cell_view.h"
 #include "standins/sample/report_sample.h"
 #include "support/class_builder.h"

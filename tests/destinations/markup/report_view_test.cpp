@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "tests/destinations/markup/cube_trace.h"
 #include "tests/destinations/markup/report_fixture.h"
 #include "tests/destinations/markup/table_fixture.h"

@@ -2,7 +2,7 @@
 // adapter and answers its notices. Installed as the session's server; the
 // real one is put back when it goes.
 #pragma once
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "support/class_builder.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_object.h"

@@ -13,9 +13,9 @@
 
 #include "destinations/generic/include/generic_module.h"
 #include "destinations/markup/document/document.h"
-#include "host/conditions.h"
-#include "host/letter_case.h"
-#include "host/options.h"
+#include "host/core/conditions.h"
+#include "host/core/letter_case.h"
+#include "host/core/options.h"
 #include "tests/destinations/markup/markup_fixture.h"
 
 namespace testing_support {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "destinations/markup/tables/cell_raw.h"
-#include "host/big_endian.h"
+#include "host/core/big_endian.h"
 #include "tests/destinations/markup/table_fixture.h"
 
 using namespace testing_support;

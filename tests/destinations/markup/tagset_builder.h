@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/ids.h"
-#include "host/itemstore.h"
+#include "host/core/ids.h"
+#include "host/stores/itemstore.h"
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"
 #include "tests/yol/persist/persist_fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/big_endian.h"
+#include "host/core/big_endian.h"
 #include "tests/destinations/markup/markup_fixture.h"
 
 using namespace testing_support;

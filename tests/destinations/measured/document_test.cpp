@@ -7,7 +7,7 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
-#include "host/options.h"
+#include "host/core/options.h"
 #include "tests/destinations/measured/measured_fixture.h"
 
 using namespace testing_support;

@@ -9,7 +9,7 @@
 #include "destinations/measured/adapter/oda.h"
 #include "destinations/measured/document/environment.h"
 #include "destinations/measured/document/measured_tables.h"
-#include "host/options.h"
+#include "host/core/options.h"
 #include "tests/destinations/measured/measured_fixture.h"
 
 using namespace testing_support;

@@ -13,7 +13,7 @@
 #include "destinations/measured/document/environment.h"
 #include "destinations/measured/quvmeas.h"
 #include "destinations/oda/quvoda.h"
-#include "host/options.h"
+#include "host/core/options.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"

@@ -3,7 +3,7 @@
 // its control and text; a failing format_row ends the delivery. Also the view
 // through the allocation-failure loop.
 #include "destinations/oda/include/batch_view.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "oda_fixture.h"
 #include "oda_loop_env.h"
 #include "support/failure_loop.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "destinations/oda/include/by_view.h"
-#include "host/by_variables.h"
-#include "host/datasets.h"
-#include "host/libraries.h"
+#include "host/services/by_variables.h"
+#include "host/stores/datasets.h"
+#include "host/stores/libraries.h"
 #include "support/class_builder.h"
 #include "yol/output/manager/by_groups.h"
 

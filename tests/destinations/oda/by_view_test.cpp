@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "destinations/oda/include/by_view.h"
-#include "host/options.h"
+#include "host/core/options.h"
 #include "support/class_builder.h"
 
 #include "oda_fixture.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "destinations/oda/include/grseg_view.h"
-#include "host/graph_library.h"
-#include "host/libraries.h"
-#include "host/log.h"
+#include "host/graphics/graph_library.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
 #include "oda_fixture.h"
 #include "oda_loop_env.h"
 #include "support/failure_loop.h"

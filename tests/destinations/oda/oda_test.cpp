@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "host/conditions.h"
-#include "host/log.h"
+#include "host/core/conditions.h"
+#include "host/core/log.h"
 
 #include "oda_fixture.h"
 #include "support/class_request.h"

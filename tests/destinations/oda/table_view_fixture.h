@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "destinations/oda/include/table_view.h"
-#include "host/expressions.h"
-#include "host/messages.h"
+#include "host/parsing/expressions.h"
+#include "host/core/messages.h"
 #include "hostcm/strings.h"
 #include "oda_fixture.h"
 

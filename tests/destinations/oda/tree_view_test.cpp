@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "destinations/oda/include/tree_view.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "support/class_builder.h"
 
 #include "oda_fixture.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/printer_device.h"
+#include "host/graphics/printer_device.h"
 #include "printer_fixture.h"
 #include "support/consumers.h"
 

@@ -7,7 +7,7 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/printer/pages/page_flow.h"
-#include "host/printer_device.h"
+#include "host/graphics/printer_device.h"
 #include "printer_fixture.h"
 #include "support/consumers.h"
 

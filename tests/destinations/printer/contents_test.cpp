@@ -5,8 +5,8 @@
 
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/printer/pages/outline.h"
-#include "host/draw_device.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/printer_device.h"
 #include "printer_fixture.h"
 #include "toc_entry.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "destinations/printer/document/creation_items.h"
-#include "host/filerefs.h"
+#include "host/stores/filerefs.h"
 #include "printer_fixture.h"
 
 namespace {

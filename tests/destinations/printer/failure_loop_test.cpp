@@ -7,7 +7,7 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/quvpso.h"
-#include "host/printer_device.h"
+#include "host/graphics/printer_device.h"
 #include "support/destination_loop_env.h"
 #include "../rtf/rtf_fixture.h"
 

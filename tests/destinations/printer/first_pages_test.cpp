@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "host/options.h"
-#include "host/printer_device.h"
-#include "host/title_store.h"
+#include "host/core/options.h"
+#include "host/graphics/printer_device.h"
+#include "host/services/title_store.h"
 #include "printer_fixture.h"
 #include "support/consumers.h"
 

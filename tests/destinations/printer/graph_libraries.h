@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "host/graph_library.h"
-#include "host/libraries.h"
-#include "host/methods.h"
+#include "host/graphics/graph_library.h"
+#include "host/stores/libraries.h"
+#include "host/classes/methods.h"
 #include "support/temp_libraries.h"
 
 namespace printer_test {

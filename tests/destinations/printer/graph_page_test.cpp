@@ -10,9 +10,9 @@
 
 #include "destinations/printer/document/graph_events.h"
 #include "destinations/printer/document/page_of.h"
-#include "host/draw_device.h"
-#include "host/graph_library.h"
-#include "host/libraries.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/graph_library.h"
+#include "host/stores/libraries.h"
 #include "graph_libraries.h"
 #include "printer_fixture.h"
 

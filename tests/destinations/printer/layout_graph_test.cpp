@@ -18,9 +18,9 @@
 #include "destinations/printer/pages/region_layout.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "graph_libraries.h"
-#include "host/filerefs.h"
-#include "host/libraries.h"
-#include "host/messages.h"
+#include "host/stores/filerefs.h"
+#include "host/stores/libraries.h"
+#include "host/core/messages.h"
 #include "printer_fixture.h"
 #include "support/consumers.h"
 

@@ -8,8 +8,8 @@
 #include "destinations/generic/include/generic_module.h"
 #include "destinations/oda/quvoda.h"
 #include "destinations/printer/quvpso.h"
-#include "host/classes.h"
-#include "host/log.h"
+#include "host/classes/classes.h"
+#include "host/core/log.h"
 #include "support/class_request.h"
 #include "support/yol_session.h"
 

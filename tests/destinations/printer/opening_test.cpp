@@ -12,7 +12,7 @@
 #include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/printer/document/opening.h"
-#include "host/image_module.h"
+#include "host/graphics/image_module.h"
 #include "printer_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "destinations/printer/pages/page_flow.h"
 #include "destinations/printer/pages/page_rules.h"
-#include "host/draw_device.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/printer_device.h"
 #include "printer_fixture.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "destinations/printer/pages/page_recorder.h"
 #include "destinations/printer/pages/page_records.h"
 #include "destinations/printer/pages/pdf_marks.h"
-#include "host/draw_device.h"
-#include "host/font_device.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/font_device.h"
+#include "host/graphics/printer_device.h"
 #include "printer_fixture.h"
 
 namespace {

@@ -15,10 +15,10 @@
 
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/pages/page_rules.h"
-#include "host/draw_device.h"
-#include "host/log.h"
-#include "host/options.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
+#include "host/graphics/printer_device.h"
 #include "support/consumers.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/tcell.h"
-#include "host/device_driver.h"
-#include "host/draw_device.h"
-#include "host/options.h"
+#include "host/graphics/device_driver.h"
+#include "host/graphics/draw_device.h"
+#include "host/core/options.h"
 #include "printer_fixture.h"
 
 namespace {

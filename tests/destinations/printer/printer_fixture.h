@@ -16,10 +16,10 @@
 #include "destinations/printer/adapter/oda.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/quvpso.h"
-#include "host/draw_device.h"
-#include "host/graphics_control.h"
-#include "host/options.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/graphics_control.h"
+#include "host/core/options.h"
+#include "host/graphics/printer_device.h"
 #include "support/consumers.h"
 
 namespace printer_test {

@@ -16,7 +16,7 @@
 #include "destinations/generic/include/engine/table_section.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/printer/tables/table.h"
-#include "host/printer_device.h"
+#include "host/graphics/printer_device.h"
 #include "printer_fixture.h"
 #include "support/consumers.h"
 

@@ -13,7 +13,7 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/printer/pages/placement.h"
-#include "host/draw_device.h"
+#include "host/graphics/draw_device.h"
 #include "printer_fixture.h"
 #include "yol/include/style_element.h"
 

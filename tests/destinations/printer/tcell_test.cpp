@@ -18,7 +18,7 @@
 #include "destinations/printer/quvpso.h"
 #include "destinations/printer/tables/link_mark.h"
 #include "destinations/printer/tables/tcell.h"
-#include "host/image_module.h"
+#include "host/graphics/image_module.h"
 
 namespace {
 using testing_support::EngineTest;

@@ -2,7 +2,7 @@
 #pragma once
 #include <string_view>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 namespace printer_test {
 // A contents entry of `doc` (a folder when asked).

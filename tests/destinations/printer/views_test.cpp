@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "destinations/oda/include/grseg_view.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "printer_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/encodings.h"
+#include "host/core/encodings.h"
 #include "rtf_fixture.h"
 #include "rtf_pictures.h"
 

@@ -4,7 +4,7 @@
 
 #include "../../support/crash_child.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
-#include "host/options.h"
+#include "host/core/options.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "rtf_fixture.h"
 

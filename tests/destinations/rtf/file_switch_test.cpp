@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "destinations/rtf/adapter/file_switch.h"
-#include "host/ids.h"
+#include "host/core/ids.h"
 
 namespace {
 

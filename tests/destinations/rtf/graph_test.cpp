@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "destinations/generic/include/adapter/genoda.h"
-#include "host/graph_library.h"
-#include "host/libraries.h"
+#include "host/graphics/graph_library.h"
+#include "host/stores/libraries.h"
 #include "rtf_fixture.h"
 #include "support/temp_libraries.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/options.h"
+#include "host/core/options.h"
 #include "rtf_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "destinations/rtf/document/rtf_file.h"
 #include "destinations/rtf/document/rtf_head.h"
-#include "host/encodings.h"
+#include "host/core/encodings.h"
 #include "support/crash_child.h"
 #include "string_sink.h"
 

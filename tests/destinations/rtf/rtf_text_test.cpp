@@ -5,7 +5,7 @@
 #include <string>
 
 #include "destinations/rtf/document/rtf_text.h"
-#include "host/encodings.h"
+#include "host/core/encodings.h"
 #include "string_sink.h"
 
 namespace {

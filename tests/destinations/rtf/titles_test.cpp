@@ -9,7 +9,7 @@
 
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/options.h"
+#include "host/core/options.h"
 #include "rtf_fixture.h"
 #include "support/title_line_double.h"
 

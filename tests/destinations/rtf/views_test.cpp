@@ -7,7 +7,7 @@
 
 #include "destinations/oda/include/grseg_view.h"
 #include "destinations/oda/include/tree_view.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "rtf_fixture.h"
 #include "standins/freq_view.h"
 

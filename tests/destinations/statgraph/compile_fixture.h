@@ -10,9 +10,9 @@
 
 #include "destinations/statgraph/stgcomp.h"
 #include "destinations/statgraph/stglist.h"
-#include "host/expressions.h"
-#include "host/log.h"
-#include "host/tokens.h"
+#include "host/parsing/expressions.h"
+#include "host/core/log.h"
+#include "host/parsing/tokens.h"
 #include "statgraph_fixture.h"
 #include "yol/include/parser_driver.h"
 #include "yol/include/source_codes.h"

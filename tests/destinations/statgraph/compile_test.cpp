@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "compile_fixture.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 
 namespace {
 using namespace testing_support::statgraph;

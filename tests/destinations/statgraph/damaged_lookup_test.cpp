@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "statgraph_fixture.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/template_lookup.h"

@@ -9,7 +9,7 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/statgraph/views/stgdest.h"
-#include "host/letter_case.h"
+#include "host/core/letter_case.h"
 #include "view_fixture.h"
 #include "yol/include/yol_object.h"
 #include "yol/include/yol_services.h"

@@ -3,7 +3,7 @@
 // block chooses.
 #include <gtest/gtest.h>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "statgraph_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // hands the output manager.
 #include <gtest/gtest.h>
 
-#include "host/expressions.h"
-#include "host/pools.h"
+#include "host/parsing/expressions.h"
+#include "host/core/pools.h"
 #include "statgraph_fixture.h"
 
 namespace {

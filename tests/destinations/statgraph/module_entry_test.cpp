@@ -5,7 +5,7 @@
 #include <string>
 
 #include "destinations/statgraph/quvstgr.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "support/class_request.h"
 #include "support/yol_session.h"
 #include "yolm/quvyolm.h"

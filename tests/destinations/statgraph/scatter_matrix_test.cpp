@@ -2,7 +2,7 @@
 // density plots on the diagonal, rectangular without a diagonal.
 #include <gtest/gtest.h>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "statgraph_fixture.h"
 
 namespace {

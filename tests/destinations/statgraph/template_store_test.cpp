@@ -3,8 +3,8 @@
 // the same graph description, and damaged streams refused whole.
 #include <gtest/gtest.h>
 
-#include "host/expressions.h"
-#include "host/pools.h"
+#include "host/parsing/expressions.h"
+#include "host/core/pools.h"
 #include "destinations/statgraph/stglist.h"
 #include "statgraph_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "destinations/statgraph/stgschm.h"
 #include "destinations/statgraph/stgvalue.h"
-#include "host/format_values.h"
+#include "host/formats/format_values.h"
 #include "statgraph_fixture.h"
 
 namespace {

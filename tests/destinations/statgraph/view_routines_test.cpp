@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "destinations/statgraph/views/stgview.h"
-#include "host/format_values.h"
-#include "host/log.h"
+#include "host/formats/format_values.h"
+#include "host/core/log.h"
 
 namespace {
 

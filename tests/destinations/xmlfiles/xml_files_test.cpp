@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "tests/support/program_run.h"
 
 namespace {

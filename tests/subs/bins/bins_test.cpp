@@ -5,7 +5,7 @@
 #include <numeric>
 #include <vector>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "subs/include/zbin.h"
 #include "table_rows.h"
 

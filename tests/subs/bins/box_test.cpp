@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/expressions.h"
-#include "host/format_names.h"
+#include "host/parsing/expressions.h"
+#include "host/formats/format_names.h"
 #include "subs/include/zbox.h"
 #include "table_rows.h"
 

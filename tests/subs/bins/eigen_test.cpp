@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "host/expressions.h"
-#include "host/vector_math.h"
+#include "host/parsing/expressions.h"
+#include "host/core/vector_math.h"
 #include "subs/include/zeigen2.h"
 #include "table_rows.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "subs/bins/table_rows.h"
 #include "subs/include/zbtamle.h"
 #include "subs/include/zigamma.h"

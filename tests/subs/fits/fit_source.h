@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "subs/include/zfit.h"
 
 namespace fit_source {

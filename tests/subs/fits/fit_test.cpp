@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "subs/bins/table_rows.h"
 #include "subs/fits/fit_source.h"
 #include "subs/include/zfit.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/faults.h"
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/core/faults.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 #include "subs/include/ztsscov.h"
 #include "subs/series/series_rows.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "subs/include/ztsccf.h"
 #include "subs/series/series_rows.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "subs/include/ztscd.h"
 #include "subs/series/series_rows.h"
 

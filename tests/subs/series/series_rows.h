@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 
 namespace series_rows {
 

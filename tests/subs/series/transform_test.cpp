@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "subs/include/ztstran.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "subs/include/zhrdys.h"
 #include "subs/include/zibeta.h"
 #include "subs/include/zigamma.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/expressions.h"
+#include "host/parsing/expressions.h"
 #include "subs/include/zmxnorm.h"
 #include "subs/include/zprbnrm.h"
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "host/graphics.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/registry.h"
-#include "host/tasks.h"
+#include "host/graphics/graphics.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/stores/registry.h"
+#include "host/core/tasks.h"
 #include "support/temp_libraries.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // and a task's block with its string store, each built in a fresh session with
 // its Nth pool allocation failing until it gets through (see
 // support/failure_loop.h). A block that could not be built whole is not kept.
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "yol/include/control_blocks.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/libraries.h"
-#include "host/registry.h"
+#include "host/stores/libraries.h"
+#include "host/stores/registry.h"
 #include "tests/yol/output/server_double.h"
 #include "support/temp_libraries.h"
 

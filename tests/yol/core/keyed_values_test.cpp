@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 
 namespace {
 class KeyedValuesTest : public ::testing::Test {

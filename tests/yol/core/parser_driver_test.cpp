@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/ids.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
+#include "host/core/tasks.h"
 #include "support/class_builder.h"
 
 namespace {

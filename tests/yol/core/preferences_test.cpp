@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/pools.h"
-#include "host/registry.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
+#include "host/stores/registry.h"
 #include "tests/yol/output/server_double.h"
 #include "support/temp_libraries.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "support/yol_session.h"
 #include "yol/include/yol_object.h"
 #include "yol/core/tracing.h"

@@ -1,5 +1,5 @@
 // Columns of YOL.DATA: the row layout, buffer sizes, bad input and removal.
-#include "host/datasets.h"
+#include "host/stores/datasets.h"
 #include "yol/data/data_fixture.h"
 
 namespace testing_support {

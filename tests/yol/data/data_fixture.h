@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/conditions.h"
-#include "host/print.h"
+#include "host/core/conditions.h"
+#include "host/services/print.h"
 #include "support/class_builder.h"
 #include "yol/data/data_object.h"
 #include "yol/persist/persist_fixture.h"

@@ -2,12 +2,12 @@
 // main methods and its delete, with every allocation failing in turn.
 #include <vector>
 
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "yol/include/string_tables.h"
 #include "yol/data/data_object.h"
 #include "yol/include/string_services.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data_fixture.h"
-#include "host/datasets.h"
-#include "host/log.h"
+#include "host/stores/datasets.h"
+#include "host/core/log.h"
 #include "yol/core/keyed_values.h"
 #include "yol/data/data_persist.h"
 #include "yol/data/dsuper_methods.h"

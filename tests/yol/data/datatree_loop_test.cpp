@@ -1,7 +1,7 @@
 // YOL.DATATREE through the allocation-failure loop: new, a tree put with
 // texts and lists (copied into the tree's pool), its delivery and delete.
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "yol/include/data_tree.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "support/class_builder.h"
 #include "yol/data/datatree_data.h"
 #include "yol/persist/persist_fixture.h"

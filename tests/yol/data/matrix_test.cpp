@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "matrix_fixture.h"
 #include "yol/output/manager/manager_matrix.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/format_values.h"
-#include "host/itemstore.h"
+#include "host/formats/format_values.h"
+#include "host/stores/itemstore.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "tests/yol/formats/format_fixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/yol/formats/format_fixture.h"
-#include "host/datasets.h"
+#include "host/stores/datasets.h"
 
 using namespace testing_support;
 

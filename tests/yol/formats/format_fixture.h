@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/big_endian.h"
-#include "host/files.h"
-#include "host/format_procedure.h"
-#include "host/methods.h"
+#include "host/core/big_endian.h"
+#include "host/stores/files.h"
+#include "host/services/format_procedure.h"
+#include "host/classes/methods.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 #include "yol/formats/user_format.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/yol/formats/format_fixture.h"
-#include "host/format_values.h"
-#include "host/itemstore.h"
-#include "host/libraries.h"
+#include "host/formats/format_values.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/libraries.h"
 #include "yol/include/string_tables.h"
 
 using namespace testing_support;

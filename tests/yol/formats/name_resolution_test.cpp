@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/log.h"
-#include "host/ids.h"
+#include "host/core/log.h"
+#include "host/core/ids.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/format_names.h"
-#include "host/tasks.h"
+#include "host/formats/format_names.h"
+#include "host/core/tasks.h"
 #include "hostcm/base64.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "tests/yol/formats/format_fixture.h"
 
 using namespace testing_support;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/yol/formats/format_fixture.h"
-#include "host/format_values.h"
-#include "host/methods.h"
+#include "host/formats/format_values.h"
+#include "host/classes/methods.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 

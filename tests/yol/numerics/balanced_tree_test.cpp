@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 struct Rec {

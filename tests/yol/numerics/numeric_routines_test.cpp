@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/formats.h"
+#include "host/formats/formats.h"
 #include "yol/numerics/triangle_index.h"
 #include "yol/numerics/best_width.h"
 

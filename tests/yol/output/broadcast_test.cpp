@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/conditions.h"
+#include "host/core/conditions.h"
 #include "tests/yol/output/routing_fixture.h"
 
 using namespace testing_support;

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "host/anchor.h"
-#include "host/encodings.h"
-#include "host/libraries.h"
-#include "host/registry.h"
-#include "host/tasks.h"
+#include "host/core/anchor.h"
+#include "host/core/encodings.h"
+#include "host/stores/libraries.h"
+#include "host/stores/registry.h"
+#include "host/core/tasks.h"
 #include "support/temp_libraries.h"
 
 namespace {

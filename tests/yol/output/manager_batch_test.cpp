@@ -6,8 +6,8 @@
 #include "destinations/oda/include/batch_view.h"
 #include "destinations/oda/include/oda.h"
 #include "destinations/oda/quvoda.h"
-#include "host/options.h"
-#include "host/print.h"
+#include "host/core/options.h"
+#include "host/services/print.h"
 #include "tests/yol/output/manager_fixture.h"
 #include "yol/core/keyed_values.h"
 

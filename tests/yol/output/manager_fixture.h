@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/conditions.h"
-#include "host/messages.h"
-#include "host/object_services.h"
+#include "host/core/conditions.h"
+#include "host/core/messages.h"
+#include "host/classes/object_services.h"
 #include "tests/yol/output/routing_fixture.h"
 #include "yol/include/string_services.h"
 #include "yol/output/manager/manager_data.h"

@@ -7,7 +7,7 @@
 // loop on the real graph document: tests/destinations/document/graph_loop_test.cpp.
 #include <string_view>
 
-#include "host/print.h"
+#include "host/services/print.h"
 #include "support/failure_loop.h"
 #include "tests/yol/output/manager_fixture.h"
 

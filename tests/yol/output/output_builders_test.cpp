@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/ids.h"
+#include "host/core/log.h"
+#include "host/core/ids.h"
 #include "support/yol_session.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../data/data_fixture.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "yol/output/objects/output_object.h"
 #include "yol/paths/document_helpers.h"
 

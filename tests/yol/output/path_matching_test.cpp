@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/pools.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
 
 namespace {
 struct Level {

@@ -4,8 +4,8 @@
 // deleted (with the page table renumbered after a deleted level).
 #include <gtest/gtest.h>
 
-#include "host/registry.h"
-#include "host/titles.h"
+#include "host/stores/registry.h"
+#include "host/services/titles.h"
 #include "tests/yol/output/results_fixture.h"
 
 using namespace testing_support;

@@ -5,7 +5,7 @@
 
 #include "destinations/oda/include/oda.h"
 #include "destinations/oda/quvoda.h"
-#include "host/titles.h"
+#include "host/services/titles.h"
 #include "tests/yol/output/results_fixture.h"
 
 using namespace testing_support;

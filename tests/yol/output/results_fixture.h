@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "host/big_endian.h"
-#include "host/letter_case.h"
-#include "host/libraries.h"
-#include "host/library_names.h"
-#include "host/results.h"
+#include "host/core/big_endian.h"
+#include "host/core/letter_case.h"
+#include "host/stores/libraries.h"
+#include "host/stores/library_names.h"
+#include "host/services/results.h"
 #include "support/temp_libraries.h"
 #include "tests/yol/output/routing_fixture.h"
 #include "yol/include/output_interface.h"

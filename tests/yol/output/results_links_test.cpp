@@ -4,7 +4,7 @@
 // Also `fish_tab`, the TRANTAB table put in place of "ASCII".
 #include <gtest/gtest.h>
 
-#include "host/options.h"
+#include "host/core/options.h"
 #include "tests/yol/output/results_fixture.h"
 
 using namespace testing_support;

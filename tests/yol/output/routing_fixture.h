@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "support/yol_session.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"

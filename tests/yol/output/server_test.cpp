@@ -9,9 +9,9 @@
 #include "yol/core/graphics_switch.h"
 #include "support/temp_libraries.h"
 #include "hostcm/translation_tables.h"
-#include "host/encodings.h"
-#include "host/registry.h"
-#include "host/filerefs.h"
+#include "host/core/encodings.h"
+#include "host/stores/registry.h"
+#include "host/stores/filerefs.h"
 #include "yol/output/server/server_templates.h"
 
 using namespace testing_support;

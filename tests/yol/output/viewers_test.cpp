@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "host/browser.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/registry.h"
+#include "host/services/browser.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/stores/registry.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/big_endian.h"
-#include "host/libraries.h"
-#include "host/ids.h"
+#include "host/core/big_endian.h"
+#include "host/stores/libraries.h"
+#include "host/core/ids.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "support/temp_libraries.h"
 #include "yol/include/control_blocks.h"

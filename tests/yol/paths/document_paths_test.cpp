@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/narrowing.h"
+#include "host/core/narrowing.h"
 #include "yol/paths/entry_keys.h"
 
 namespace {

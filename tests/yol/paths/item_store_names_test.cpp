@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "support/temp_libraries.h"
 
 namespace {

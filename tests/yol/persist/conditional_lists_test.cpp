@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/options.h"
-#include "host/ids.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/options.h"
+#include "host/core/ids.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "support/temp_libraries.h"
 #include "yol/persist/conditional_list_entries.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
+#include "host/core/log.h"
 #include "support/yol_session.h"
 
 using namespace testing_support;

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/itemstore.h"
-#include "host/libraries.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/libraries.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 #include "yol/include/string_services.h"

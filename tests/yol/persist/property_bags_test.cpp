@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/log.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/log.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_object.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/collection_tree.h"
-#include "host/itemstore.h"
+#include "host/collections/collection_tree.h"
+#include "host/stores/itemstore.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"

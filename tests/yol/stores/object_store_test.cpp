@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "host/big_endian.h"
-#include "host/collection_list.h"
-#include "host/libraries.h"
-#include "host/methods.h"
-#include "host/options.h"
-#include "host/results.h"
-#include "host/sqlite_db.h"
+#include "host/core/big_endian.h"
+#include "host/collections/collection_list.h"
+#include "host/stores/libraries.h"
+#include "host/classes/methods.h"
+#include "host/core/options.h"
+#include "host/services/results.h"
+#include "host/stores/sqlite_db.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/libraries.h"
-#include "host/library_names.h"
+#include "host/stores/libraries.h"
+#include "host/stores/library_names.h"
 #include "tests/yol/stores/template_path_fixture.h"
 
 using namespace testing_support;

@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/itemstore.h"
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/messages.h"
-#include "host/results.h"
-#include "host/ids.h"
+#include "host/stores/itemstore.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/core/messages.h"
+#include "host/services/results.h"
+#include "host/core/ids.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 #include "yol/paths/item_store_names.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "tests/yol/stores/template_source_fixture.h"
 
 using namespace testing_support;

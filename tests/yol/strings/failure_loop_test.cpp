@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "yol/include/string_manager.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/format_names.h"
-#include "host/ids.h"
+#include "host/formats/format_names.h"
+#include "host/core/ids.h"
 #include "support/yol_session.h"
 #include "yol/include/string_services.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "host/anchor.h"
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/messages.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/anchor.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "support/yol_session.h"
 #include "yol/core/keyed_values.h"
 

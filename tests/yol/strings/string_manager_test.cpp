@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "yol/include/control_blocks.h"
 

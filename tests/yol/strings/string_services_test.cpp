@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/ids.h"
+#include "host/core/ids.h"
 #include "support/yol_session.h"
 #include "yol/include/vector.h"
 

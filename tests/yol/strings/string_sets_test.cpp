@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/messages.h"
+#include "host/core/messages.h"
 #include "tests/yol/strings/string_store_fixture.h"
 
 using namespace testing_support;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "support/yol_session.h"
 #include "yol/include/string_manager.h"
 

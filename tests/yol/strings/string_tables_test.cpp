@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/messages.h"
-#include "host/pools.h"
-#include "host/ids.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
+#include "host/core/ids.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/string_services.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/ids.h"
+#include "host/core/options.h"
+#include "host/core/ids.h"
 #include "support/yol_session.h"
 
 using namespace testing_support;

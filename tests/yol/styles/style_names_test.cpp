@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 #include "yol/stores/os_manager.h"

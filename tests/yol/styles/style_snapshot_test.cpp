@@ -3,7 +3,7 @@
 // element's own records, hid inherited ones or were new.
 #include <gtest/gtest.h>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "tests/yol/styles/style_fixture.h"
 #include "yol/styles/style_internal.h"
 #include "yol/styles/style_service.h"

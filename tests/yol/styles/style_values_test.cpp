@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/macros.h"
+#include "host/parsing/macros.h"
 #include "tests/yol/styles/style_fixture.h"
 #include "yol/include/string_manager.h"
 #include "yol/styles/style_internal.h"

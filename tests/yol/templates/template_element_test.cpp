@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "tests/yol/templates/template_fixture.h"
 
 using namespace testing_support;

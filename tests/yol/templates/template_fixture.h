@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/macros.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/parsing/macros.h"
+#include "host/core/messages.h"
 #include "support/yol_session.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/ids.h"
+#include "host/core/ids.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_cursor.h"

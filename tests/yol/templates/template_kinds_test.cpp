@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/expressions.h"
-#include "host/pools.h"
+#include "host/parsing/expressions.h"
+#include "host/core/pools.h"
 #include "tests/yol/templates/template_kinds_fixture.h"
 #include "yol/include/template_column.h"
 

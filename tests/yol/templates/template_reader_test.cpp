@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "support/class_builder.h"
 #include "tests/yol/templates/template_fixture.h"
 #include "hostcm/tagged_stream.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/messages.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
 #include "tests/yol/templates/template_kinds_fixture.h"
 #include "yol/include/string_services.h"
 #include "yol/include/template_table.h"

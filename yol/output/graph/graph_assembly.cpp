@@ -10,13 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "host/delete_keeping_pool.h"
-#include "host/format_values.h"
-#include "host/letter_case.h"
-#include "host/libraries.h"
-#include "host/methods.h"
-#include "host/object_services.h"
-#include "host/pools.h"
+#include "host/classes/delete_keeping_pool.h"
+#include "host/formats/format_values.h"
+#include "host/core/letter_case.h"
+#include "host/stores/libraries.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
+#include "host/core/pools.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/strings.h"

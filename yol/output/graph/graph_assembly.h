@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/datasets.h"
-#include "host/itemstore.h"
+#include "host/classes/classes.h"
+#include "host/stores/datasets.h"
+#include "host/stores/itemstore.h"
 #include <string>
 #include "yol/include/data_records.h"
 #include "yol/include/graph_terms.h"

@@ -5,10 +5,10 @@
 // The stored result is read back as the graph's last source.
 #include <string>
 
-#include "host/delete_keeping_pool.h"
-#include "host/methods.h"
-#include "host/object_services.h"
-#include "host/pools.h"
+#include "host/classes/delete_keeping_pool.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
+#include "host/core/pools.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/string_services.h"
 #include "yol/output/graph/graph_assembly.h"

@@ -19,14 +19,14 @@
 #include <string_view>
 #include <vector>
 
-#include "host/assert.h"
-#include "host/callables.h"
-#include "host/delete_keeping_pool.h"
-#include "host/expressions.h"
-#include "host/letter_case.h"
-#include "host/methods.h"
-#include "host/object_services.h"
-#include "host/pools.h"
+#include "host/core/assert.h"
+#include "host/core/callables.h"
+#include "host/classes/delete_keeping_pool.h"
+#include "host/parsing/expressions.h"
+#include "host/core/letter_case.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
+#include "host/core/pools.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/string_manager.h"
 #include "yol/output/objects/graph_template.h"

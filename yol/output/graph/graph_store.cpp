@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "host/delete_keeping_pool.h"
-#include "host/methods.h"
+#include "host/classes/delete_keeping_pool.h"
+#include "host/classes/methods.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/string_services.h"

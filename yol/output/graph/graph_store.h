@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/string_manager.h"
 
 struct Pool;

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/by_variables.h"
-#include "host/datasets.h"
-#include "host/dependents.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/services/by_variables.h"
+#include "host/stores/datasets.h"
+#include "host/classes/dependents.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"
 #include "yol/output/server/broadcast.h"

@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/tasks.h"
 #include "yol/include/output_paths.h"
 
 // What the manager keeps for its by-groups.

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "host/assert.h"
-#include "host/conditions.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/object_services.h"
+#include "host/core/assert.h"
+#include "host/core/conditions.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
 #include "hostcm/strings.h"
 #include "yol/core/setups.h"
 #include "yol/strings/format_specs.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/options.h"
-#include "host/pools.h"
-#include "host/print.h"
-#include "host/callables.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/options.h"
+#include "host/core/pools.h"
+#include "host/services/print.h"
+#include "host/core/callables.h"
 #include "yol/include/string_services.h"
 #include "yol/output/manager/manager_data.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/classes.h"
-#include "host/pools.h"
+#include "host/classes/classes.h"
+#include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/routing_records.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "host/delete_keeping_pool.h"
-#include "host/itemstore_db.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/object_services.h"
-#include "host/pools.h"
+#include "host/classes/delete_keeping_pool.h"
+#include "host/stores/itemstore_db.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
+#include "host/core/pools.h"
 #include "yol/formats/numeric_texts.h"
 #include "yol/include/string_services.h"
 #include "yol/output/graph/graph_assembly.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/core/tracing.h"
 #include "yol/output/manager/manager_data.h"
 

@@ -1,7 +1,7 @@
 // The manager's `add_matrix` request (388 on YOL.MANAGER): one slice and its
 // table in one call.
 #pragma once
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // Sorts items 1 onward into the slice's (105, 112, 226, 389 to 393, 398 to
 // 418) and the table's (all others, after item 0, the template name), makes a

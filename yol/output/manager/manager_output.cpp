@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/object_services.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
 #include "yol/include/string_services.h"
 #include "yol/output/server/broadcast.h"
 #include "yol/output/graph/graph_road.h"

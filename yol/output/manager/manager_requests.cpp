@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/object_services.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
 #include "hostcm/strings.h"
 #include "yol/include/string_services.h"
 #include "yol/output/server/broadcast.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/letter_case.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/object_services.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/classes/object_services.h"
 #include "yol/strings/format_specs.h"
 #include "yol/include/string_services.h"
 #include "yol/output/server/broadcast.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
 

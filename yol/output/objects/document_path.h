@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-#include "host/status.h"
+#include "host/core/status.h"
 #include "yol/include/string_services.h"
 
 struct OutputPathNode;

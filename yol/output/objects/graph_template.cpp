@@ -1,7 +1,7 @@
 #include "yol/output/objects/graph_template.h"
 
-#include "host/classes.h"
-#include "host/letter_case.h"
+#include "host/classes/classes.h"
+#include "host/core/letter_case.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

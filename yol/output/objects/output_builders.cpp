@@ -4,10 +4,10 @@
 #include <iterator>
 #include <string>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/log.h"
-#include "host/ids.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/core/log.h"
+#include "host/core/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
 

@@ -16,7 +16,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 #include "yol/include/string_manager.h"
 
 struct Object;

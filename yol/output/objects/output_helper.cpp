@@ -5,8 +5,8 @@
 // so that the next row opens a new output object on the same data object.
 #include <string_view>
 
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_manager.h"

@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "host/assert.h"
-#include "host/delete_keeping_pool.h"
-#include "host/dependents.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/assert.h"
+#include "host/classes/delete_keeping_pool.h"
+#include "host/classes/dependents.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "yol/core/keyed_values.h"
 #include "yol/core/setups.h"
 #include "yol/include/string_services.h"

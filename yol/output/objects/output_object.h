@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/yol_object.h"

@@ -10,10 +10,10 @@
 // the log and the output is left as it was.
 #include <cstring>
 
-#include "host/item_type_names.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/item_type_names.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "hostcm/tagged_cursor.h"
 #include "yol/core/keyed_values.h"
 #include "yol/core/tracing.h"

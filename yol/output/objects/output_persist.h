@@ -1,7 +1,7 @@
 // Persistence and replay of YOL.OUTPUT (output_persist.cpp), bound by the
 // class table in output_object.cpp.
 #pragma once
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // 183: [0] the stream, [1] the string table that receives the strings.
 Status output_persist_yourself(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*);

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "host/letter_case.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
-#include "host/tasks.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
 #include "yol/output/objects/document_path.h"

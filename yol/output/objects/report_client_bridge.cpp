@@ -6,9 +6,9 @@
 // makes a new one.
 #include "yol/output/objects/report_client_bridge.h"
 
-#include "host/classes.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 // Passes a rendering call to the client: 298 sets its proxy table (third) and
 // starts it, 299 ends it, 788, 814 and 3062 go on with (first, third); any

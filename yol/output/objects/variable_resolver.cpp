@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_services.h"

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/expressions.h"
+#include "host/classes/classes.h"
+#include "host/parsing/expressions.h"
 
 namespace varkind {
 constexpr int32_t constant = 1;  // every name was a constant: evaluate once

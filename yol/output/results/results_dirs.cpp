@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/titles.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/services/titles.h"
 #include "hostcm/strings.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/string_services.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "host/big_endian.h"
-#include "host/letter_case.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/options.h"
+#include "host/core/big_endian.h"
+#include "host/core/letter_case.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/options.h"
 #include "hostcm/strings.h"
 #include "yol/output/results/results_tree.h"
 

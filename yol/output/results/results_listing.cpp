@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/output/results/results_tree.h"
 
 namespace {

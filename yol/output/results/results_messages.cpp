@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/assert.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/results.h"
+#include "host/core/assert.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/services/results.h"
 #include "yol/output/results/results_tree.h"
 #include "yol/output/results/viewers.h"
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/big_endian.h"
-#include "host/log.h"
-#include "host/registry.h"
+#include "host/core/big_endian.h"
+#include "host/core/log.h"
+#include "host/stores/registry.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/preference_words.h"
 #include "yol/core/preferences.h"

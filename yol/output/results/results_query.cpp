@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/big_endian.h"
-#include "host/methods.h"
+#include "host/core/big_endian.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/output/results/results_tree.h"
 

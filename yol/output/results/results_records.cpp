@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/big_endian.h"
+#include "host/core/big_endian.h"
 #include "yol/output/results/results_tree.h"
 
 void directory_info_encode(const DirectoryInfo& info, uint8_t out[dirinfo::size]) {

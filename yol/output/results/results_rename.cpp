@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "yol/output/results/results_tree.h"
 
 namespace {

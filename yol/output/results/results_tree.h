@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/itemstore.h"
+#include "host/stores/itemstore.h"
 #include "yol/include/output_paths.h"
 #include "yol/output/results/results_records.h"
 #include "yol/output/server/server_internal.h"

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "host/browser.h"
-#include "host/registry.h"
-#include "host/tasks.h"
+#include "host/services/browser.h"
+#include "host/stores/registry.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/preference_words.h"
 #include "yol/core/preferences.h"

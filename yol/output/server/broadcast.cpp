@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
-#include "host/conditions.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/tasks.h"
+#include "host/core/conditions.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/output/server/path_matching.h"
 #include "yol/output/server/server_internal.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/output_paths.h"
 
 // Broadcasts a selector to the destinations of the server whose lists admit

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/log.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/graphics_switch.h"

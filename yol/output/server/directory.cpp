@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"

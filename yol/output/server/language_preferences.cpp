@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/encodings.h"
-#include "host/registry.h"
+#include "host/core/encodings.h"
+#include "host/stores/registry.h"
 
 namespace {
-// Registry limits (host/registry.h): a key path and a value name.
+// Registry limits (host/stores/registry.h): a key path and a value name.
 constexpr size_t kPathMax = 1024;
 constexpr size_t kValueNameMax = 255;
 

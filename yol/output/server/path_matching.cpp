@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/messages.h"
+#include "host/core/messages.h"
 #include "hostcm/strings.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // end of its directory when a server is given.
 #include "yol/output/server/path_release.h"
 
-#include "host/attribute.h"
-#include "host/ids.h"
+#include "host/core/attribute.h"
+#include "host/core/ids.h"
 #include "yol/output/server/broadcast.h"
 
 void release_level(OutputPathNode* node, Object* server) {

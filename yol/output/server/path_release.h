@@ -1,6 +1,6 @@
 // yoldelp: frees an output path's level and every level below it.
 #pragma once
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/output_paths.h"
 
 // Frees the node in the slot and every level below it, deepest first, and

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "host/encodings.h"
-#include "host/filerefs.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
-#include "host/pools.h"
+#include "host/core/encodings.h"
+#include "host/stores/filerefs.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
+#include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "hostcm/translation_tables.h"
 #include "yol/include/control_blocks.h"

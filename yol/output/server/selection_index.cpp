@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "host/anchor.h"
+#include "host/core/anchor.h"
 #include "yol/output/server/path_matching.h"
 
 namespace {

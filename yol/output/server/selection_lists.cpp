@@ -3,9 +3,9 @@
 // showing a list, and the step end's clean-up.
 #include <string>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "yol/output/server/path_release.h"
 #include "yol/output/server/selection_index.h"
 #include "yol/output/server/server_internal.h"

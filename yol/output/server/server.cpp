@@ -8,10 +8,10 @@
 #include <new>
 #include <string>
 
-#include "host/assert.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/assert.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"

@@ -2,10 +2,10 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
-#include "host/itemstore.h"
-#include "host/status.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/stores/itemstore.h"
+#include "host/core/status.h"
+#include "host/core/tasks.h"
 #include "yol/include/routing_records.h"
 #include "yol/include/yol_object.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/classes.h"
-#include "host/tasks.h"
+#include "host/classes/classes.h"
+#include "host/core/tasks.h"
 #include "yol/output/server/server_data.h"
 
 // The longest destination instance id (ID=); a longer one is cut to it.

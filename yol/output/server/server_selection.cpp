@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/methods.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 #include "yol/output/server/path_matching.h"
 #include "yol/output/server/selection_index.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 #include "yol/include/control_blocks.h"
 #include "yol/output/server/server_internal.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/string_manager.h"
 
 // The server restores through the session's template-path manager; any other

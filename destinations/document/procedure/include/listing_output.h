@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/attribute.h"
-#include "host/classes.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
+#include "host/core/status.h"
 
 namespace docproc {
 

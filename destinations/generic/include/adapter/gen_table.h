@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/classes.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "yol/include/string_manager.h"
 
 // Texts of one column fetched once from the string manager.

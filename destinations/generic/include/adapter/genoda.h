@@ -18,8 +18,8 @@
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/oda/include/oda.h"
-#include "host/classes.h"
-#include "host/methods.h"
+#include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/yol_services.h"
 

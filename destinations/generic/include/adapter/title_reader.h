@@ -1,5 +1,5 @@
 // The system titles and footnotes reader: `yolgettf` turns the host's graphics
-// title store (lines of 24-byte commands, host/title_store.h) into a list of
+// title store (lines of 24-byte commands, host/services/title_store.h) into a list of
 // text segments placed on output lines by their justification, each with its
 // font, flags, colours and height; `yolfretf` frees the list.
 #pragma once
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // A colour: eight bytes, red, green, blue, a zero byte, then "#RRGGBB".
 struct TitleColour {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/gendoc/gen_string.h"
-#include "host/font_device.h"
+#include "host/graphics/font_device.h"
 
 // A font as the engine measures with it.
 struct FontData {

@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/yol_object.h"
 
 struct PageGlobals;  // the page globals of a paginated document

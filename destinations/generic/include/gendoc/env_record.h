@@ -16,7 +16,7 @@
 #include <array>
 #include <cstdint>
 
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 
 constexpr int32_t kEnvSlots = 115;
 constexpr int32_t kFirstSlotId = 104;

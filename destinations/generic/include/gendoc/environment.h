@@ -11,7 +11,7 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 #include "yol/include/yol_object.h"
 
 struct PageGlobals;

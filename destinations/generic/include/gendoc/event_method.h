@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/methods.h"
+#include "host/classes/methods.h"
 
 #define YOL_METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)

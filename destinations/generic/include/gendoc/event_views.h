@@ -18,11 +18,11 @@
 #include <string_view>
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "host/attribute.h"
-#include "host/ids.h"
-#include "host/log.h"
-#include "host/methods.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/core/ids.h"
+#include "host/core/log.h"
+#include "host/classes/methods.h"
+#include "host/core/status.h"
 
 namespace ev {
 // The relay levels of document_events.def.

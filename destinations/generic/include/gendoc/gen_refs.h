@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 
 // The handle of an environment's resolved record (slot 111 names the
 // environment), registering it on first use; 0 when there is no session or

@@ -23,7 +23,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct Pool;
 struct PageGlobals;

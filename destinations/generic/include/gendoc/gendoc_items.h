@@ -9,9 +9,9 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "host/attribute.h"
-#include "host/methods.h"
-#include "host/status.h"
+#include "host/core/attribute.h"
+#include "host/classes/methods.h"
+#include "host/core/status.h"
 
 // Continuation chains longer than this are cut off: no list read loops forever.
 constexpr int32_t kMaxContinuations = 64;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/gendoc/gen_string.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 struct Pool;
 struct TaskContext;

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/methods.h"
-#include "host/names.h"
-#include "host/title_store.h"
+#include "host/classes/methods.h"
+#include "host/parsing/names.h"
+#include "host/services/title_store.h"
 
 // The library, catalog and entry of a stored graph: items 305, 306 and 1787,
 // or the dotted name of 1791 split into one, two or three of them.

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute.h"
+#include "host/core/attribute.h"
 
 constexpr int32_t kLayoutLevels = 10;
 // More columns or rows than this are refused before any array is made.

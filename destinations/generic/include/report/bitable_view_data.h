@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/report/heading_view_state.h"
-#include "host/report_crossing_gen.h"
+#include "host/services/report_crossing_gen.h"
 #include "report/include/cell_view.h"
 
 // Every level shares one block: the report-model cell view's fields come

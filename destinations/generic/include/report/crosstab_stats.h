@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "destinations/generic/include/report/crosstab_cube.h"
-#include "host/status.h"
+#include "host/core/status.h"
 
 namespace xstat {
 constexpr int32_t n = 1;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "destinations/generic/include/report/crosstab.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 struct FreqHeader {
   Object* document = nullptr;  // receives the events

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/report_records.h"
+#include "host/services/report_records.h"
 
 namespace heading_kind {
 constexpr uint32_t group = 0;        // a node that gathers others; never written

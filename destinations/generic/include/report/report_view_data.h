@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "destinations/generic/include/report/heading_view_state.h"
-#include "host/attribute.h"
-#include "host/report_cell_view.h"
+#include "host/core/attribute.h"
+#include "host/services/report_cell_view.h"
 #include "yol/include/string_manager.h"
 
 // Every level shares one block: the cell view's state comes first, then

@@ -25,8 +25,8 @@
 
 #include "destinations/generic/include/gendoc/event_in_place.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "host/assert.h"
-#include "host/ids.h"
+#include "host/core/assert.h"
+#include "host/core/ids.h"
 
 class CellRecord {
  public:

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "host/assert.h"
-#include "host/ids.h"
-#include "host/methods.h"
+#include "host/core/assert.h"
+#include "host/core/ids.h"
+#include "host/classes/methods.h"
 
 // The first item of each id along a chain, found in one walk. An event that
 // reads many ids of a long chain (a cell's items carry the row's, the table's

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct GenioDocData;
 struct Object;

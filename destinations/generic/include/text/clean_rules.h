@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/text/document.h"
-#include "host/tasks.h"
+#include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 

@@ -9,7 +9,7 @@
 
 #include "destinations/generic/include/gendoc/document.h"
 #include "destinations/generic/include/text/text_items.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 // Write flags of a pending text.
 namespace wflag {
@@ -138,7 +138,7 @@ struct GenioDocData : DocumentData {
   int32_t break_length;
   double break_ratio;
   int32_t stream_option3756;
-  int32_t transcode;  // the session's output encoding (host/encodings.h), 0 for none
+  int32_t transcode;  // the session's output encoding (host/core/encodings.h), 0 for none
   // The bytes cleaning may change (nonzero): the mapped ones, those with a
   // rule of their own and the escape byte `ruled_escape`. Made again whenever
   // `map` is (genio_build_ruled); the escape entry follows the session's

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "destinations/generic/include/text/document.h"
-#include "host/classes.h"
-#include "host/pools.h"
+#include "host/classes/classes.h"
+#include "host/core/pools.h"
 
 // A growable array from a pool.
 template <class T>

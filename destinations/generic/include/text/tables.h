@@ -8,7 +8,7 @@
 
 #include "destinations/generic/include/text/document.h"
 #include "destinations/generic/include/text/text_items.h"
-#include "host/classes.h"
+#include "host/classes/classes.h"
 
 struct GenioTableData {
   WriteInterface* iface;

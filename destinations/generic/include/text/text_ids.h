@@ -1,10 +1,10 @@
 // The ids of the text-output classes (streams, the text-output document,
-// sections, tables, environments) are in host/ids.def; here are their statuses.
+// sections, tables, environments) are in host/core/ids.def; here are their statuses.
 #pragma once
 #include <cstdint>
 
-#include "host/ids.h"
-#include "host/status.h"
+#include "host/core/ids.h"
+#include "host/core/status.h"
 
 namespace tst {
 // Wrong number of items, or an operation the stream does not offer.

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/attribute.h"
-#include "host/classes.h"
+#include "host/core/attribute.h"
+#include "host/classes/classes.h"
 
 struct GenString;
 

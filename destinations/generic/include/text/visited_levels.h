@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/status.h"
+#include "host/core/status.h"
 
 struct Pool;
 

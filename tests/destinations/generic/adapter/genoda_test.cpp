@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "adapter_fixture.h"
-#include "host/results.h"
+#include "host/services/results.h"
 #include "yol/include/output_paths.h"
 
 using namespace testing_support;

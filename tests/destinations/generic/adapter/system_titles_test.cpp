@@ -10,8 +10,8 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/adapter/title_reader.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "host/title_store.h"
-#include "host/titles.h"
+#include "host/services/title_store.h"
+#include "host/services/titles.h"
 
 using namespace testing_support;
 

@@ -6,8 +6,8 @@
 #include "adapter_fixture.h"
 #include "destinations/generic/adapter/graph_options.h"
 #include "destinations/generic/include/adapter/title_reader.h"
-#include "host/title_store.h"
-#include "host/titles.h"
+#include "host/services/title_store.h"
+#include "host/services/titles.h"
 
 using namespace testing_support;
 

@@ -17,11 +17,11 @@
 #include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/length_value.h"
 #include "destinations/generic/quvmrk.h"
-#include "host/draw_device.h"
-#include "host/log.h"
-#include "host/messages.h"
-#include "host/pools.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/core/log.h"
+#include "host/core/messages.h"
+#include "host/core/pools.h"
+#include "host/graphics/printer_device.h"
 #include "support/yol_session.h"
 
 namespace testing_support {

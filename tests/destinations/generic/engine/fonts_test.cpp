@@ -11,7 +11,7 @@
 
 #include "destinations/generic/engine/engine_classes.h"
 #include "engine_fixture.h"
-#include "host/faults.h"
+#include "host/core/faults.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 

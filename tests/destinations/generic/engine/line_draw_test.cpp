@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine_fixture.h"
-#include "host/image_module.h"
+#include "host/graphics/image_module.h"
 
 namespace testing_support {
 namespace {

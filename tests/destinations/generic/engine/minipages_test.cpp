@@ -3,7 +3,7 @@
 #include "destinations/generic/engine/small_routines.h"
 #include "destinations/generic/include/engine/gen_objs.h"
 #include "engine_fixture.h"
-#include "host/faults.h"
+#include "host/core/faults.h"
 
 namespace testing_support {
 namespace {

@@ -3,7 +3,7 @@
 // against the device, and the page globals torn down with the document.
 #include "destinations/generic/include/gendoc/page_setup.h"
 #include "gendoc_fixture.h"
-#include "host/printer_device.h"
+#include "host/graphics/printer_device.h"
 #include "support/temp_libraries.h"
 #include "yol/include/control_blocks.h"
 

@@ -4,7 +4,7 @@
 
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
-#include "host/printer_device.h"
+#include "host/graphics/printer_device.h"
 
 namespace testing_support {
 namespace {

@@ -3,7 +3,7 @@
 #include "destinations/generic/include/gendoc/length_value.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
-#include "host/results.h"
+#include "host/services/results.h"
 #include "yol/include/file_notice.h"
 #include "yol/include/string_services.h"
 

@@ -4,11 +4,11 @@
 // output changes and puts back, where the output goes.
 #include "destinations/generic/include/gendoc/page_setup.h"
 #include "gendoc_fixture.h"
-#include "host/filerefs.h"
-#include "host/printer_device.h"
-#include "host/registry.h"
-#include "host/results.h"
-#include "host/tasks.h"
+#include "host/stores/filerefs.h"
+#include "host/graphics/printer_device.h"
+#include "host/stores/registry.h"
+#include "host/services/results.h"
+#include "host/core/tasks.h"
 #include "support/temp_libraries.h"
 #include "yol/include/file_notice.h"
 

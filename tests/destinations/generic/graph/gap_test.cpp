@@ -8,10 +8,10 @@
 #include <string>
 
 #include "gap/gap.h"
-#include "host/files.h"
-#include "host/libraries.h"
-#include "host/log.h"
-#include "host/tasks.h"
+#include "host/stores/files.h"
+#include "host/stores/libraries.h"
+#include "host/core/log.h"
+#include "host/core/tasks.h"
 #include "subs/zatoi.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"

@@ -9,8 +9,8 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/generic/graph/graph.h"
 #include "gap/gap.h"
-#include "host/draw_device.h"
-#include "host/printer_device.h"
+#include "host/graphics/draw_device.h"
+#include "host/graphics/printer_device.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 

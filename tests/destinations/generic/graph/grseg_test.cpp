@@ -11,10 +11,10 @@
 
 #include "destinations/generic/gendoc/gendoc_fixture.h"
 #include "destinations/generic/graph/graph.h"
-#include "host/draw_device.h"
-#include "host/libraries.h"
-#include "host/printer_device.h"
-#include "host/tasks.h"
+#include "host/graphics/draw_device.h"
+#include "host/stores/libraries.h"
+#include "host/graphics/printer_device.h"
+#include "host/core/tasks.h"
 #include "support/temp_libraries.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "destinations/generic/quvmrk.h"
 #include "destinations/generic/report/bitable_view_internal.h"
-#include "host/log.h"
+#include "host/core/log.h"
 #include "standins/report_crossing_gen.h"
 #include "report/cell_view_fixture.h"
 #include "support/report_model.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "destinations/generic/report/cell_text.h"
-#include "host/format_names.h"
-#include "host/format_values.h"
-#include "host/tasks.h"
+#include "host/formats/format_names.h"
+#include "host/formats/format_values.h"
+#include "host/core/tasks.h"
 #include "support/session_env.h"
 
 namespace {

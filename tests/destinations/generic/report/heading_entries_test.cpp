@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "destinations/generic/report/heading_entries.h"
-#include "host/log.h"
+#include "host/core/log.h"
 
 namespace {
 // Labels by handle: 1 "Sex", 2 blank, 3 "Mean", 4 "Height"; names 11, 12.

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "host/pvalue.h"
-#include "host/format_values.h"
+#include "host/services/pvalue.h"
+#include "host/formats/format_values.h"
 
 namespace {
 TEST(PValue, FieldsByWidthDecimalsAndValue) {

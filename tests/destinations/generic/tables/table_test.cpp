@@ -7,7 +7,7 @@
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/tables/table_class.h"
-#include "host/faults.h"
+#include "host/core/faults.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "../engine/engine_fixture.h"

@@ -13,7 +13,7 @@
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/tables/table_class.h"
-#include "host/faults.h"
+#include "host/core/faults.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 

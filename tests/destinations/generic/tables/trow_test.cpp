@@ -7,7 +7,7 @@
 
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
-#include "host/faults.h"
+#include "host/core/faults.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "../engine/engine_fixture.h"

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "document_fixture.h"
-#include "host/encodings.h"
+#include "host/core/encodings.h"
 
 namespace {
 using textout_test::DocumentTest;

@@ -3,7 +3,7 @@
 // gets through (see support/failure_loop.h).
 #include "destinations/generic/quvmrk.h"
 #include "document_fixture.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 #include "support/failure_loop.h"
 
 using namespace testing_support;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "destinations/generic/include/text/text_items.h"
-#include "host/pools.h"
+#include "host/core/pools.h"
 
 namespace {
 

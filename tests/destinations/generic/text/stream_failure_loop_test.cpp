@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "destinations/generic/quvmrk.h"
-#include "host/log.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/core/tasks.h"
 #include "support/failure_loop.h"
 
 using namespace testing_support;

@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "destinations/generic/text/stream_flatfile.h"
-#include "host/anchor.h"
-#include "host/encodings.h"
-#include "host/faults.h"
-#include "host/filerefs.h"
-#include "host/libraries.h"
+#include "host/core/anchor.h"
+#include "host/core/encodings.h"
+#include "host/core/faults.h"
+#include "host/stores/filerefs.h"
+#include "host/stores/libraries.h"
 #include "hostcm/translation_tables.h"
 #include "support/temp_libraries.h"
 #include "text_fixture.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "destinations/generic/text/streams.h"
-#include "host/itemstore.h"
-#include "host/libraries.h"
+#include "host/stores/itemstore.h"
+#include "host/stores/libraries.h"
 #include "text_fixture.h"
 
 namespace itemstore_stream_test {

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "host/faults.h"
+#include "host/core/faults.h"
 
 #include "destinations/generic/text/streams.h"
 #include "support/class_builder.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
-#include "host/pools.h"
+#include "host/stores/files.h"
+#include "host/core/pools.h"
 #include "host/remote/remote_host.h"
-#include "host/remote_comm.h"
-#include "host/tasks.h"
+#include "host/remote/remote_comm.h"
+#include "host/core/tasks.h"
 #include "text_fixture.h"
 
 namespace remote_catalog_test {

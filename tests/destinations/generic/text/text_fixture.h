@@ -8,8 +8,8 @@
 
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/quvmrk.h"
-#include "host/log.h"
-#include "host/tasks.h"
+#include "host/core/log.h"
+#include "host/core/tasks.h"
 #include "support/class_builder.h"
 
 namespace textout_test {

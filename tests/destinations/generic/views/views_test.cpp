@@ -10,7 +10,7 @@
 #include "../adapter/adapter_fixture.h"
 #include "destinations/generic/views/views.h"
 #include "destinations/oda/include/tree_view.h"
-#include "host/dependents.h"
+#include "host/classes/dependents.h"
 #include "support/failure_loop.h"
 
 using namespace testing_support;
