@@ -10,6 +10,7 @@
 #include "host/stores/libraries.h"
 #include "host/stores/library_engine.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 
 namespace {
 // The statement's name word; an ERROR line and none when it is missing.
@@ -35,7 +36,7 @@ bool encoding_option(StatementContext& context, int32_t* code) {
   const Token eq = context.tokens.next();
   const Token value = context.tokens.next();
   if (!eq.is_special("=") || (value.kind != TokenKind::string && value.kind != TokenKind::word) ||
-      failed(wztxcei(value.text.data(), static_cast<int32_t>(value.text.size()), code))) {
+      failed(wztxcei(value.text.data(), size32(value.text.size()), code))) {
     context.error_at(value.position, texts::fileref_bad_encoding(value.text));
     return false;
   }

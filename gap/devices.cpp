@@ -12,6 +12,7 @@
 #include "host/stores/files.h"
 #include "host/stores/libraries.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 
@@ -93,7 +94,7 @@ DeviceEntry* make_entry(DeviceTable* t, const char key[8], const DeviceHeader& h
       return nullptr;
     }
     std::memcpy(e->sections, sections.data(), sections.size());
-    e->section_bytes = static_cast<int32_t>(sections.size());
+    e->section_bytes = size32(sections.size());
   }
   std::memcpy(e->name, key, 8);
   e->header = header;
@@ -122,7 +123,7 @@ int32_t ggdinit() {
   if (t) {
     // A table already holding every library it can, whose libraries changed,
     // is dropped rather than grown.
-    if (t->count >= kDeviceLibraries && static_cast<int32_t>(libraries.size()) != t->count) {
+    if (t->count >= kDeviceLibraries && size32(libraries.size()) != t->count) {
       ggdvdlt(1, t);
       return 0;
     }

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "host/core/big_endian.h"
+#include "host/core/narrowing.h"
 #include "host/stores/pack.h"
 #include "hostcm/tagged_stream.h"
 
@@ -53,7 +54,7 @@ Status TaggedWriter::array(char code, const void* values, int32_t count) {
 Status TaggedWriter::counted(const void* data, int32_t count) { return array('c', data, count); }
 Status TaggedWriter::counted_text(std::string_view text) {
   if (text.size() > static_cast<size_t>(INT32_MAX)) return status_ = st::stream_not_written;
-  return array('c', text.data(), static_cast<int32_t>(text.size()));
+  return array('c', text.data(), size32(text.size()));
 }
 Status TaggedWriter::counted_i16(const int16_t* values, int32_t count) { return array('s', values, count); }
 Status TaggedWriter::counted_i32(const int32_t* values, int32_t count) { return array('i', values, count); }

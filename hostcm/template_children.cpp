@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/classes/classes.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr int32_t kChildCount = static_cast<int32_t>(std::size(kChildClasses));
 
 // Names compare ignoring case, as the class system's names do.
 bool same_name(const std::string& name, const char* wanted) {
-  return wzsteqn(name.data(), static_cast<int32_t>(name.size()), wanted, wzstlen(wanted)) == 1;
+  return wzsteqn(name.data(), size32(name.size()), wanted, wzstlen(wanted)) == 1;
 }
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include "report/quvyolbi.h"
 #include "yol/include/yol_services.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 constexpr int32_t kVisualElement = 99, kIdentifier = 22;
 constexpr size_t kNameBuffer = 25;  // "QuvReport" and the identifier, at most 24 characters
@@ -76,7 +78,7 @@ Status deliver(AdapterData* d, Object* data, ModelRef element, const Options& o,
   if (failed(s = send(data, sel::init))) return s;
   AttributeItem out = item_obj_out(attr::positional);
   AttributeItem output_name = item_of(attr::name, ty::handle);
-  output_name.v.ptr = yolv::yolstxt(strings, name.data(), static_cast<int32_t>(name.size()));
+  output_name.v.ptr = yolv::yolstxt(strings, name.data(), size32(name.size()));
   AttributeItem view = item_of(attr::view_name, ty::handle);
   view.v.ptr = yolv::yolstxt(strings, kViewName, static_cast<int32_t>(sizeof kViewName - 1));
   s = send(d->output_manager, sel::add_output, out, item_obj(attr::positional, data), output_name, view);

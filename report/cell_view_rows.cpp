@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/core/narrowing.h"
 #include "host/services/report_expression.h"
 #include "host/services/report_service.h"
 #include "report/cell_view_rows.h"
@@ -68,7 +69,7 @@ Status row_value(const ColumnRecord* c, const uint8_t* row, Object* manager, boo
         return 0;
       }
       *out = item_of(attr::positional, ty::handle);
-      out->v.ptr = yolv::yolstxt(manager, text.data(), static_cast<int32_t>(text.size()));
+      out->v.ptr = yolv::yolstxt(manager, text.data(), size32(text.size()));
       return 0;
     }
     default: return kBadValueType;

@@ -8,6 +8,7 @@
 #include "host/services/format_submission.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
@@ -27,7 +28,7 @@ bool debug_on() {
 
 Status queue(ClientData* d, const std::string& piece) {
   if (piece.empty()) return 0;
-  Status s = xalbufs(d->submission, piece.data(), static_cast<int32_t>(piece.size()));
+  Status s = xalbufs(d->submission, piece.data(), size32(piece.size()));
   if (!failed(s)) s = xalstup(d->submission);
   if (!failed(s) && d->debug) xpslog("queued text:%*s", static_cast<int>(piece.size()), piece.c_str());
   return s;

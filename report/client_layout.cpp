@@ -9,6 +9,8 @@
 #include "report/client_render.h"
 #include "yol/include/yol_services.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 // Report-model operations (class proxy, entry).
 constexpr int32_t kGrid = 84, kRowCount = 8, kColumnCount = 10, kDefaultWidth = 9, kDefaultHeight = 30,
@@ -33,7 +35,7 @@ Status parse(ClientData* d, const Model& m, ModelRef value, Length* out) {
   StyleAttribute a{};
   a.id = attr::format_width;
   Object* strings = d->adapter.string_manager ? d->adapter.string_manager : yolv::yolgsm();
-  if (yolv::yolpart(strings, &a, text.data(), static_cast<int32_t>(text.size())) != 0) return kBadLength;
+  if (yolv::yolpart(strings, &a, text.data(), size32(text.size())) != 0) return kBadLength;
   out->present = true;
   out->value = LayoutNumber{a.value.dimension.value, a.value.dimension.unit, 0, nullptr};
   return 0;

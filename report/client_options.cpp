@@ -1,6 +1,7 @@
 // The report client's option save list.
 #include "report/client_options.h"
 
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 
 namespace {
@@ -23,7 +24,7 @@ Status client_set_text_option(ClientData* d, const char* name, std::string_view 
   char* copy = nullptr;
   int32_t length = 0;
   if (!record || failed(xyrcgef(name, &copy, &length))) return 0;
-  Status s = xyrcset(name, text.data(), static_cast<int32_t>(text.size()));
+  Status s = xyrcset(name, text.data(), size32(text.size()));
   if (failed(s)) {
     xyrfree(copy);
     return s;

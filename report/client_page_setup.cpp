@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "report/bi_client.h"
 #include "report/client_options.h"
 #include "report/client_page_setup.h"
@@ -40,7 +41,7 @@ Status parse_length(ClientData* d, const Model& m, ModelRef value, StyleAttribut
   *out = StyleAttribute{};
   out->id = attr::format_width;
   Object* strings = d->adapter.string_manager ? d->adapter.string_manager : yolv::yolgsm();
-  return yolv::yolpart(strings, out, text.data(), static_cast<int32_t>(text.size())) == 0 ? 0 : kBadLength;
+  return yolv::yolpart(strings, out, text.data(), size32(text.size())) == 0 ? 0 : kBadLength;
 }
 
 Status read_margins(ClientData* d, const Model& m, ModelRef setup) {

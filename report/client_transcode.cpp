@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/core/encodings.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/services/text_services.h"
 #include "report/bi_client.h"
@@ -23,10 +24,10 @@ bool grow(Object* self, ClientData* d, int32_t size) {
 }
 
 Status into_scratch(Object* self, ClientData* d, int32_t from, int32_t to, std::string_view text, int32_t* length) {
-  if (!grow(self, d, text.empty() ? 1 : static_cast<int32_t>(text.size()))) return kNoMemory;
+  if (!grow(self, d, text.empty() ? 1 : size32(text.size()))) return kNoMemory;
   for (;;) {
     int32_t n = d->transcode_capacity;
-    Status s = wztxcod(from, to, text.data(), static_cast<int32_t>(text.size()), d->transcode_buffer, &n);
+    Status s = wztxcod(from, to, text.data(), size32(text.size()), d->transcode_buffer, &n);
     if (!status_is(s, txst::too_small)) {
       *length = n;
       return s;
@@ -76,7 +77,7 @@ Status client_transcode(Object* self, ClassRecord* context, int32_t, int32_t cou
   }
   char* buffer = const_cast<char*>(caller->p.text);
   length = caller->v.counted.cap;
-  Status s = buffer ? wztxcod(from, to, text.data(), static_cast<int32_t>(text.size()), buffer, &length)
+  Status s = buffer ? wztxcod(from, to, text.data(), size32(text.size()), buffer, &length)
                     : st::bad_item;
   if (failed(s)) return s;
   caller->type = ty::text;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "report/table_render.h"
 #include "yol/include/data_records.h"
 
@@ -102,7 +103,7 @@ Status measure_term(RenderState* r, StringHandle name, bool row_axis, Object** c
   Status s = name ? column_by_name(r, name, &column) : 0;
   if (failed(s) || !column) return s;
   names.push_back(name);
-  *place = static_cast<int32_t>(names.size()) - 1;
+  *place = size32(names.size()) - 1;
   return add_column_term(r, nullptr, column, row_axis, crossing);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/services/report_records.h"
 #include "report/table_render.h"
 #include "yol/include/data_records.h"
@@ -108,7 +109,7 @@ Status pairs_by_record(RenderState* r, std::vector<Pair>* out) {
   const OlapAxis& columns = r->column_axis;
   const int32_t row_count = rows.positions ? rows.count : 1;
   const int32_t column_count = columns.positions ? columns.count : 1;
-  const int32_t across = std::max<int32_t>(1, static_cast<int32_t>(columns.measure_names.size()));
+  const int32_t across = std::max<int32_t>(1, size32(columns.measure_names.size()));
   for (int32_t y = 0; y < row_count; ++y)
     for (int32_t x = 0; x < column_count; ++x) {
       const int32_t ry = rows.positions ? measure_at(rows, y) : 0;

@@ -4,6 +4,7 @@
 // the header objects a crossing expression keeps.
 #include <string>
 
+#include "host/core/narrowing.h"
 #include "host/formats/format_names.h"
 #include "host/core/tasks.h"
 #include "hostcm/strings.h"
@@ -129,7 +130,7 @@ SplitFormat split_format(std::string_view text, Status* status) {
   char name[kFormatName];
   int16_t info[fmtinfo::kCount + 1] = {};
   int64_t handle = -1;
-  *status = yolv::yolsplf(host_current_context(), text.data(), static_cast<int32_t>(text.size()), name, info, &handle,
+  *status = yolv::yolsplf(host_current_context(), text.data(), size32(text.size()), name, info, &handle,
                           &f.width, &f.decimals);
   f.name.assign(name, static_cast<size_t>(wzstrip(name, kFormatName)));
   if (handle >= 0) {

@@ -9,6 +9,7 @@
 #include "host/classes/delete_keeping_pool.h"
 #include "host/graphics/graph_library.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "report/table_render.h"
@@ -357,7 +358,7 @@ Status clean_up(RenderState* r) {
 Model render_model(const RenderState* r) { return Model(r->d->adapter.proxy_table); }
 
 StringHandle render_text(RenderState* r, std::string_view text) {
-  return yolv::yolstxt(r->d->adapter.string_manager, text.data(), static_cast<int32_t>(text.size()));
+  return yolv::yolstxt(r->d->adapter.string_manager, text.data(), size32(text.size()));
 }
 
 Status push_frame(RenderState* r, int32_t* depth) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/stores/datasets.h"
 #include "host/core/pools.h"
 #include "report/table_render.h"
@@ -47,7 +48,7 @@ Status level_variable(RenderState* r, Object* info, int32_t j, int32_t* number) 
   if (failed(s)) return s;
   const std::string text = handle_text(r, static_cast<StringHandle>(name.v.ptr));
   if (text.empty()) return st::attr_not_set;
-  return xvfind(r->stored, text.data(), static_cast<int32_t>(text.size()), number);
+  return xvfind(r->stored, text.data(), size32(text.size()), number);
 }
 
 Status summary(RenderState* r) {
@@ -113,7 +114,7 @@ Status write_scratch_rows(RenderState* r, DsHandle ds) {
     columns.push_back({c, {}});
   }
   DsHandle transfer = 0;
-  Status s = xvputi(ds, static_cast<int32_t>(columns.size()), 0, &transfer);
+  Status s = xvputi(ds, size32(columns.size()), 0, &transfer);
   for (ScratchColumn& c : columns)
     if (!failed(s)) s = define_scratch_column(r, transfer, &c);
   if (!failed(s)) s = xvpute(transfer);

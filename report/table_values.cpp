@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "hostcm/base64.h"
 #include "report/table_adapter.h"
 
@@ -51,7 +52,7 @@ Decoded decode_numeric(ValueEncoding encoding, std::string_view text, double* va
   if (text.size() > kMostBase64) return Decoded::wrong_length;
   std::array<uint8_t, kMostBase64 / 4 * 3 + 4> bytes{};
   int32_t count = 0;
-  if (decode_base64(text.data(), static_cast<int32_t>(text.size()), bytes.data(), static_cast<int32_t>(bytes.size()),
+  if (decode_base64(text.data(), size32(text.size()), bytes.data(), size32(bytes.size()),
                     &count) != 0)
     return Decoded::unreadable;
   if (count != kDoubleBytes) return Decoded::wrong_length;

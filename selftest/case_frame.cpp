@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "selftest/say.h"
 #include "selftest/selftest_status.h"
@@ -10,7 +11,7 @@
 
 AttributeItem handle_item(int16_t id, std::string_view text) {
   AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = yolv::yoltxt(text.data(), static_cast<int32_t>(text.size()));
+  it.v.ptr = yolv::yoltxt(text.data(), size32(text.size()));
   return it;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/services/print_line.h"
 #include "host/services/text_splitter.h"
 #include "hostcm/strings.h"
@@ -51,7 +52,7 @@ void split_at(const SplitCase& c, int32_t flags, int32_t length, int32_t width, 
     longest = std::max(longest, wzstrip(c.text + start, piece));
   } while (state >= 0);
   const std::string lengths = " mtl=" + std::to_string(mtl) + " mtl2=" + std::to_string(longest);
-  xpfmtc(lengths.data(), static_cast<int32_t>(lengths.size()));
+  xpfmtc(lengths.data(), size32(lengths.size()));
   xpoflsh(0);
 }
 }  // namespace

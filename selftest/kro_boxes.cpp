@@ -7,6 +7,7 @@
 #include "host/graphics/draw_device.h"
 #include "host/graphics/font_device.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "selftest/say.h"
 
 namespace {
@@ -31,7 +32,7 @@ Box area_of(int32_t margin, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 Metrics measure(PrinterDevice* easel, const DeviceFont* font, std::string_view text, Status* all) {
   Metrics m;
-  *all |= yugdtxs(easel, font, text.data(), static_cast<int32_t>(text.size()), &m.ascent, &m.descent, &m.width);
+  *all |= yugdtxs(easel, font, text.data(), size32(text.size()), &m.ascent, &m.descent, &m.width);
   return m;
 }
 
@@ -158,7 +159,7 @@ Status box_of_text(PrinterDevice* easel, const DeviceFont* font, std::string_vie
     if (just == 'f')
       all |= draw_full(easel, font, line, a.left, baseline, std::max(extra, 0));
     else
-      all |= yugtext(easel, line_x(just, a.left, extra), baseline, line.data(), static_cast<int32_t>(line.size()));
+      all |= yugtext(easel, line_x(just, a.left, extra), baseline, line.data(), size32(line.size()));
     pos += length;
     if (pos < text.size() && text[pos] == ' ') ++pos;
     top = baseline + m.descent;

@@ -5,6 +5,7 @@
 
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/type_names.h"
 #include "selftest/quvyolte.h"
 #include "selftest/reader_state.h"
@@ -110,7 +111,7 @@ Status keep_value(ReaderState* r, uint8_t* row, const ColumnRecord* c) {
     }
     case coltype::counted: {
       const std::string_view t = text_value(row, c);
-      return xyswrit(r->buffers, "*c", static_cast<int32_t>(t.size()), t.data());
+      return xyswrit(r->buffers, "*c", size32(t.size()), t.data());
     }
     case coltype::handle: {
       AttributeItem items[3] = {item_of(0, ty::i16), item_of(0, ty::handle),

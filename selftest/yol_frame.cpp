@@ -5,13 +5,14 @@
 #include "host/core/assert.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "selftest/selftest_status.h"
 #include "yol/include/yol_services.h"
 
 AttributeItem text_handle(int16_t id, std::string_view text) {
   AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = yolv::yoltxt(text.data(), static_cast<int32_t>(text.size()));
+  it.v.ptr = yolv::yoltxt(text.data(), size32(text.size()));
   return it;
 }
 
@@ -33,7 +34,7 @@ int32_t format_handle(std::string_view text) {
   int16_t info[9] = {};  // the information lands in info[1] .. info[8]
   int64_t handle = -1;
   int32_t width = 0, decimals = 0;
-  yolv::yolsplf(host_current_context(), text.data(), static_cast<int32_t>(text.size()), name, info, &handle, &width,
+  yolv::yolsplf(host_current_context(), text.data(), size32(text.size()), name, info, &handle, &width,
                 &decimals);
   return static_cast<int32_t>(handle);
 }

@@ -1,6 +1,7 @@
 // markup1: an HTML document of the open HTML destination written in
 // sections, with text inserted at insertion points after it was written.
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"
@@ -66,7 +67,7 @@ Status yol_markup1(const CaseCall&) {
   } else if (s >= 0) {
     constexpr std::string_view kStyle = "Styles.Default";
     Object* server = session ? session->server.object : nullptr;
-    Object* style = server ? yolv::yolgstl(server, f.strings, nullptr, kStyle.data(), static_cast<int32_t>(kStyle.size()))
+    Object* style = server ? yolv::yolgstl(server, f.strings, nullptr, kStyle.data(), size32(kStyle.size()))
                            : nullptr;
     if (!style) {
       say("Sorry. Could not get Styles.Default.");

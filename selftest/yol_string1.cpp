@@ -10,6 +10,7 @@
 #include "host/core/letter_case.h"
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "host/services/print.h"
 #include "host/services/print_file.h"
 #include "host/core/tasks.h"
@@ -33,7 +34,7 @@ int32_t selector_number(std::string_view name) {
   return 0;
 }
 
-StringHandle txt(std::string_view text) { return yolv::yoltxt(text.data(), static_cast<int32_t>(text.size())); }
+StringHandle txt(std::string_view text) { return yolv::yoltxt(text.data(), size32(text.size())); }
 
 class Handles {
  public:
@@ -161,7 +162,7 @@ void print_all(Object* strings, void* set, const std::vector<StringHandle>& list
     if (text.size() > static_cast<size_t>(line_size)) text = text.substr(0, static_cast<size_t>(line_size));
     line.assign(1, ' ');
     line.append(text);
-    xpoflsh(line.data(), static_cast<int32_t>(line.size()));
+    xpoflsh(line.data(), size32(line.size()));
     say("Length is: %d", yolv::yolslen(handle));
   }
 }

@@ -10,6 +10,7 @@
 #include "host/stores/itemstore.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/services/print.h"
 #include "host/services/print_file.h"
 #include "hostcm/strings.h"
@@ -57,7 +58,7 @@ struct Store {
   // The directory is opened for reading when the member is read whole.
   Status open_for(int32_t access, OpenRecord* record) {
     const int32_t directory_access = access & ~is_access::whole;
-    Status s = store ? 0 : xysopen(0, &store, kStore.data(), static_cast<int32_t>(kStore.size()), nullptr,
+    Status s = store ? 0 : xysopen(0, &store, kStore.data(), size32(kStore.size()), nullptr,
                                    is_kind::store, is_access::update, nullptr);
     s = step(s, [&] { return xysopen(store, &directory, "STRINGS", 7, nullptr, is_kind::directory, directory_access, nullptr); });
     return step(s, [&] { return xysopen(directory, &member, "ITEM", 4, nullptr, is_kind::member, access, record); });
@@ -135,7 +136,7 @@ std::string formatted(const Column& c, const std::vector<char>& row) {
   int32_t length = static_cast<int32_t>(std::min<size_t>(sizeof text, static_cast<size_t>(c.width)));
   const std::string format = c.d.format_length > 0 ? std::string(c.d.format, static_cast<size_t>(c.d.format_length)) : "BEST";
   if (failed(yolv::fmt_dbl(c.value, c.width, c.d.format_decimals, length, format.data(),
-                            static_cast<int32_t>(format.size()), text, &length)))
+                            size32(format.size()), text, &length)))
     return "*";
   return std::string(text, static_cast<size_t>(std::max(length, 0)));
 }
@@ -159,7 +160,7 @@ Status read_strings(YolFrame& f, const MemberDescriptor& name) {
     total += c.width;
   }
   std::vector<char> row(static_cast<size_t>(std::max(total, 1)), ' ');
-  s = step(s, [&] { return xvgeti(ds, static_cast<int32_t>(columns.size()), 0, &reader); });
+  s = step(s, [&] { return xvgeti(ds, size32(columns.size()), 0, &reader); });
   for (Column& c : columns) {
     s = step(s, [&] {
       return c.numeric ? xvgetd(reader, &c.d, 0, &c.value, sizeof c.value)
@@ -174,7 +175,7 @@ Status read_strings(YolFrame& f, const MemberDescriptor& name) {
     for (const Column& c : columns) {
       std::string text = formatted(c, row);
       int32_t length = 0;
-      wzstjls(text.data(), static_cast<int32_t>(text.size()), 'l', &length, nullptr);
+      wzstjls(text.data(), size32(text.size()), 'l', &length, nullptr);
       if (length <= 0) continue;
       kept.push_back(yolv::yolstxt(f.strings, text.data(), length));
       longest = std::max(longest, length);

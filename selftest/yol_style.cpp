@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/style_names.h"
 #include "host/core/tasks.h"
 #include "selftest/say.h"
@@ -172,7 +173,7 @@ Status yol_style1(const CaseCall&) {
   constexpr std::string_view kStyle = "TestStyle";
   Object* server = session ? session->server.object : nullptr;
   Object* style =
-      server ? yolv::yolgstl(server, strings, nullptr, kStyle.data(), static_cast<int32_t>(kStyle.size())) : nullptr;
+      server ? yolv::yolgstl(server, strings, nullptr, kStyle.data(), size32(kStyle.size())) : nullptr;
   if (!style) {
     say("Sorry. No style named 'TestStyle'.");
     return 0;

@@ -9,6 +9,7 @@
 
 #include "host/stores/itemstore.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "selftest/say.h"
 #include "selftest/test_rows.h"
 #include "selftest/yoldata_cases.h"
@@ -64,7 +65,7 @@ Status set_scalars(CaseFrame& f) {
 struct OpenStore {
   IsHandle handle = 0;
   Status open(IsHandle parent, std::string_view name, int32_t kind, int32_t access, int32_t* number = nullptr) {
-    return xysopen(parent, &handle, name.data(), static_cast<int32_t>(name.size()), number, kind, access, nullptr);
+    return xysopen(parent, &handle, name.data(), size32(name.size()), number, kind, access, nullptr);
   }
   Status close() {
     const Status s = handle ? xysclos(handle, 1) : 0;

@@ -14,6 +14,7 @@
 #include "host/formats/format_values.h"
 #include "host/formats/formats.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/services/print.h"
 #include "host/services/print_line.h"
@@ -405,7 +406,7 @@ Status zpmat(const double* values, int32_t rows, int32_t columns, int32_t leadin
   r.shape = o.empty() ? 0 : o[0];
   const std::string_view rest = o.empty() ? o : o.substr(1);
   constexpr std::string_view kLetters = "qbecpf";
-  r.format = wzstopt(rest.data(), static_cast<int32_t>(rest.size()), kLetters.data(), 6, 'f');
+  r.format = wzstopt(rest.data(), size32(rest.size()), kLetters.data(), 6, 'f');
   const auto has = [&](char c) { return rest.find(c) != std::string_view::npos; };
   r.flag_a = has('a');
   r.flag_h = has('h');

@@ -10,6 +10,7 @@
 
 #include "host/collections/collection_pool.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "standins/report_classes.h"
 #include "standins/report_crossing_gen.h"
 #include "host/services/report_records.h"
@@ -111,7 +112,7 @@ Status next_headers(Object* self, ClassRecord* context, int32_t, int32_t count, 
   const bool done = d->handed_out != 0;
   answer_i32(in[0], done ? 1 : 0);
   Terms* t = d->terms;
-  t->group = {static_cast<int32_t>(t->headers.size()), t->headers.data()};
+  t->group = {size32(t->headers.size()), t->headers.data()};
   if (AttributeItem* out = in.find(attr::crossing_group)) answer_ptr(*out, done ? nullptr : &t->group);
   d->handed_out = 1;
   return 0;
@@ -284,7 +285,7 @@ Status build_dimension(Terms* t) {
     return st::out_of_memory;
   }
   dim.list.crossings = dim.listed.data();
-  dim.list.count = static_cast<int32_t>(dim.listed.size());
+  dim.list.count = size32(dim.listed.size());
   dim.built_for = n;
   return 0;
 }
@@ -334,7 +335,7 @@ Status crossing_expr_setup(ClassRequest* request) {
 int32_t crossing_term_count(Object* expression) {
   if (!expression) return 0;
   const Terms* t = data_of<ExprData>(expression, expression->cls)->terms;
-  return t ? static_cast<int32_t>(t->list.size()) : 0;
+  return t ? size32(t->list.size()) : 0;
 }
 
 const ExpressionTerm* crossing_term(Object* expression, int32_t index) {

@@ -16,6 +16,7 @@
 
 #include "host/collections/collection_pool.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "standins/report_classes.h"
 #include "host/services/report_records.h"
 
@@ -44,7 +45,7 @@ InfoData* data(Object* self, const ClassRecord* context) { return data_of<InfoDa
 
 int32_t level_count(const InfoData* d) {
   if (d->summary) return summary_level_count(d->summary);
-  return d->levels ? static_cast<int32_t>(d->levels->list.size()) : 0;
+  return d->levels ? size32(d->levels->list.size()) : 0;
 }
 
 Status info_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -88,7 +89,7 @@ Status levels(Object* self, ClassRecord* context, int32_t selector, int32_t coun
 // What level j is: its name, width and number of values.
 bool describe(const InfoData* d, int32_t j, SummaryLevel* out) {
   if (d->summary) return summary_level(d->summary, j, out);
-  if (!d->levels || j < 1 || j > static_cast<int32_t>(d->levels->list.size())) return false;
+  if (!d->levels || j < 1 || j > size32(d->levels->list.size())) return false;
   const NamedLevel& l = d->levels->list[static_cast<size_t>(j - 1)];
   *out = {l.name, l.width, false, 0};
   return true;

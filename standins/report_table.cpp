@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "standins/report_classes.h"
 #include "host/services/report_records.h"
@@ -98,7 +99,7 @@ PositionHeader position_header(int32_t position, const std::vector<int16_t>& lev
   PositionHeader h{};
   h.mark = kPositionHeaderMark;
   h.position = position;
-  h.level_count = static_cast<int32_t>(levels.size());
+  h.level_count = size32(levels.size());
   std::copy(levels.begin(), levels.end(), h.levels);
   return h;
 }

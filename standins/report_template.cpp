@@ -10,6 +10,7 @@
 #include "host/collections/collection_pool.h"
 #include "host/stores/datasets.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "standins/report_classes.h"
 
 namespace {
@@ -238,7 +239,7 @@ Status attach_summary(Object* self, ClassRecord* context, int32_t, int32_t count
   } catch (const std::bad_alloc&) {
     return st::out_of_memory;
   }
-  p->selection = {static_cast<int32_t>(p->selected.size()), p->selected.data()};
+  p->selection = {size32(p->selected.size()), p->selected.data()};
   *wanted = item_ptr(attr::variable_selection, &p->selection);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "host/core/messages.h"
 #include "host/parsing/names.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/stores/registry.h"
 #include "hostcm/strings.h"
 #include "statement/actions.h"
@@ -57,7 +58,7 @@ constexpr int16_t all = 99;
 }  // namespace dest
 
 bool same_word(std::string_view a, std::string_view b) {
-  return wzsteqn(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size())) == 1;
+  return wzsteqn(a.data(), size32(a.size()), b.data(), size32(b.size())) == 1;
 }
 
 std::string_view dest_name(const StatementData* d) {
@@ -67,7 +68,7 @@ std::string_view dest_name(const StatementData* d) {
 void set_dest_name(StatementData* d, std::string_view name) {
   if (name.size() > static_cast<size_t>(kTextMax)) name = name.substr(0, kTextMax);
   std::memcpy(d->dest_name, name.data(), name.size());
-  d->dest_name_length = static_cast<int32_t>(name.size());
+  d->dest_name_length = size32(name.size());
 }
 
 // Items of the request that point at the destination name follow it when it grows.
@@ -131,16 +132,16 @@ std::string report_tagset(const ActionCall& c) {
   if (SessionControlBlock* b = c.block()) {
     RoomText& t = b->report_tagset;
     Pool* pool = b->context ? b->context->pool : nullptr;
-    if (pool && static_cast<int32_t>(value.size()) > t.room) {
+    if (pool && size32(value.size()) > t.room) {
       auto* memory = static_cast<char*>(pool_alloc(pool, static_cast<int64_t>(value.size())));
       if (memory) {
         if (t.room > 0) pool_free(pool, t.text);
-        t = RoomText{static_cast<int32_t>(value.size()), 0, memory};
+        t = RoomText{size32(value.size()), 0, memory};
       }
     }
-    if (static_cast<int32_t>(value.size()) <= t.room) {
+    if (size32(value.size()) <= t.room) {
       std::memcpy(t.text, value.data(), value.size());
-      t.length = static_cast<int32_t>(value.size());
+      t.length = size32(value.size());
     }
   }
   return value;
@@ -326,7 +327,7 @@ FileArea& current_area(StatementData* d) { return d->files[area_of(d->file_code)
 bool area_set(FileArea& a, std::string_view text) {
   if (text.size() > static_cast<size_t>(kTextMax)) text = text.substr(0, kTextMax);
   std::memcpy(a.name, text.data(), text.size());
-  a.length = static_cast<int32_t>(text.size());
+  a.length = size32(text.size());
   return true;
 }
 
@@ -347,10 +348,10 @@ Status file_part(const ActionCall& c, int16_t code) {
     case 102: {
       if (d->file_item < 0 || d->file_item != d->count - 1) return 0;
       const std::string_view part = c.text();
-      if (a.length + 1 + static_cast<int32_t>(part.size()) <= kTextMax) {
+      if (a.length + 1 + size32(part.size()) <= kTextMax) {
         a.name[a.length++] = '.';
         std::memcpy(a.name + a.length, part.data(), part.size());
-        a.length += static_cast<int32_t>(part.size());
+        a.length += size32(part.size());
       }
       --d->count;
       return block_add(d, item_text(ids.catalog, std::string_view(a.name, a.length))) ? 0 : block_full(c);
@@ -578,7 +579,7 @@ Status general_option(const ActionCall& c) {
     case 68: {
       int32_t encoding = 0;
       const std::string_view t = c.text();
-      if (failed(wztxcei(t.data(), static_cast<int32_t>(t.size()), &encoding))) {
+      if (failed(wztxcei(t.data(), size32(t.size()), &encoding))) {
         xpmlog(kMessages, msg::unknown_encoding, {std::string(t)});
         return 0;
       }

@@ -6,6 +6,7 @@
 
 #include "host/stores/libraries.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/names.h"
 #include "statement/actions.h"
 
@@ -21,7 +22,7 @@ void name_start(DottedName* name, std::string_view level) {
 void name_append(DottedName* name, std::string_view level) {
   const int32_t room = static_cast<int32_t>(sizeof name->text);
   if (name->length > 0 && name->length < room) name->text[name->length++] = '.';
-  const int32_t n = std::min<int32_t>(static_cast<int32_t>(level.size()), room - name->length);
+  const int32_t n = std::min<int32_t>(size32(level.size()), room - name->length);
   std::memcpy(name->text + name->length, level.data(), static_cast<size_t>(n));
   name->length += n;
 }

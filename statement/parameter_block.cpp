@@ -9,6 +9,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "statement/actions.h"
 #include "statement/server_link.h"
@@ -55,10 +56,10 @@ bool block_add_i32(StatementData* d, int16_t id, int32_t value) { return block_a
 
 bool block_add_text(StatementData* d, int16_t id, std::string_view text) {
   if (text.size() > static_cast<size_t>(kTextMax)) text = text.substr(0, kTextMax);
-  if (d->count >= kBlockItems || d->texts_used + static_cast<int32_t>(text.size()) > kTextArea) return false;
+  if (d->count >= kBlockItems || d->texts_used + size32(text.size()) > kTextArea) return false;
   char* at = d->texts + d->texts_used;
   if (!text.empty()) std::memcpy(at, text.data(), text.size());
-  d->texts_used += static_cast<int32_t>(text.size());
+  d->texts_used += size32(text.size());
   return block_add(d, item_text(id, std::string_view(at, text.size())));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "statement/actions.h"
 
@@ -36,7 +37,7 @@ int32_t access_of(std::string_view word) {
   for (const Word& w : kWords) {
     const std::string_view l(w.long_form);
     for (std::string_view form : {l, l.substr(0, 1)})
-      if (wzsteqn(word.data(), static_cast<int32_t>(word.size()), form.data(), static_cast<int32_t>(form.size())) == 1)
+      if (wzsteqn(word.data(), size32(word.size()), form.data(), size32(form.size())) == 1)
         return w.access;
   }
   return store_access::none;

@@ -9,6 +9,7 @@
 #include "host/core/messages.h"
 #include "host/parsing/names.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/tokens.h"
 #include "statement/actions.h"
 #include "statement/server_link.h"
@@ -115,7 +116,7 @@ void split_data_set(EntryState& e) {
   const std::string_view member = parts.back();
   std::memcpy(e.member, member.data(), member.size());
   e.member[member.size()] = '\0';
-  e.member_length = static_cast<int32_t>(member.size());
+  e.member_length = size32(member.size());
 }
 }  // namespace
 
@@ -150,7 +151,7 @@ Status output_path_action(const ActionCall& c) {
       Pool* pool = server ? server->pool : c.self->pool;
       const std::string_view text = c.text();
       const bool label = c.token && c.token->kind == TokenKind::string;
-      const int32_t n = static_cast<int32_t>(text.size());
+      const int32_t n = size32(text.size());
       Status s = label ? yolv::yoladdp(&d->path, pool, 0, nullptr, 0, 0, text.data(), n, 0, 0)
                        : yolv::yoladdp(&d->path, pool, 0, text.data(), n, 0, nullptr, 0, 0, 0);
       if (failed(s)) {
@@ -223,7 +224,7 @@ Status output_entry_action(const ActionCall& c) {
       if (c.token && c.token->kind == TokenKind::string) {
         const std::string_view t = c.text().substr(0, kTextMax);
         std::memcpy(e.physical, t.data(), t.size());
-        e.physical_length = static_cast<int32_t>(t.size());
+        e.physical_length = size32(t.size());
       } else {
         name_start(&e.name, c.text());
       }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "statement/actions.h"
 #include "yol/include/yol_services.h"
@@ -16,15 +17,15 @@ uint32_t bit(int32_t n) { return 1u << n; }
 // the old memory. No memory: the text is emptied.
 Status set_room_text(SessionControlBlock* b, RoomText* t, std::string_view value) {
   Pool* pool = b->context ? b->context->pool : nullptr;
-  if (static_cast<int32_t>(value.size()) > t->room) {
+  if (size32(value.size()) > t->room) {
     auto* memory = pool ? static_cast<char*>(pool_alloc(pool, static_cast<int64_t>(value.size()))) : nullptr;
     if (t->room > 0) pool_free(pool, t->text);
     *t = RoomText{0, 0, nullptr};
     if (!memory) return st::out_of_memory;
-    *t = RoomText{static_cast<int32_t>(value.size()), 0, memory};
+    *t = RoomText{size32(value.size()), 0, memory};
   }
   if (!value.empty()) std::memcpy(t->text, value.data(), value.size());
-  t->length = static_cast<int32_t>(value.size());
+  t->length = size32(value.size());
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/formats/format_values.h"
 #include "host/core/pools.h"
 #include "subs/numeric_constants.h"
@@ -225,7 +226,7 @@ std::vector<char> formatted(const BoxRequest& r, const Chunk& c, int64_t i) {
   } else {
     f.value = &c.key_texts[size_t(i * r.key_length)], f.value_length = r.key_length;
   }
-  f.out = text.data(), f.out_length = static_cast<int32_t>(text.size());
+  f.out = text.data(), f.out_length = size32(text.size());
   xffmt(r.format, &f);
   return text;
 }

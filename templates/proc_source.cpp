@@ -7,6 +7,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/services/print.h"
 #include "host/core/tasks.h"
@@ -104,7 +105,7 @@ void direct_lines(SourceLineControl& c, FlatFile* file) {
     c.write = [file](std::string_view line) { return xxwrite(file, line.data(), static_cast<int64_t>(line.size())); };
   } else {
     c.width = std::min(xpoutl(), kSourceLineMaxWidth);
-    c.write = [](std::string_view line) { return xpline(line.data(), static_cast<int32_t>(line.size())); };
+    c.write = [](std::string_view line) { return xpline(line.data(), size32(line.size())); };
   }
 }
 
@@ -120,7 +121,7 @@ Status source_of_template(TemplateProcState& s, Object* writer) {
   cell(member, s.member, kMemberLength);
   const int32_t options = srcopt::report_store | (s.follow ? srcopt::follow_links : 0);
   Status st = yolv::yolsrc(host_current_context(), writer, s.first_name.data(),
-                           static_cast<int32_t>(s.first_name.size()), 0, library, member, options);
+                           size32(s.first_name.size()), 0, library, member, options);
   auto text = [](const char* c) {
     int16_t length = 0;
     std::memcpy(&length, c, sizeof length);

@@ -7,6 +7,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
@@ -143,7 +144,7 @@ Status define_template(TemplateProcState& s) {
   AttributeItem extra[5] = {item_ptr(attr::pool, work_pool(s)), item_obj(attr::string_manager, s.strings),
                             item_text(attr::alias, s.class_word), item_of(attr::name, ty::handle),
                             item_i32(attr::output_properties, -1)};
-  extra[3].v.ptr = yolv::yolstxt(s.strings, level.data(), static_cast<int32_t>(level.size()));
+  extra[3].v.ptr = yolv::yolstxt(s.strings, level.data(), size32(level.size()));
   Object* t = nullptr;
   Status st = host_new_inst("TEMPLATE", cls, &t, nullptr, 5, extra);
   if (failed(st)) {

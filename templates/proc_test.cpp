@@ -6,6 +6,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "templates/proc_state.h"
 #include "yol/include/yol_services.h"
 
@@ -18,7 +19,7 @@ constexpr std::string_view kTableClass = "TABLE";
 constexpr std::string_view kOutputName = "Template";
 
 StringHandle handle_of(const TemplateProcState& s, std::string_view text) {
-  return yolv::yolstxt(s.strings, text.data(), static_cast<int32_t>(text.size()));
+  return yolv::yolstxt(s.strings, text.data(), size32(text.size()));
 }
 
 AttributeItem handle_item(int16_t id, StringHandle h) {

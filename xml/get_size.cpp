@@ -5,6 +5,7 @@
 #include "host/formats/format_values.h"
 #include "host/core/letter_case.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -48,7 +49,7 @@ int32_t unit_code(const std::string& unit) {
 
 double read_number(std::string_view numeric) {
   double value = 0;
-  if (failed(xfxin(numeric.data(), static_cast<int32_t>(numeric.size()), 0, 0, &value))) {
+  if (failed(xfxin(numeric.data(), size32(numeric.size()), 0, 0, &value))) {
     xebug("zifmn failed -- numbers may be flakey.");
     return 0;
   }

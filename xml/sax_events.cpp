@@ -9,6 +9,7 @@
 
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "xml/xml_objects.h"
 
@@ -200,7 +201,7 @@ Status characters(Object* self, ClassRecord* context, int32_t selector, int32_t 
   const std::string_view text = text_of(r->text);
   for (AttributeItem& it : Items(count, items)) {
     if (it.id == attr::into_set) answer_text(it, text);
-    else if (it.id == attr::length && (map || it.type == ty::i32)) answer_i32(it, static_cast<int32_t>(text.size()));
+    else if (it.id == attr::length && (map || it.type == ty::i32)) answer_i32(it, size32(text.size()));
     else if (it.id == attr::region_start && map) answer_i32(it, 1);
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "xml/xml_objects.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
@@ -103,7 +104,7 @@ Status writer_element(Object* self, ClassRecord* context, int32_t selector, int3
   } catch (const std::bad_alloc&) {
     return st::out_of_memory;
   }
-  return yolv::yolsm(server, selector, static_cast<int32_t>(list.size()), list.data(), nullptr);
+  return yolv::yolsm(server, selector, size32(list.size()), list.data(), nullptr);
 }
 
 constexpr Method kMethods[] = {

@@ -7,6 +7,7 @@
 #include "host/core/log.h"
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "xml/xml_objects.h"
@@ -227,7 +228,7 @@ void xml_fill_options(XmlParseOptions* record, const XmlOptions& o, std::string_
   record->context = context;
   if (!name.empty()) {
     record->name = name.data();
-    record->name_length = static_cast<int32_t>(name.size());
+    record->name_length = size32(name.size());
   }
 }
 

@@ -11,6 +11,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "xml/quvdsi.h"
 #include "xml/yolout_data.h"
@@ -222,7 +223,7 @@ Status yolout_self(Object* self, int32_t selector) { return send(self, selector)
 
 StringHandle yolout_handle(YoloutData* d, std::string_view text) {
   if (text.empty()) return nullptr;
-  return yolv::yolstxt(d->strings, text.data(), static_cast<int32_t>(text.size()));
+  return yolv::yolstxt(d->strings, text.data(), size32(text.size()));
 }
 
 Status yolout(ClassRequest* request) {

@@ -7,6 +7,7 @@
 
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "xml/get_size.h"
 #include "xml/item_walk.h"
 #include "xml/yolout_data.h"
@@ -68,7 +69,7 @@ void append_size_list(std::vector<AttributeItem>& list, int16_t id, std::vector<
 void yolout_broadcast(YoloutData* d, int32_t selector, std::span<AttributeItem> items) {
   Object* server = d->base.session ? d->base.session->server.object : nullptr;
   if (!server) return;
-  yolv::yolsm(server, selector, static_cast<int32_t>(items.size()), items.data(), nullptr);
+  yolv::yolsm(server, selector, size32(items.size()), items.data(), nullptr);
 }
 
 // 435 page (as new_page) and 2748 layout end: no items.

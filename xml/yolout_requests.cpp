@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "xml/item_walk.h"
 #include "xml/yolout_data.h"
 
@@ -117,7 +118,7 @@ Status yolout_open_dir(Object*, YoloutData* d, int32_t, int32_t count, Attribute
   const Status s = send(d->manager, sel::group_nested, std::span<AttributeItem>(call));
   if (failed(s)) return s;
   if (call[0].v.obj) d->groups->push_back(call[0].v.obj);
-  d->group_depth = static_cast<int32_t>(d->groups->size());
+  d->group_depth = size32(d->groups->size());
   return s;
 }
 
@@ -126,7 +127,7 @@ Status yolout_close_dir(Object*, YoloutData* d, int32_t, int32_t, AttributeItem*
   const Status s = host_delete(d->groups->back());
   if (failed(s)) return s;
   d->groups->pop_back();
-  d->group_depth = static_cast<int32_t>(d->groups->size());
+  d->group_depth = size32(d->groups->size());
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "xml/item_walk.h"
 #include "xml/yolout_data.h"
 
@@ -35,7 +36,7 @@ const SectionRule* section_of(int32_t selector) {
 
 void set_section_name(YoloutData* d, std::string_view name) {
   std::memcpy(d->section_name, name.data(), name.size());
-  d->section_length = static_cast<int32_t>(name.size());
+  d->section_length = size32(name.size());
 }
 
 AttributeItem section_item(YoloutData* d) {

@@ -5,6 +5,7 @@
 #include "yol/include/template_element.h"
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 
 namespace yolm {
@@ -31,7 +32,7 @@ Status parent_source(Object* self, ClassRecord* context, int32_t count, Attribut
   if (count < 3) return st::bad_item;
   std::vector<AttributeItem> request(items, items + 3);
   for (int32_t id : left_out) request.push_back(item_i32(attr::positional, id));
-  return wobmth(self, context->parent, sel::source, static_cast<int32_t>(request.size()), request.data());
+  return wobmth(self, context->parent, sel::source, size32(request.size()), request.data());
 }
 
 }  // namespace yolm
@@ -57,8 +58,8 @@ const ElementEntry* own_child_entry(Object* self, std::string_view name) {
   for (const ElementEntry* e = template_data(self)->object_list; e; e = e->next) {
     if (e->item.type != ty::handle || !e->inline_area.reference.object) continue;
     const std::string text = handle_text(self, static_cast<StringHandle>(e->item.v.ptr));
-    if (text.size() == name.size() && wzsteqn(text.data(), static_cast<int32_t>(text.size()), name.data(),
-                                              static_cast<int32_t>(name.size())) == 1)
+    if (text.size() == name.size() && wzsteqn(text.data(), size32(text.size()), name.data(),
+                                              size32(name.size())) == 1)
       return e;
   }
   return nullptr;

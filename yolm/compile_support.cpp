@@ -7,6 +7,7 @@
 
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/services/procedure_frame.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/template_element.h"
@@ -112,7 +113,7 @@ Status reject(const SemanticCall& c, Status status) {
 Object* string_manager_of(Object* element) { return template_data(element)->string_manager; }
 
 StringHandle text_handle(Object* element, std::string_view text) {
-  return yolv::yolstxt(string_manager_of(element), text.data(), static_cast<int32_t>(text.size()));
+  return yolv::yolstxt(string_manager_of(element), text.data(), size32(text.size()));
 }
 
 Status text_refused(const SemanticCall& c, std::string_view text) {

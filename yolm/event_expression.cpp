@@ -6,6 +6,7 @@
 #include "host/parsing/expressions.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "yol/include/yol_services.h"
 #include "yolm/event_compile.h"
 
@@ -117,7 +118,7 @@ Status compile_expression(Object* self, EventCompileState& s, bool eval, ExprNod
   if (trace) host_log(Severity::note, std::string(eval ? "Eval: " : "If: ") + text);
   const bool usable = !s.unusable_index;
   s.unusable_index = false;
-  const Status status = usable ? xowrpars(self->pool, text.data(), static_cast<int32_t>(text.size()), tree)
+  const Status status = usable ? xowrpars(self->pool, text.data(), size32(text.size()), tree)
                                : exprst::syntax;
   if (status_is(status, st::out_of_memory)) {
     xowrfret(*tree);

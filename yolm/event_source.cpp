@@ -7,6 +7,7 @@
 
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/source_codes.h"
 #include "yol/include/template_element.h"
 #include "yolm/class_compile.h"
@@ -239,7 +240,7 @@ Status print_cmd(Object* self, ClassRecord* context, int32_t selector, int32_t c
   Status s = source_cmd(self, static_cast<const EventCommand*>(items[0].v.ptr), words);
   if (failed(s) || words.text().empty()) return s;
   return append_gen_string(nullptr, self->pool, static_cast<GenString*>(items[1].v.ptr), words.text().data(),
-                           static_cast<int32_t>(words.text().size()), kNoSplit, genflag::verbatim);
+                           size32(words.text().size()), kNoSplit, genflag::verbatim);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "host/core/keywords.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "yol/include/colour_bytes.h"
 #include "yol/include/yol_services.h"
 #include "yolm/style_compile.h"
@@ -32,10 +33,10 @@ std::string upper(std::string_view text) {
 bool known_colour(std::string_view name, StyleColour* colour) {
   ColourBytes bytes{};
   std::string text(name);
-  if (yolv::getcolor(text.data(), static_cast<int32_t>(text.size()), &bytes) == 0) {
+  if (yolv::getcolor(text.data(), size32(text.size()), &bytes) == 0) {
     for (char& ch : text)
       if (ch == '_') ch = ' ';
-    if (yolv::getcolor(text.data(), static_cast<int32_t>(text.size()), &bytes) == 0) return false;
+    if (yolv::getcolor(text.data(), size32(text.size()), &bytes) == 0) return false;
   }
   colour->red = bytes.red;
   colour->green = bytes.green;
@@ -83,7 +84,7 @@ Status argument(const SemanticCall& c, StyleCompileState* s) {
   f.value = text_handle(c.self, arg.text);
   if (!f.value) return text_refused(c, arg.text);
   if (f.sub_kind != stysub::expression) return 0;
-  if (failed(xowrpars(c.self->pool, arg.text.data(), static_cast<int32_t>(arg.text.size()), &f.expression)))
+  if (failed(xowrpars(c.self->pool, arg.text.data(), size32(arg.text.size()), &f.expression)))
     return refuse(kExpressionNotCompiled, arg.text);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/event_template.h"
 #include "yol/include/yol_services.h"
 #include "yolm/compile.h"
@@ -105,7 +106,7 @@ void resolve_events(Object* level, Object* tagset) {
 std::vector<Object*> ancestors(Object* tagset) {
   std::vector<Object*> out;
   std::unordered_set<Object*> seen{tagset};
-  for (Object* p = template_data(tagset)->parent; p && static_cast<int32_t>(out.size()) < kMaxChain;
+  for (Object* p = template_data(tagset)->parent; p && size32(out.size()) < kMaxChain;
        p = template_data(p)->parent) {
     if (!seen.insert(p).second) break;  // a parent cycle ends the walk
     out.push_back(p);

@@ -14,6 +14,8 @@
 #include "yolm/quvyolm.h"
 #include "yolm/writer_support.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 using yolm::PersistTarget;
 
@@ -178,7 +180,7 @@ StringTable* new_string_table(Object* manager, IsHandle directory) {
 // written: it lacks its final 614, so no reader takes it for a template.
 Status write_def(Object* self, IsHandle directory, StringTable* table) {
   IsHandle member = 0;
-  Status s = xysopen(directory, &member, kDefMember.data(), static_cast<int32_t>(kDefMember.size()), nullptr,
+  Status s = xysopen(directory, &member, kDefMember.data(), size32(kDefMember.size()), nullptr,
                      is_kind::member, is_access::write_new, nullptr);
   if (failed(s)) return s;
   AttributeItem body[2] = {item_stream(attr::positional, member), item_ptr(attr::positional, table)};

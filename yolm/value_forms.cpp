@@ -10,6 +10,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
 #include "yolm/compile.h"
@@ -132,7 +133,7 @@ Status format(const Assign& a) {
   char name[32];
   int32_t width = -1;
   int32_t decimals = 0;
-  yolv::yolsplf(nullptr, spec.data(), static_cast<int32_t>(spec.size()), name, nullptr, nullptr, &width, &decimals);
+  yolv::yolsplf(nullptr, spec.data(), size32(spec.size()), name, nullptr, nullptr, &width, &decimals);
   Status warning = 0;
   if (decimals > 32) warning = st_warn::bad_decimals;
   else if (width >= 0 && width < decimals) warning = st_warn::width_below_decimals;
@@ -148,7 +149,7 @@ Status format(const Assign& a) {
 bool on_word(std::string_view text) {
   for (const char* w : {"ON", "YES", "TRUE", "_ON_", "_YES_"})
     if (wzsteqn(w, static_cast<int32_t>(std::char_traits<char>::length(w)), text.data(),
-                static_cast<int32_t>(text.size())) == 1)
+                size32(text.size())) == 1)
       return true;
   return false;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/core/big_endian.h"
+#include "host/core/narrowing.h"
 
 void split_input_parts(const uint8_t* data, size_t size, size_t kinds, uint8_t* switches, std::string_view* bytes,
                        bool* given) {
@@ -19,7 +20,7 @@ void split_input_parts(const uint8_t* data, size_t size, size_t kinds, uint8_t* 
 
 Status open_input_entry(IsHandle parent, std::string_view name, int32_t kind, int32_t access, OpenRecord* record,
                         IsHandle* out) {
-  return xysopen(parent, out, name.data(), static_cast<int32_t>(name.size()), nullptr, kind, access, record);
+  return xysopen(parent, out, name.data(), size32(name.size()), nullptr, kind, access, record);
 }
 
 Status write_input_member(IsHandle directory, std::string_view name, std::string_view bytes) {
@@ -35,8 +36,8 @@ Status make_input_directory(IsHandle parent, std::string_view name, std::string_
                             IsHandle* out) {
   OpenRecord r{};
   r.info = info.empty() ? nullptr : info.data();
-  r.info_length = static_cast<int32_t>(info.size());
+  r.info_length = size32(info.size());
   r.label = label.empty() ? nullptr : label.data();
-  r.label_length = static_cast<int32_t>(label.size());
+  r.label_length = size32(label.size());
   return open_input_entry(parent, name, is_kind::directory, is_access::update, &r, out);
 }

@@ -10,6 +10,7 @@
 #include "host/classes/methods.h"
 #include "host/collections/collection_list.h"
 #include "host/collections/collection_tree.h"
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "host/core/options.h"
 #include "host/core/selectors.h"
@@ -60,7 +61,7 @@ Status make_link(IsHandle root, std::string_view target) {
   IsHandle l = 0;
   Status s = open_input_entry(root, "L", is_kind::link, is_access::write_new, nullptr, &l);
   if (failed(s)) return s;
-  s = xyswrit(l, "*S", static_cast<int32_t>(target.size()), target.data());
+  s = xyswrit(l, "*S", size32(target.size()), target.data());
   const Status c = xysclos(l, 0);
   return failed(s) ? s : c;
 }

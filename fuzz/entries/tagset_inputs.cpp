@@ -8,6 +8,7 @@
 #include "fuzz/entries/stream_inputs.h"
 #include "host/classes/classes.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "yol/include/template_element.h"
 
@@ -33,7 +34,7 @@ Status run_sequence(Object* doc, Object* event) {
   Status first = 0;
   auto call = [&](std::vector<AttributeItem> items) {
     items.insert(items.begin(), item_obj(0, event));
-    const Status s = wobmth(doc, nullptr, sel::event_out, static_cast<int32_t>(items.size()), items.data());
+    const Status s = wobmth(doc, nullptr, sel::event_out, size32(items.size()), items.data());
     if (!first) first = s;
   };
   call({item_i32(attr::event_clean_off, 0), item_text(attr::label, "a<b"), item_text(attr::name, "n")});

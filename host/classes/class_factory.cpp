@@ -8,6 +8,7 @@
 #include "host/classes/classes.h"
 #include "host/classes/host_classes.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 
 namespace {
 struct FactoryData {
@@ -65,14 +66,14 @@ Status new_inst(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* it
       from.push_back(i);
     }
   }
-  s = call_fixed(rec->class_object, rec, sel::new_, static_cast<int32_t>(args.size()), args.data());
+  s = call_fixed(rec->class_object, rec, sel::new_, size32(args.size()), args.data());
   // What the class answers in the caller's items (a second object it hands
   // back, a count) reaches the caller, as a direct call of `new` would.
   for (size_t k = 0; k < from.size(); ++k) items[from[k]] = args[k + 1];
   if (failed(s)) return s;
   Object* made = args[0].v.obj;
   if (!after.empty()) {
-    s = wobmth(made, nullptr, sel::set_attrs, static_cast<int32_t>(after.size()), after.data());
+    s = wobmth(made, nullptr, sel::set_attrs, size32(after.size()), after.data());
     if (failed(s)) {
       send(made, sel::delete_);
       return s;

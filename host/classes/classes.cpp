@@ -18,6 +18,7 @@
 #include "host/core/pools.h"
 #include "host/core/ids.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 
 namespace {
 constexpr int32_t kHashSize = 64;
@@ -321,9 +322,9 @@ Status host_find_class(std::string_view package, std::string_view cls, ClassReco
   // The host's own classes are built without a factory: the factory is one of them.
   request.factory = pkg == "base" ? nullptr : xobinit(nullptr);
   request.class_name = cls.data();
-  request.class_length = static_cast<int32_t>(cls.size());
+  request.class_length = size32(cls.size());
   request.package_name = package.data();
-  request.package_length = static_cast<int32_t>(package.size());
+  request.package_length = size32(package.size());
   ClassRequest* rp = &request;
   Status s = lookup(1, &rp);
   if (failed(s)) return s;
@@ -476,7 +477,7 @@ Status host_new_inst(std::string_view package, std::string_view cls, Object** ou
   items.push_back(item_obj_out(attr::result_object));
   if (placement) items.push_back(*placement);
   for (int32_t i = 0; i < extra_count; ++i) items.push_back(extra[i]);
-  Status s = wobmth(xobinit(nullptr), nullptr, sel::new_inst, static_cast<int32_t>(items.size()), items.data());
+  Status s = wobmth(xobinit(nullptr), nullptr, sel::new_inst, size32(items.size()), items.data());
   if (out) *out = failed(s) ? nullptr : items[2].v.obj;
   return s;
 }

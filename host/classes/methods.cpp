@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/core/assert.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 
 MethodTraceHooks g_method_trace_hooks;
@@ -24,13 +25,13 @@ Status describe(ClassRequest* request, const ClassSpec& spec, std::span<const Me
   ClassDescription d{};
   d.request = request;
   d.class_methods = class_methods.data();
-  d.class_method_count = static_cast<int32_t>(class_methods.size());
+  d.class_method_count = size32(class_methods.size());
   d.instance_methods = instance_methods.data();
-  d.instance_method_count = static_cast<int32_t>(instance_methods.size());
+  d.instance_method_count = size32(instance_methods.size());
   d.attributes = spec.attributes.data();
-  d.attribute_count = static_cast<int32_t>(spec.attributes.size());
+  d.attribute_count = size32(spec.attributes.size());
   d.modules = spec.modules.data();
-  d.module_count = static_cast<int32_t>(spec.modules.size());
+  d.module_count = size32(spec.modules.size());
   d.parent = spec.parent;
   d.package = spec.package;
   d.package_length = static_cast<int32_t>(std::strlen(spec.package));

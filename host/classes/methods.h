@@ -46,6 +46,7 @@
 #include "host/core/attribute.h"
 #include "host/classes/classes.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "host/core/status.h"
 
 // ---- One table per class ----
@@ -178,7 +179,7 @@ concept ItemArg = std::same_as<std::remove_cvref_t<T>, AttributeItem>;
 // Calls a method starting at class `cls` (the object's own class when null)
 // over an array or vector of items, answered in place.
 inline Status send_to(Object* object, ClassRecord* cls, int32_t selector, std::span<AttributeItem> items) {
-  return wobmth(object, cls, selector, static_cast<int32_t>(items.size()), items.data());
+  return wobmth(object, cls, selector, size32(items.size()), items.data());
 }
 // The same with the items given one by one; the count is theirs. Items passed
 // as variables are out items too: whatever the method answers into them is

@@ -26,6 +26,7 @@
 #include "host/collections/collection_pool.h"
 #include "host/classes/host_classes.h"
 #include "host/core/ids_graphs.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/selectors.h"
 
@@ -328,7 +329,7 @@ bool assoc_array_is(const Object* object) {
 
 int32_t assoc_array_count(Object* array) {
   const Store* store = store_of(array);
-  return store ? static_cast<int32_t>(store->texts.size() + store->numbers.size() + store->handles.size()) : 0;
+  return store ? size32(store->texts.size() + store->numbers.size() + store->handles.size()) : 0;
 }
 
 bool assoc_array_entry(Object* array, int32_t index, AttributeItem* key, AttributeItem* value) {

@@ -9,6 +9,7 @@
 #include "host/core/ids.h"
 #include "host/core/ids_graphs.h"
 #include "host/collections/collection_set.h"
+#include "host/core/narrowing.h"
 
 namespace {
 // A line of a listing (its control and text), or a value kept as its item.
@@ -214,7 +215,7 @@ bool collection_list_is(const Object* o) {
 
 int32_t collection_list_count(Object* list) {
   const Lines* lines = collection_list_is(list) ? data_of<ListData>(list, list->cls)->lines : nullptr;
-  return lines ? static_cast<int32_t>(lines->entries.size()) : 0;
+  return lines ? size32(lines->entries.size()) : 0;
 }
 
 bool collection_list_element(Object* list, int32_t index, AttributeItem* out) {

@@ -8,6 +8,7 @@
 
 #include "host/collections/collection_pool.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 
 namespace {
 struct Element {
@@ -140,7 +141,7 @@ bool collection_is_set(const Object* object) {
 
 int32_t collection_set_count(Object* set) {
   const Elements* e = elements_of(set);
-  return e ? static_cast<int32_t>(e->items.size()) : 0;
+  return e ? size32(e->items.size()) : 0;
 }
 
 bool collection_set_element(Object* set, int32_t index, AttributeItem* out) {

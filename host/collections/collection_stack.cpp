@@ -9,6 +9,7 @@
 #include "host/collections/collection_pool.h"
 #include "host/core/ids_graphs.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 
 namespace {
 struct StackItems {
@@ -53,7 +54,7 @@ Status stack_count(Object* self, ClassRecord* context, int32_t selector, int32_t
   StackItems* s = stack_of(self, context);
   if (selector != sel::get_attrs || !s) return st::attr_not_set;
   items[0].v.i64 = 0;
-  items[0].v.i32 = static_cast<int32_t>(s->items.size());
+  items[0].v.i32 = size32(s->items.size());
   items[0].status = 0;
   return 0;
 }

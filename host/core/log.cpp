@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/statement_place.h"
 
 namespace {
@@ -150,7 +151,7 @@ Status vxpsf(const char* format, int32_t length, va_list args) {
   }
   va_end(work);
   int32_t room = static_cast<int32_t>(sizeof l.buffer) - 1 - l.length;
-  int32_t n = std::min<int32_t>(room, static_cast<int32_t>(expanded.size()));
+  int32_t n = std::min<int32_t>(room, size32(expanded.size()));
   if (n > 0) std::memcpy(l.buffer + 1 + l.length, expanded.data(), static_cast<size_t>(n));
   l.length += n > 0 ? n : 0;
   return 0;

@@ -1,4 +1,5 @@
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 
 #include "host/core/statement_place.h"
 
@@ -795,7 +796,7 @@ Status wkread(int32_t table, int32_t number, const char** text, int32_t* length)
   auto& d = defined();
   if (auto it = d.index.find({table, number}); it != d.index.end()) {
     if (text) *text = it->second->data();
-    if (length) *length = static_cast<int32_t>(it->second->size());
+    if (length) *length = size32(it->second->size());
     return 0;
   }
   const Message* m = host_message(table, number);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/core/assert.h"
 #include "host/core/status.h"
 
 namespace st {
@@ -22,3 +23,14 @@ inline constexpr Status size_too_large = make(0x801220F1u);
 Status narrow_size(uint64_t size, int16_t id, int32_t* out);
 // The same for a field without an item id: `what` names it in the message.
 Status narrow_size(uint64_t size, std::string_view what, int32_t* out);
+
+// The size of something held in memory that an int32 count or length carries
+// where the size is bounded by how it was made: an item vector, a name, a text
+// that arrived through an int32-length item or was built from such texts. A
+// size past int32 there is a broken invariant, not input; a size that outside
+// input sets (a file, a data set, a user's text read whole) goes through
+// narrow_size and answers a status.
+[[nodiscard]] inline int32_t size32(size_t size) {
+  YOL_ASSERT(size <= static_cast<size_t>(INT32_MAX));
+  return static_cast<int32_t>(size);
+}

@@ -1,4 +1,5 @@
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ Status xyrcgef(int32_t number, char* buffer, int32_t capacity, int32_t* length) 
     if (k.number != number || number == 0) continue;
     auto it = values().texts.find(k.name);
     if (it == values().texts.end()) return option::unknown;
-    int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(it->second.size()));
+    int32_t n = std::min<int32_t>(capacity, size32(it->second.size()));
     if (buffer && n > 0) std::memcpy(buffer, it->second.data(), static_cast<size_t>(n));
     if (length) *length = n;
     return 0;
@@ -224,7 +225,7 @@ Status xyrcgef(std::string_view name, char** copy, int32_t* length) {
   if (t->size() > static_cast<size_t>(kLongestCopy)) return option::too_long;
   *copy = new char[t->size() + 1];
   std::memcpy(*copy, t->c_str(), t->size() + 1);
-  *length = static_cast<int32_t>(t->size());
+  *length = size32(t->size());
   return 0;
 }
 

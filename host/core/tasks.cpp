@@ -5,6 +5,7 @@
 #include <set>
 
 #include "host/core/named_pointers.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 
 namespace {
@@ -190,7 +191,7 @@ Status xytngp(Session* s, int32_t, const char* name, int32_t length, char* buffe
   auto it = s->values.find(std::string_view(name, static_cast<size_t>(length)));
   if (it == s->values.end()) return kNamedAbsent;
   const std::string& t = it->second.text;
-  int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(t.size()));
+  int32_t n = std::min<int32_t>(capacity, size32(t.size()));
   if (buffer && n > 0) t.copy(buffer, static_cast<size_t>(n));
   if (out_length) *out_length = n;
   return 0;
@@ -207,7 +208,7 @@ void host_set_executive_value(Session* s, std::string_view name, std::string_vie
 Status wtrscrt(TaskContext* ctx, int32_t* handle, void* data, ExitHandler handler) {
   if (!ctx || !handle) return st::make(0x80000001u);
   ctx->resources.push_back(Resource{data, handler, true});
-  *handle = static_cast<int32_t>(ctx->resources.size());
+  *handle = size32(ctx->resources.size());
   return 0;
 }
 

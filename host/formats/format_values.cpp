@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/core/anchor.h"
+#include "host/core/narrowing.h"
 #include "host/formats/format_dates.h"
 #include "host/formats/format_digits.h"
 #include "host/formats/format_words.h"
@@ -188,7 +189,7 @@ std::string pvalue_text(double value, int32_t decimals) {
 std::string zero_padded(double value, int32_t width, int32_t decimals) {
   std::string text = fixed_text(value, decimals);
   const size_t digits = text[0] == '-' ? 1 : 0;
-  if (static_cast<int32_t>(text.size()) < width)
+  if (size32(text.size()) < width)
     text.insert(digits, static_cast<size_t>(width) - text.size(), '0');
   return text;
 }

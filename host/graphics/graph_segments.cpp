@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/core/big_endian.h"
+#include "host/core/narrowing.h"
 #include "host/stores/files.h"
 #include "host/graphics/graph_library.h"
 
@@ -95,13 +96,13 @@ Status read_records(HostFile* f, GraphSegment* out) {
       s.elements.reserve(static_cast<size_t>(count));
       continue;
     }
-    if (id != kElementId || static_cast<int32_t>(s.elements.size()) >= count) return st::stream_unreadable;
+    if (id != kElementId || size32(s.elements.size()) >= count) return st::stream_unreadable;
     GraphElement e;
     Status el = read_element(buffer, length, &e);
     if (failed(el)) return el;
     s.elements.push_back(std::move(e));
   }
-  if (count < 0 || static_cast<int32_t>(s.elements.size()) != count) return st::stream_unreadable;
+  if (count < 0 || size32(s.elements.size()) != count) return st::stream_unreadable;
   *out = std::move(s);
   return 0;
 }
@@ -125,7 +126,7 @@ Status host_grseg_write(std::string_view library, std::string_view catalog, cons
   xhowrit(f, header, gseg::header_size, kHeaderId);
   for (const GraphElement& e : segment.elements) {
     std::vector<uint8_t> rec = element_record(e);
-    xhowrit(f, rec.data(), static_cast<int32_t>(rec.size()), kElementId);
+    xhowrit(f, rec.data(), size32(rec.size()), kElementId);
   }
   return xhoclos(f);
 }

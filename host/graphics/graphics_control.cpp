@@ -1,6 +1,7 @@
 // The graphics control block: one per task context, kept by address under a
 // named value of the context and allocated from the context's pool, so that
 // the context's end frees it with everything else the task made.
+#include "host/core/narrowing.h"
 #include "host/graphics/graphics_control.h"
 
 #include <cstring>
@@ -24,7 +25,7 @@ void set_defaults(GraphicsControlBlock* block) {
 GraphicsControlBlock* gzcomget() {
   TaskContext* context = host_current_context();
   if (!context || !context->pool) return nullptr;
-  const auto length = static_cast<int32_t>(kValueName.size());
+  const auto length = size32(kValueName.size());
   int64_t address = 0;
   if (xytngl(context, kOwnScope, kValueName.data(), length, &address) == 0 && address)
     return reinterpret_cast<GraphicsControlBlock*>(address);

@@ -15,6 +15,7 @@
 #include "host/core/faults.h"
 #include "host/graphics/image_writers.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/raster_image.h"
 
 namespace {
@@ -175,7 +176,7 @@ Status new_image(ImageLibrary* library, ImageCall* call) {
   if (out_of_memory()) return st::out_of_memory;
   auto image = std::make_unique<RasterImage>();
   library->rasters.push_back(image.release());
-  call->image_id = static_cast<int32_t>(library->rasters.size());
+  call->image_id = size32(library->rasters.size());
   return 0;
 }
 

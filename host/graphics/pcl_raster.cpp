@@ -1,4 +1,5 @@
 // PCL 5 raster output (pcl_raster.h).
+#include "host/core/narrowing.h"
 #include "host/graphics/pcl_raster.h"
 
 #include <cmath>
@@ -94,8 +95,8 @@ std::string pcl_page(const PclPage& page) {
       out += command("*b", 0, 'W');
       continue;
     }
-    const std::string packed = pcl_pack_row(bits.data(), static_cast<int32_t>(bits.size()));
-    out += command("*b", static_cast<int32_t>(packed.size()), 'W');
+    const std::string packed = pcl_pack_row(bits.data(), size32(bits.size()));
+    out += command("*b", size32(packed.size()), 'W');
     out += packed;
   }
   out += std::string{kEsc, '*', 'r', 'B'};

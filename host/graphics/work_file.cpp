@@ -1,3 +1,4 @@
+#include "host/core/narrowing.h"
 #include "host/graphics/work_file.h"
 
 WorkFile::~WorkFile() { close(); }
@@ -21,7 +22,7 @@ Status WorkFile::write(const void* bytes, size_t length) {
 
 Status WorkFile::write_piece(const std::string& bytes) {
   if (bytes.size() > INT32_MAX) return st::bad_item;
-  const auto n = static_cast<int32_t>(bytes.size());
+  const auto n = size32(bytes.size());
   Status s = write(&n, sizeof n);
   return failed(s) ? s : write(bytes.data(), bytes.size());
 }

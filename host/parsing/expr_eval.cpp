@@ -10,6 +10,7 @@
 #include "host/parsing/expr_internal.h"
 #include "host/parsing/expressions.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/macros.h"
 #include "host/core/pools.h"
 
@@ -358,7 +359,7 @@ Status store(ExprNode* tree, const Value& v, ExprResult* result) {
     result->number = v.number;
     return 0;
   }
-  auto length = static_cast<int32_t>(v.text.size());
+  auto length = size32(v.text.size());
   char* to = result->buffer;
   if (length >= static_cast<int32_t>(sizeof result->buffer)) {
     if (tree->work_size <= length) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/parsing/expr_internal.h"
 #include "host/parsing/expressions.h"
 #include "host/parsing/tokens.h"
@@ -90,7 +91,7 @@ class Parser {
     if (height + 1 > kExprMaxDepth) return error(at, "the expression is nested too deeply");
     if (operands.size() > static_cast<size_t>(kExprMaxOperands)) return error(at, "too many operands");
     ExprNode* node = make(kind);
-    if (!node || !set_operand_count(node, static_cast<int32_t>(operands.size()))) return no_memory();
+    if (!node || !set_operand_count(node, size32(operands.size()))) return no_memory();
     for (size_t i = 0; i < operands.size(); ++i) set_operand(node, static_cast<int32_t>(i), operands[i].node);
     *out = {node, height + 1};
     return 0;
@@ -340,7 +341,7 @@ class Parser {
     if (t.text.size() > static_cast<size_t>(kExprTextMax)) return error(t, "the quoted text is too long");
     ExprNode* node = make(exprkind::text);
     if (!node) return no_memory();
-    if (failed(expr_make_text(node, t.text.data(), static_cast<int32_t>(t.text.size())))) return no_memory();
+    if (failed(expr_make_text(node, t.text.data(), size32(t.text.size())))) return no_memory();
     *out = {node, 1};
     return 0;
   }
@@ -395,7 +396,7 @@ class Parser {
     std::vector<Part> operands;
     Status s = tokens_.peek().is_special(")") ? (tokens_.next(), Status{0}) : items(&operands);
     if (failed(s)) return s;
-    if (!operand_count_fits(*fn, static_cast<int32_t>(operands.size())))
+    if (!operand_count_fits(*fn, size32(operands.size())))
       return error(t, "the function " + t.text + " takes " + arity(*fn));
     return make_operator(fn->kind, operands, t, out);
   }
@@ -423,7 +424,7 @@ class Parser {
       leave();
     }
     if (failed(s)) return s;
-    const bool engine = fn && !named && operand_count_fits(*fn, static_cast<int32_t>(operands.size()));
+    const bool engine = fn && !named && operand_count_fits(*fn, size32(operands.size()));
     s = make_operator(engine ? fn->kind : exprkind::fn_call, operands, t, out);
     if (!failed(s)) {
       out->node->name_length = static_cast<int16_t>(t.text.size());

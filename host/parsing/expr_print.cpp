@@ -9,6 +9,7 @@
 #include "host/parsing/expr_internal.h"
 #include "host/parsing/expressions.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 
 using namespace expr;
@@ -250,7 +251,7 @@ Status xowrsod(Pool* work, const ExprNode* tree, int32_t first_width, int32_t wi
     auto* text = static_cast<ExprText*>(pool_alloc(work, static_cast<int64_t>(sizeof(ExprText) + piece.size() + 1)));
     if (!text) return st::out_of_memory;
     text->text = reinterpret_cast<char*>(text + 1);
-    text->length = static_cast<int32_t>(piece.size());
+    text->length = size32(piece.size());
     std::memcpy(text->text, piece.c_str(), piece.size() + 1);
     *tail = text;
     tail = &text->next;

@@ -6,6 +6,7 @@
 #include "host/parsing/expr_internal.h"
 #include "host/parsing/expressions.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 
 namespace {
 // Short names for the table only (this file may share a unit with others).
@@ -74,7 +75,7 @@ bool host_function_numeric(const HostFunction& f, int32_t index) {
 Status host_function_call(Pool* pool, const HostFunction& f, const std::vector<FunctionValue>& arguments,
                           FunctionValue* result) {
   *result = {};
-  const auto count = static_cast<int32_t>(arguments.size());
+  const auto count = size32(arguments.size());
   if (count < f.minimum || count > f.maximum) return st::bad_item;
   ExprNode* call = expr::new_node(pool, f.kind);
   if (!call) return st::out_of_memory;

@@ -1,3 +1,4 @@
+#include "host/core/narrowing.h"
 #include "host/parsing/grammar.h"
 
 #include <algorithm>
@@ -12,13 +13,13 @@ Tables::Tables() {
 }
 
 int32_t Tables::keyword(std::string_view upper_text) {
-  auto [it, added] = keywords.try_emplace(std::string(upper_text), static_cast<int32_t>(terminals.size()));
+  auto [it, added] = keywords.try_emplace(std::string(upper_text), size32(terminals.size()));
   if (added) terminals.push_back({TerminalKind::keyword, std::string(upper_text)});
   return it->second;
 }
 
 int32_t Tables::special(std::string_view characters) {
-  auto [it, added] = specials.try_emplace(std::string(characters), static_cast<int32_t>(terminals.size()));
+  auto [it, added] = specials.try_emplace(std::string(characters), size32(terminals.size()));
   if (added) terminals.push_back({TerminalKind::special, std::string(characters)});
   return it->second;
 }

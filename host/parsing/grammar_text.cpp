@@ -7,6 +7,7 @@
 
 #include "host/parsing/grammar_internal.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 
 namespace grammar_detail {
 namespace {
@@ -261,7 +262,7 @@ class GrammarReader {
     const char close = open == '[' ? ']' : open == '{' ? '}' : ')';
     const RuleKind kind = open == '[' ? RuleKind::optional : open == '{' ? RuleKind::repeated : RuleKind::group;
     advance();
-    const int32_t rule = static_cast<int32_t>(t_.rules.size());
+    const int32_t rule = size32(t_.rules.size());
     t_.rules.push_back(Rule{named, kind, true, place, {}, {}});
     std::vector<Alternative> alternatives = read_alternatives(named, depth + 1);
     const Place end_place = item_.place;
@@ -300,7 +301,7 @@ class GrammarReader {
       advance();
       return index;
     }
-    const int32_t index = static_cast<int32_t>(t_.actions.size());
+    const int32_t index = size32(t_.actions.size());
     t_.actions.push_back(read_record());
     action_defined_.push_back(true);
     return index;
@@ -308,7 +309,7 @@ class GrammarReader {
 
   // ---- Names ----
   int32_t rule_named(const std::string& name, Place place) {
-    auto [it, added] = rules_.try_emplace(name, static_cast<int32_t>(t_.rules.size()));
+    auto [it, added] = rules_.try_emplace(name, size32(t_.rules.size()));
     if (added) {
       t_.rules.push_back(Rule{name, RuleKind::named, false, place, {}, {}});
       rule_first_use_[name] = place;
@@ -317,7 +318,7 @@ class GrammarReader {
   }
 
   int32_t action_named(const std::string& name, Place place) {
-    auto [it, added] = actions_.try_emplace(name, static_cast<int32_t>(t_.actions.size()));
+    auto [it, added] = actions_.try_emplace(name, size32(t_.actions.size()));
     if (added) {
       t_.actions.push_back(ActionRecord{});
       action_defined_.push_back(false);

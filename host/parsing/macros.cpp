@@ -6,6 +6,7 @@
 #include <map>
 
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/tokens.h"
 
 namespace {
@@ -154,7 +155,7 @@ Status xjsymgc(TokenAnchor*, const char* name, int32_t name_length, char** value
     copy[found.size()] = 0;
     *value = copy;
   }
-  if (value_length) *value_length = static_cast<int32_t>(found.size());
+  if (value_length) *value_length = size32(found.size());
   return 0;
 }
 

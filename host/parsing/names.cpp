@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/core/anchor.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 
 namespace {
@@ -82,7 +83,7 @@ int32_t zname(int32_t mode, char* text, int32_t length) {
   std::string name = make_name(mode, std::string_view(text, static_cast<size_t>(length)), room);
   std::memcpy(text, name.data(), name.size());
   std::memset(text + name.size(), ' ', static_cast<size_t>(length) - name.size());
-  return static_cast<int32_t>(name.size());
+  return size32(name.size());
 }
 
 int32_t znamver(int32_t mode, const char* text, int32_t length) {
@@ -103,8 +104,8 @@ int32_t znamdiv(std::string_view text, int32_t max_parts, std::vector<std::strin
   for (;;) {
     const size_t dot = text.find('.', start);
     const std::string_view level = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
-    if (!znamver(namemode::ordinary, level.data(), static_cast<int32_t>(level.size())) ||
-        static_cast<int32_t>(parts->size()) >= max_parts) {
+    if (!znamver(namemode::ordinary, level.data(), size32(level.size())) ||
+        size32(parts->size()) >= max_parts) {
       parts->clear();
       return 1;
     }

@@ -1,4 +1,5 @@
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/names.h"
 #include "host/parsing/tokens.h"
 
@@ -426,7 +427,7 @@ int32_t xttkidq(Tokenizer* tokenizer, char* buffer, int32_t capacity) {
   const std::string& chars = t->token_characters();
   size_t n = std::min(chars.size(), static_cast<size_t>(std::max(capacity, 0)));
   if (buffer && n > 0) std::memcpy(buffer, chars.data(), n);
-  return static_cast<int32_t>(chars.size());
+  return size32(chars.size());
 }
 
 int32_t xtsctlw(Tokenizer* tokenizer, int32_t limit) {
@@ -453,7 +454,7 @@ Status xtokstr(Tokenizer* tokenizer, char* buffer, int32_t capacity, int32_t* le
   if (token.kind == TokenKind::end) return tokst::not_a_string;
   size_t n = std::min(token.text.size(), static_cast<size_t>(std::max(capacity, 0)));
   if (buffer && n > 0) std::memcpy(buffer, token.text.data(), n);
-  if (length) *length = static_cast<int32_t>(token.text.size());
+  if (length) *length = size32(token.text.size());
   return 0;
 }
 
@@ -485,7 +486,7 @@ Status token_name(const Token* token, char* buffer, int32_t capacity, int32_t* l
   if (token->kind != TokenKind::word) return tokst::not_a_name;
   size_t n = std::min(token->text.size(), static_cast<size_t>(std::max(capacity, 0)));
   if (buffer && n > 0) std::memcpy(buffer, token->text.data(), n);
-  if (length) *length = static_cast<int32_t>(token->text.size());
+  if (length) *length = size32(token->text.size());
   return 0;
 }
 }  // namespace
@@ -502,7 +503,7 @@ Status xtokvnm(const Token* token, char* buffer, int32_t capacity, int32_t* leng
   if (!token) token = &resolve(nullptr)->current();
   const std::string& text = token->text;
   const bool valid = text.size() <= 8 &&
-                     znamver(namemode::ordinary, text.data(), static_cast<int32_t>(text.size())) == 1;
+                     znamver(namemode::ordinary, text.data(), size32(text.size())) == 1;
   return valid ? 0 : 1;
 }
 
@@ -519,6 +520,6 @@ Status xttkrs(Tokenizer* tokenizer, int32_t how, char* buffer, int32_t capacity,
   const std::string_view text = t->recorded(how == 1);
   size_t n = std::min(text.size(), static_cast<size_t>(std::max(capacity, 0)));
   if (buffer && n > 0) std::memcpy(buffer, text.data(), n);
-  if (length) *length = static_cast<int32_t>(text.size());
+  if (length) *length = size32(text.size());
   return 0;
 }

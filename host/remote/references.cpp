@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/remote/remote_host.h"
 #include "host/remote/remote_internal.h"
 
@@ -59,7 +60,7 @@ Status remote_create_instance(CallContext*, const Guid* id, MetadataModule** out
   std::lock_guard lock(r.mutex);
   auto* entries = new MetadataEntry[r.entries.size() + 1];
   for (size_t i = 0; i < r.entries.size(); ++i) entries[i] = r.entries[i];
-  *out = new MetadataModule{entries, static_cast<int32_t>(r.entries.size()), {1}, release_metadata};
+  *out = new MetadataModule{entries, size32(r.entries.size()), {1}, release_metadata};
   return 0;
 }
 

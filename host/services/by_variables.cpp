@@ -1,4 +1,5 @@
 // The BY variables procedures name for their open data sets (host/services/by_variables.h).
+#include "host/core/narrowing.h"
 #include "host/services/by_variables.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ Status xbyvinf(DsHandle handle, int32_t* count, int32_t* numbers, void** values,
   std::lock_guard guard(lock());
   auto f = declared().find(handle);
   if (f == declared().end()) return bystatus::none;
-  const auto n = static_cast<int32_t>(f->second.numbers.size());
+  const auto n = size32(f->second.numbers.size());
   if (count) *count = n;
   for (int32_t i = 0; i < std::min(n, capacity); ++i) {
     if (numbers) numbers[i] = f->second.numbers[static_cast<size_t>(i)];

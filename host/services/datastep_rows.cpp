@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/stores/datasets.h"
 #include "host/services/datastep.h"
 #include "host/formats/format_names.h"
@@ -59,7 +60,7 @@ std::string formatted(const Variable& v) {
   r.value = v.slot.data();
   r.value_length = length;
   r.out = out.data();
-  r.out_length = static_cast<int32_t>(out.size());
+  r.out_length = size32(out.size());
   r.context = host_current_context();
   r.flags = fmtreq::fit;
   if (v.format >= 0) {
@@ -90,10 +91,10 @@ Status describe(DsHandle ds, std::vector<Variable>* vars) {
 }
 
 Status bind(DsHandle ds, std::vector<Variable>& vars, DsHandle* reader) {
-  Status s = xvgeti(ds, static_cast<int32_t>(vars.size()), 0, reader);
+  Status s = xvgeti(ds, size32(vars.size()), 0, reader);
   for (Variable& v : vars) {
     if (failed(s)) break;
-    s = xvgetd(*reader, &v.descriptor, 0, v.slot.data(), static_cast<int32_t>(v.slot.size()));
+    s = xvgetd(*reader, &v.descriptor, 0, v.slot.data(), size32(v.slot.size()));
   }
   if (!failed(s)) s = xvgete(*reader);
   return s;
@@ -134,7 +135,7 @@ bool valid_utf8(std::string_view t) {
 bool looks_numeric(const std::string& text) {
   if (text.empty()) return false;
   double value = 0;
-  return !failed(xfxin(text.data(), static_cast<int32_t>(text.size()), 0, 0, &value)) && !host_missing_char(value);
+  return !failed(xfxin(text.data(), size32(text.size()), 0, 0, &value)) && !host_missing_char(value);
 }
 
 // Reads one record at a time from a stream of chunks.

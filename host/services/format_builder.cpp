@@ -19,6 +19,7 @@
 #include "host/core/letter_case.h"
 #include "host/stores/library_names.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 
 namespace {
 // Option bits of the header record.
@@ -75,7 +76,7 @@ std::string quoted(std::string_view s) {
 
 bool number_of(std::string_view text, double* out) {
   std::string t = trim(text);
-  return xfxin(t.data(), static_cast<int32_t>(t.size()), 0, 0, out) == 0;
+  return xfxin(t.data(), size32(t.size()), 0, 0, out) == 0;
 }
 
 // The letters of HLO, upper case; false for a letter this host does not know.
@@ -228,7 +229,7 @@ bool FormatBuilder::range_of(const ControlRow& row, const std::string& letters, 
     if (range->kind == 3)
       values.counted(a);
     else
-      values.i16(static_cast<int32_t>(a.size())).i16(static_cast<int32_t>(b.size())).text(a).text(b);
+      values.i16(size32(a.size())).i16(size32(b.size())).text(a).text(b);
   }
   range->values = std::move(values.b);
   return true;
@@ -242,7 +243,7 @@ bool FormatBuilder::label_of(const ControlRow& row, const std::string& letters, 
   if (has(letters, 'F')) {
     char name[kFormatNameLength];
     int32_t width = -1, decimals = -1;
-    if (zspltfm(text.data(), static_cast<int32_t>(text.size()), name, &width, &decimals) != 0) {
+    if (zspltfm(text.data(), size32(text.size()), name, &width, &decimals) != 0) {
       *reason = "the label " + quoted(text) + " is not a format";
       return false;
     }
@@ -334,7 +335,7 @@ bool FormatBuilder::write(std::string* reason) const {
     return false;
   }
   auto put = [&](const std::vector<uint8_t>& bytes, int32_t id) {
-    if (!failed(s)) s = xhowrit(file, bytes.data(), static_cast<int32_t>(bytes.size()), id);
+    if (!failed(s)) s = xhowrit(file, bytes.data(), size32(bytes.size()), id);
   };
   put(header(), record::header);
   for (const Range& range : ranges_) put(range_record(range), record::range);

@@ -16,6 +16,7 @@
 #include "host/stores/libraries.h"
 #include "host/stores/library_names.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 
 namespace {
 constexpr int32_t kLongestRecord = 32767;
@@ -62,12 +63,12 @@ class ControlReader {
   bool bind(std::string* reason) {
     for (const ControlVariable& v : kVariables)
       if (!find(v, reason)) return false;
-    if (failed(xvgeti(ds_, static_cast<int32_t>(bindings_.size()), 0, &reader_))) return io_failure(reason);
+    if (failed(xvgeti(ds_, size32(bindings_.size()), 0, &reader_))) return io_failure(reason);
     for (Binding& b : bindings_) {
       VariableDescriptor d;
       xvnamei(&d);
       d.number = numbers_[static_cast<size_t>(&b - bindings_.data())];
-      Status s = b.variable->text ? xvgetd(reader_, &d, 0, b.text.data(), static_cast<int32_t>(b.text.size()))
+      Status s = b.variable->text ? xvgetd(reader_, &d, 0, b.text.data(), size32(b.text.size()))
                                   : xvgetd(reader_, &d, 0, &b.number, sizeof b.number);
       if (failed(s)) return io_failure(reason);
     }

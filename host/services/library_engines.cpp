@@ -6,6 +6,7 @@
 
 #include "host/classes/classes.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/stores/libraries.h"
 #include "host/stores/library_engine.h"
 #include "host/stores/library_names.h"
@@ -69,7 +70,7 @@ Status xhlasn2(std::string_view libref, std::string_view engine, std::string_vie
   std::memset(request.libref, ' ', sizeof request.libref);
   std::memcpy(request.libref, name.data(), name.size());
   request.physical = physical.data();
-  request.physical_length = static_cast<int32_t>(physical.size());
+  request.physical_length = size32(physical.size());
   request.flags = flags;
   // A new assignment of the name replaces the old one, of whatever engine
   // (the engine reuses its record of the name).

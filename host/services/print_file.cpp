@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/services/print_line.h"
 
 namespace {
@@ -59,7 +60,7 @@ Status print_expanded(bool follow_selection, const char* format, va_list args) {
     host_log_write(std::string_view(text.data(), text.size()));
     return 0;
   }
-  return xpline(text.data(), static_cast<int32_t>(text.size()));
+  return xpline(text.data(), size32(text.size()));
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/services/print.h"
 
@@ -62,7 +63,7 @@ Status write_out(std::string_view text) {
     host_log_write(text);
     return 0;
   }
-  return xpline(text.data(), static_cast<int32_t>(text.size()), ' ');
+  return xpline(text.data(), size32(text.size()), ' ');
 }
 }  // namespace
 
@@ -85,7 +86,7 @@ Status xpoflsh(int32_t) {
   Status s = 0;
   if (l.pending) {
     std::string text(static_cast<size_t>(std::min(l.margin - 1, l.line_size)), ' ');
-    const int32_t room = std::max(l.line_size - static_cast<int32_t>(text.size()), 0);
+    const int32_t room = std::max(l.line_size - size32(text.size()), 0);
     text.append(l.buffer + 1, static_cast<size_t>(std::min(room, l.line_size)));
     text.erase(text.find_last_not_of(' ') + 1);
     s = write_out(text);

@@ -1,3 +1,4 @@
+#include "host/core/narrowing.h"
 #include "host/services/results.h"
 
 #include "host/services/results_channel.h"
@@ -71,7 +72,7 @@ std::vector<ResultsNotice> host_results_take() {
 int32_t xamlcnt() {
   Queue& q = queue();
   std::lock_guard<std::mutex> guard(q.lock);
-  return q.listeners + static_cast<int32_t>(q.channels.size());
+  return q.listeners + size32(q.channels.size());
 }
 
 void host_results_set_listeners(int32_t count) {
@@ -131,7 +132,7 @@ Status xamrecv(ResultsChannel* channel, int64_t* information, ResultsHeader* hea
   channel->taken = std::move(n.record);
   *header = {n.cls, n.kind, n.arg};
   *record = channel->taken.data();
-  *length = static_cast<int32_t>(channel->taken.size());
+  *length = size32(channel->taken.size());
   if (information) *information = 0;
   return 0;
 }

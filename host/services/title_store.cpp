@@ -1,3 +1,4 @@
+#include "host/core/narrowing.h"
 #include "host/services/title_store.h"
 
 #include <array>
@@ -71,7 +72,7 @@ const std::map<int32_t, StoredLine>& lines_of(char kind) {
     TitleCommand c{};
     c.bytes[0] = 'T';
     write_at<int64_t>(c.bytes, 8, 0);
-    write_at<int32_t>(c.bytes, 20, static_cast<int32_t>(text.size()));
+    write_at<int32_t>(c.bytes, 20, size32(text.size()));
     line.commands.push_back(c);
   }
   return derived;
@@ -98,7 +99,7 @@ constexpr std::string_view kSubLibrary = "__GCB_GSUBLIB";
 
 void free_sublibrary(TaskContext* context, int32_t handle) {
   delete static_cast<GraphicsSubLibrary*>(wtrsdata(context, handle));
-  xytnr(context, kSubLibrary.data(), static_cast<int32_t>(kSubLibrary.size()));
+  xytnr(context, kSubLibrary.data(), size32(kSubLibrary.size()));
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ TitleCommand& TitleLineBuilder::add(char letter) {
 TitleLineBuilder& TitleLineBuilder::text(std::string_view piece, char letter) {
   TitleCommand& c = add(letter);
   write_at<int64_t>(c.bytes, 8, static_cast<int64_t>(pool_.size()));
-  write_at<int32_t>(c.bytes, 20, static_cast<int32_t>(piece.size()));
+  write_at<int32_t>(c.bytes, 20, size32(piece.size()));
   pool_ += piece;
   return *this;
 }
@@ -208,7 +209,7 @@ Status ggtitle(char kind, int32_t* line, int64_t* text_length, const char** text
   if (!line) return st::bad_item;
   const auto& lines = lines_of(kind);
   if (*line == 0) {
-    *line = lines.empty() ? 0 : (kind == titlestore::notes ? static_cast<int32_t>(lines.size()) : lines.rbegin()->first);
+    *line = lines.empty() ? 0 : (kind == titlestore::notes ? size32(lines.size()) : lines.rbegin()->first);
     return 0;
   }
   auto it = lines.find(*line);
@@ -225,7 +226,7 @@ Status ggtitle(char kind, int32_t* line, int64_t* text_length, const char** text
 GraphicsSubLibrary* ggxget() {
   TaskContext* context = host_current_context();
   int64_t value = 0;
-  if (!context || failed(xytngl(context, 0, kSubLibrary.data(), static_cast<int32_t>(kSubLibrary.size()), &value)))
+  if (!context || failed(xytngl(context, 0, kSubLibrary.data(), size32(kSubLibrary.size()), &value)))
     return nullptr;
   return reinterpret_cast<GraphicsSubLibrary*>(value);
 }
@@ -233,7 +234,7 @@ GraphicsSubLibrary* ggxget() {
 GraphicsSubLibrary* host_graphics_sublibrary(TaskContext* context) {
   if (!context) return nullptr;
   int64_t value = 0;
-  if (!failed(xytngl(context, 1, kSubLibrary.data(), static_cast<int32_t>(kSubLibrary.size()), &value)) && value)
+  if (!failed(xytngl(context, 1, kSubLibrary.data(), size32(kSubLibrary.size()), &value)) && value)
     return reinterpret_cast<GraphicsSubLibrary*>(value);
   auto* anchor = new GraphicsSubLibrary{};
   int32_t handle = 0;
@@ -241,7 +242,7 @@ GraphicsSubLibrary* host_graphics_sublibrary(TaskContext* context) {
     delete anchor;
     return nullptr;
   }
-  if (failed(xytnsl(context, 1, kSubLibrary.data(), static_cast<int32_t>(kSubLibrary.size()),
+  if (failed(xytnsl(context, 1, kSubLibrary.data(), size32(kSubLibrary.size()),
                     reinterpret_cast<int64_t>(anchor)))) {
     wtrsdel(context, handle);
     delete anchor;

@@ -1,6 +1,7 @@
 #include "host/services/titles.h"
 
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +24,7 @@ Status get_line(TitleKind kind, int32_t line, char* buffer, int32_t capacity, in
   const std::string& text = host_title(kind, line);
   size_t n = std::min(text.size(), static_cast<size_t>(std::max(capacity, 0)));
   if (buffer && n > 0) std::memcpy(buffer, text.data(), n);
-  if (length) *length = static_cast<int32_t>(text.size());
+  if (length) *length = size32(text.size());
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "host/formats/format_values.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/statistics/stat_summary.h"
 #include "host/statistics/summary_statistics.h"
 
@@ -117,7 +118,7 @@ void* column_name(Object* columns, int32_t number) {
 Status add_level(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
   SummaryData* d = data_of<SummaryData>(self, context);
-  if (static_cast<int32_t>(d->parts->levels.size()) >= kMostLevels) return st::bad_item;
+  if (size32(d->parts->levels.size()) >= kMostLevels) return st::bad_item;
   const int64_t number = items[0].v.i64;
   if (number < 1 || number > ds_limit::variables) return st::bad_item;
   VariableDescriptor v{};
@@ -249,7 +250,7 @@ Status compute(Object* self, ClassRecord* context, int32_t, int32_t, AttributeIt
 Analysis* analysis_of(SummaryData* d, const AttributeItem* handle) {
   if (!handle) return nullptr;
   const int32_t w = item_int(*handle);
-  if (w < 1 || w > static_cast<int32_t>(d->parts->analyses.size())) return nullptr;
+  if (w < 1 || w > size32(d->parts->analyses.size())) return nullptr;
   return &d->parts->analyses[static_cast<size_t>(w - 1)];
 }
 
@@ -327,7 +328,7 @@ Status read_request(SummaryData* d, Items in, Analysis** a, Request* r) {
   r->variable = item_int(*v);
   if (!summary_statistic_known(r->statistic) || summary_statistic_is_quantile(r->statistic) != (*a)->quantiles)
     return st::bad_item;
-  return r->variable >= 1 && r->variable <= static_cast<int32_t>((*a)->variables.size()) ? 0 : st::bad_item;
+  return r->variable >= 1 && r->variable <= size32((*a)->variables.size()) ? 0 : st::bad_item;
 }
 
 Status add_request(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
@@ -385,7 +386,7 @@ Status read_columns(SummaryData* d, const std::vector<int32_t>& numbers, std::ve
   std::vector<double> slots(numbers.size());
   columns->assign(numbers.size(), {});
   DsHandle reader = 0;
-  Status s = xvgeti(d->data_set, static_cast<int32_t>(numbers.size()), 0, &reader);
+  Status s = xvgeti(d->data_set, size32(numbers.size()), 0, &reader);
   for (size_t k = 0; k < numbers.size() && !failed(s); ++k) {
     VariableDescriptor v{};
     xvnamei(&v);
@@ -498,7 +499,7 @@ const char* const kModules[] = {"HOST    "};
 const Level* level_of(Object* summary, int32_t j) {
   if (!summary) return nullptr;
   const Parts* p = data(summary)->parts;
-  if (!p || j < 1 || j > static_cast<int32_t>(p->levels.size())) return nullptr;
+  if (!p || j < 1 || j > size32(p->levels.size())) return nullptr;
   return &p->levels[static_cast<size_t>(j - 1)];
 }
 }  // namespace
@@ -527,7 +528,7 @@ Status stat_summary_setup(ClassRequest* request) {
 
 int32_t summary_level_count(Object* summary) {
   const Parts* p = summary ? data(summary)->parts : nullptr;
-  return p ? static_cast<int32_t>(p->levels.size()) : 0;
+  return p ? size32(p->levels.size()) : 0;
 }
 
 bool summary_level(Object* summary, int32_t j, SummaryLevel* out) {

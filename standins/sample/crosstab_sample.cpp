@@ -5,6 +5,7 @@
 
 #include "host/formats/format_values.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 
 void CrosstabSample::reset() {
   options = CrosstabOptions{};
@@ -56,9 +57,9 @@ void CrosstabSample::point() {
 void CrosstabSample::set_levels(int v, std::vector<std::string> texts) {
   level_texts[v] = std::move(texts);
   levels[v].clear();
-  for (const std::string& t : level_texts[v]) levels[v].push_back({static_cast<int32_t>(t.size()), t.data()});
+  for (const std::string& t : level_texts[v]) levels[v].push_back({size32(t.size()), t.data()});
   variables[v].levels = levels[v].data();
-  variables[v].level_count = static_cast<int32_t>(levels[v].size());
+  variables[v].level_count = size32(levels[v].size());
 }
 
 CubeVariable CrosstabSample::variable(const char* name, const char* label, int v) {
@@ -68,7 +69,7 @@ CubeVariable CrosstabSample::variable(const char* name, const char* label, int v
   out.label = label;
   out.label_length = static_cast<int16_t>(std::strlen(label));
   out.levels = levels[v].data();
-  out.level_count = static_cast<int32_t>(levels[v].size());
+  out.level_count = size32(levels[v].size());
   return out;
 }
 

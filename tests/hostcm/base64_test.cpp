@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
+
 namespace {
 struct Encoded {
   int32_t result;
@@ -19,7 +21,7 @@ constexpr size_t kGuard = 8;
 Encoded encode(const std::string& bytes, int32_t line_mode, int32_t size = 200) {
   std::string buffer(static_cast<size_t>(size) + kGuard, '?');
   int32_t length = -1;
-  int32_t r = encode_base64(bytes.data(), static_cast<int32_t>(bytes.size()), buffer.data(), size,
+  int32_t r = encode_base64(bytes.data(), size32(bytes.size()), buffer.data(), size,
                             &length, line_mode);
   if (r != 0) {
     EXPECT_EQ(buffer, std::string(buffer.size(), '?'));
@@ -37,7 +39,7 @@ struct Decoded {
 };
 
 Decoded decode(const std::string& text) {
-  auto length = static_cast<int32_t>(text.size());
+  auto length = size32(text.size());
   const auto size = static_cast<size_t>(length / 4 * 3 + 4);
   std::string buffer(size + kGuard, '?');
   int32_t count = -1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/core/status.h"
 #include "hostcm/strings.h"
 
@@ -173,7 +174,7 @@ TEST(TextEdit, JustifyInsideTheField) {
   for (const auto& c : cases) {
     auto data = buffer_of(c.field);
     int32_t length = -1, position = -1;
-    EXPECT_EQ(wzstjls(data.data(), static_cast<int32_t>(data.size()), c.mode, &length, &position),
+    EXPECT_EQ(wzstjls(data.data(), size32(data.size()), c.mode, &length, &position),
               data.data());
     EXPECT_EQ(text_of(data), c.after) << c.field << c.mode;
     EXPECT_EQ(length, c.length) << c.field << c.mode;
@@ -200,7 +201,7 @@ TEST(TextEdit, JustifyByTheCellsLetter) {
   };
   for (const auto& c : cases) {
     auto data = buffer_of(c.field);
-    EXPECT_EQ(wzstjus(data.data(), static_cast<int32_t>(data.size()), c.justification), c.content)
+    EXPECT_EQ(wzstjus(data.data(), size32(data.size()), c.justification), c.content)
         << c.field << c.justification;
     EXPECT_EQ(text_of(data), c.after) << c.field << c.justification;
   }

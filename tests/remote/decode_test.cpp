@@ -8,6 +8,8 @@
 #include "yol/include/file_notice.h"
 #include "yol/include/results_message.h"
 
+#include "host/core/narrowing.h"
+
 namespace remote_test {
 namespace {
 
@@ -18,8 +20,8 @@ class Record {
   Record& i64(int32_t at, int64_t v) { return put(at, v); }
   // A text at the area, its offset stored at `offset_at`.
   Record& text(int32_t area, int32_t offset_at, std::string_view t) {
-    if (static_cast<int32_t>(bytes_.size()) < area) bytes_.resize(static_cast<size_t>(area), 0);
-    i32(offset_at, static_cast<int32_t>(bytes_.size()) - area);
+    if (size32(bytes_.size()) < area) bytes_.resize(static_cast<size_t>(area), 0);
+    i32(offset_at, size32(bytes_.size()) - area);
     bytes_.insert(bytes_.end(), t.begin(), t.end());
     bytes_.push_back(0);
     return *this;
@@ -90,7 +92,7 @@ class Decode : public RemoteSession {
   }
   std::vector<std::string> decode(int64_t cls, int64_t kind, int64_t sub_kind, const std::vector<uint8_t>& record) {
     const ResultsHeader h{cls, kind, sub_kind};
-    yolxc::monitor_decode(run_, h, record.data(), static_cast<int32_t>(record.size()));
+    yolxc::monitor_decode(run_, h, record.data(), size32(record.size()));
     return sink_.taken();
   }
   ComponentRef* r_ = nullptr;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "host/core/narrowing.h"
 #include "host/services/report_expression.h"
 #include "host/services/report_service.h"
 #include "report/include/cell_view.h"
@@ -114,7 +115,7 @@ inline Status info_level(Object*, ClassRecord*, int32_t, int32_t count, Attribut
   for (AttributeItem& it : Items(count, items)) {
     if (it.id == attr::name) {
       it.type = ty::handle;
-      it.v.ptr = yolstxt(w.strings, w.level_name.data(), static_cast<int32_t>(w.level_name.size()));
+      it.v.ptr = yolstxt(w.strings, w.level_name.data(), size32(w.level_name.size()));
     } else if (it.id == attr::max_length) {
       it = item_i32(it.id, w.level_width);
     } else if (it.id == attr::scalar_value) {
@@ -143,7 +144,7 @@ inline Status dictionary_get(Object*, ClassRecord*, int32_t, int32_t count, Attr
 
 inline Status dictionary_size(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
   if (selector == sel::set_attrs) return st::attr_not_set;
-  items[0] = item_i32(items[0].id, static_cast<int32_t>(world().dictionary.size()));
+  items[0] = item_i32(items[0].id, size32(world().dictionary.size()));
   return 0;
 }
 
@@ -252,10 +253,10 @@ class CellViewTest : public ReportTest {
       values_[i].name = name;
       values_[i].no_value = specs_[i].no_value ? 1 : 0;
       values_[i].level_columns = specs_[i].levels.data();
-      values_[i].level_column_count = static_cast<int32_t>(specs_[i].levels.size());
+      values_[i].level_column_count = size32(specs_[i].levels.size());
       records_[i].value = &values_[i];
     }
-    const int32_t row_positions = static_cast<int32_t>(specs_.size()) / columns;
+    const int32_t row_positions = size32(specs_.size()) / columns;
     headers_.assign(specs_.size(), nullptr);
     data_ = make("bi", "data");
     info_ = make("test", "rptinfo");
@@ -271,9 +272,9 @@ class CellViewTest : public ReportTest {
     t->class_info = class_levels ? info_ : nullptr;
     auto* f = data_of<TableFields>(table_, table_->cls);
     *f = {templ_, row_crossing_, headers_.data(), column_crossing_, headers_.data(),
-          static_cast<int32_t>(records_.size()), records_.data(), option_3051, option_3053};
+          size32(records_.size()), records_.data(), option_3051, option_3053};
     ASSERT_EQ(send(data_, sel::set_attrs, item_obj(attr::delegate, info_), item_i32(attr::first_crossing, 0),
-                   item_i32(attr::crossing_count, static_cast<int32_t>(records_.size()))),
+                   item_i32(attr::crossing_count, size32(records_.size()))),
               0);
     // The class-level column "cls" (text, 2 wide: its level is 4 wide), right before the value column.
     add_column("cls", {item_i32(attr::value_type, coltype::zero_text), item_i32(attr::length, 2),

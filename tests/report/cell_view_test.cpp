@@ -5,6 +5,8 @@
 
 #include "cell_view_fixture.h"
 
+#include "host/core/narrowing.h"
+
 using namespace testing_support;
 
 namespace {
@@ -132,7 +134,7 @@ TEST_F(CellViewTest, DictionaryDecidesTheLevelIndex) {
   std::vector<int64_t> seen;
   world().place = [&seen](int32_t, const int64_t* indexes, int32_t* out) {
     seen.push_back(indexes[0]);
-    out[0] = static_cast<int32_t>(seen.size());
+    out[0] = size32(seen.size());
   };
   view();
   EXPECT_EQ(view_data()->level_counts[1], 2) << "the dictionary's size replaces the data object's count";

@@ -10,6 +10,7 @@
 
 #include "destinations/oda/quvoda.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "report/cell_collection.h"
 #include "report/quvyolbi.h"
@@ -41,7 +42,7 @@ inline Object* make_kept(const char* package, const char* cls, std::vector<Attri
                          std::vector<Object*>* made) {
   Object* o = nullptr;
   const AttributeItem placement = item_ptr(attr::pool, pool);
-  Status s = host_new_inst(package, cls, &o, &placement, static_cast<int32_t>(extra.size()), extra.data());
+  Status s = host_new_inst(package, cls, &o, &placement, size32(extra.size()), extra.data());
   EXPECT_EQ(s, 0) << package << "." << cls;
   if (o) made->push_back(o);
   return o;
@@ -76,7 +77,7 @@ class ReportTest : public YolSession {
   Object* iterator(Object* cells) { return make("bi", "cellcltniterator", {item_obj(attr::positional, cells)}); }
   void forget(Object* o) { std::erase(made_, o); }
 
-  StringHandle text(std::string_view t) { return yolstxt(strings_, t.data(), static_cast<int32_t>(t.size())); }
+  StringHandle text(std::string_view t) { return yolstxt(strings_, t.data(), size32(t.size())); }
   std::string text_of(StringHandle h) {
     if (!h) return {};
     Status s = 0;

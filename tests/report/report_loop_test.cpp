@@ -90,6 +90,8 @@ YOL_FAILURE_LOOP(ReportLoop, Env, kCases);
 
 #include "cell_view_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 // A whole report table shown through a cell view whose data cells roll out
 // after every cell: the objects, the columns, the view, four rows, the end.
@@ -113,7 +115,7 @@ struct Made {
   Status make(std::string_view package, std::string_view cls, Pool* pool, Object** out,
               std::vector<AttributeItem> extra = {}) {
     const AttributeItem placement = item_ptr(attr::pool, pool);
-    Status s = host_new_inst(package, cls, out, pool ? &placement : nullptr, static_cast<int32_t>(extra.size()),
+    Status s = host_new_inst(package, cls, out, pool ? &placement : nullptr, size32(extra.size()),
                              extra.data());
     if (!failed(s) && *out) objects.push_back(*out);
     return failed(s) ? s : (*out ? 0 : st::out_of_memory);

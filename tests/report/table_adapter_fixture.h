@@ -18,6 +18,7 @@
 
 #include "client_fixture.h"
 #include "destinations/document/quvdoc.h"
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore_handles.h"
 #include "host/services/report_records.h"
 #include "report/table_adapter.h"
@@ -423,7 +424,7 @@ class TableAdapterTest : public routing::ManagerSession {
   }
   void forget(Object* o) { std::erase(made_, o); }
   SessionControlBlock* session_block() { return yolggcb(session_->context); }
-  StringHandle text(std::string_view t) { return yolstxt(strings_, t.data(), static_cast<int32_t>(t.size())); }
+  StringHandle text(std::string_view t) { return yolstxt(strings_, t.data(), size32(t.size())); }
 
   Object* adapter() {
     if (!adapter_) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/core/faults.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "statement_fixture.h"
 
@@ -248,7 +249,7 @@ TEST(StatementModule, AnswersOnlyItsClass) {
   std::string name = "statements";
   ClassRequest r{};
   r.class_name = name.data();
-  r.class_length = static_cast<int32_t>(name.size());
+  r.class_length = size32(name.size());
   r.package_name = "yol";
   r.package_length = 3;
   ClassRequest* p = &r;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/classes/classes.h"
+#include "host/core/narrowing.h"
 
 namespace testing_support {
 
@@ -11,9 +12,9 @@ namespace testing_support {
 inline ClassRequest class_request(std::string_view package, std::string_view name) {
   ClassRequest r{};
   r.package_name = package.data();
-  r.package_length = static_cast<int32_t>(package.size());
+  r.package_length = size32(package.size());
   r.class_name = name.data();
-  r.class_length = static_cast<int32_t>(name.size());
+  r.class_length = size32(name.size());
   return r;
 }
 

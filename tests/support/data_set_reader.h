@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/stores/datasets.h"
 #include "host/formats/format_values.h"
 
@@ -49,7 +50,7 @@ inline DataSetContents read_data_set(std::string_view library, std::string_view 
     EXPECT_EQ(xvname(ds, static_cast<int32_t>(i) + 1, &d[i]), 0);
     out.names.emplace_back(d[i].name, static_cast<size_t>(d[i].name_length));
     slots[i].resize(d[i].type == ds_type::numeric ? 8 : static_cast<size_t>(d[i].length));
-    EXPECT_EQ(xvgetd(reader, &d[i], 0, slots[i].data(), static_cast<int32_t>(slots[i].size())), 0);
+    EXPECT_EQ(xvgetd(reader, &d[i], 0, slots[i].data(), size32(slots[i].size())), 0);
   }
   EXPECT_EQ(xvgete(reader), 0);
   while (xoget(ds) == 0) {

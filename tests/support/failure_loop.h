@@ -48,6 +48,7 @@
 
 #include "host/classes/classes.h"
 #include "host/core/faults.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/status.h"
 
@@ -78,7 +79,7 @@ inline Status object_life(std::string_view package, std::string_view cls, std::v
                           const std::function<Status(Object*)>& main = nullptr,
                           const AttributeItem* placement = nullptr) {
   Object* o = nullptr;
-  Status s = host_new_inst(package, cls, &o, placement, static_cast<int32_t>(attributes.size()), attributes.data());
+  Status s = host_new_inst(package, cls, &o, placement, size32(attributes.size()), attributes.data());
   if (failed(s)) return s;
   if (!o) return st::out_of_memory;
   Status ran = main ? main(o) : 0;

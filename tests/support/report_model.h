@@ -21,6 +21,8 @@
 
 #include "report/include/model_access.h"
 
+#include "host/core/narrowing.h"
+
 namespace testing_support {
 
 struct ModelNode;
@@ -84,7 +86,7 @@ class FixtureModel {
       if (e.global && e.alive) ++n;
     return n;
   }
-  int32_t frame_depth() const { return static_cast<int32_t>(frames_.size()) - 1; }
+  int32_t frame_depth() const { return size32(frames_.size()) - 1; }
   // (slot, entry) of every bind or release call, in order.
   const std::vector<std::pair<int32_t, int32_t>>& binds() const { return binds_; }
 
@@ -173,7 +175,7 @@ class FixtureModel {
   }
   static int32_t array_length(ModelEnv* env, ModelRef r) {
     Entry* e = of(env).live(r);
-    return e && e->kind == Kind::array ? static_cast<int32_t>(e->items.size()) : 0;
+    return e && e->kind == Kind::array ? size32(e->items.size()) : 0;
   }
   static ModelRef array_element(ModelEnv* env, ModelRef r, int32_t i) {
     FixtureModel& m = of(env);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/core/ids_graphs.h"
+#include "host/core/narrowing.h"
 #include "tests/yol/output/manager_fixture.h"
 #include "xml/quvdsi.h"
 #include "xml/xml_objects.h"
@@ -56,7 +57,7 @@ class XmlWriter : public ManagerSession {
   }
   Object* make(std::string_view package, std::string_view cls, std::vector<AttributeItem> items = {}) {
     Object* o = nullptr;
-    EXPECT_EQ(host_new_inst(package, cls, &o, nullptr, static_cast<int32_t>(items.size()), items.data()), 0) << log_;
+    EXPECT_EQ(host_new_inst(package, cls, &o, nullptr, size32(items.size()), items.data()), 0) << log_;
     if (o) made_.push_back(o);
     return o;
   }

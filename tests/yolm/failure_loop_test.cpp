@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "host/parsing/macros.h"
 #include "host/core/pools.h"
@@ -44,7 +45,7 @@ std::string stored(std::string_view path) {
     return "<none>";
   OpenRecord r{};
   std::string bytes = "<none>";
-  if (!failed(xysopen(store, &m, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::member,
+  if (!failed(xysopen(store, &m, path.data(), size32(path.size()), nullptr, is_kind::member,
                       is_access::read | is_access::whole, &r)))
     bytes.assign(reinterpret_cast<const char*>(r.buffer), static_cast<size_t>(r.length));
   xysclos(store, 0);
@@ -77,7 +78,7 @@ struct PathEnv : SessionEnv {
     EXPECT_EQ(itemstore_open_handles(), 0);
   }
 
-  StringHandle handle(std::string_view t) const { return yolstxt(strings, t.data(), static_cast<int32_t>(t.size())); }
+  StringHandle handle(std::string_view t) const { return yolstxt(strings, t.data(), size32(t.size())); }
   Object* element(std::string_view cls) {
     Object* o = nullptr;
     AttributeItem manager = item_obj(attr::string_manager, strings);

@@ -6,6 +6,7 @@
 
 #include "host/classes/methods.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "yol/include/template_element.h"
 #include "yolm/quvyolm.h"
 
@@ -23,7 +24,7 @@ class QuvyolmLookup : public ::testing::Test {
     names_.push_back("PROBE" + std::to_string(names_.size()));
     ClassRequest r{};
     r.class_name = name.data();
-    r.class_length = static_cast<int32_t>(name.size());
+    r.class_length = size32(name.size());
     r.package_name = "template";
     r.package_length = 8;
     ClassSpec spec{"TEMPLATE", names_.back().c_str(), nullptr, modules};

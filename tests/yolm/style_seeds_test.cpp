@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/core/big_endian.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/expressions.h"
 #include "tests/yol/styles/style_fixture.h"
 #include "yol/styles/style_internal.h"
@@ -33,7 +34,7 @@ class StyleSeeds : public StyleTest {
   // member with its length in front, then "_def_".
   std::vector<uint8_t> seed_of(Object* style, std::string_view name) {
     IsHandle dir = 0;
-    EXPECT_EQ(xysopen(store_, &dir, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+    EXPECT_EQ(xysopen(store_, &dir, name.data(), size32(name.size()), nullptr, is_kind::directory,
                       is_access::write_new, nullptr),
               0);
     AttributeItem items[2] = {item_stream(0, dir), item_obj(0, manager_)};

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "host/core/narrowing.h"
 #include "host/parsing/expressions.h"
 #include "host/core/options.h"
 #include "support/class_builder.h"
@@ -66,7 +67,7 @@ class StyleWriter : public StyleTest {
  protected:
   IsHandle directory(std::string_view name, int32_t access) {
     IsHandle h = 0;
-    EXPECT_EQ(xysopen(store_, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+    EXPECT_EQ(xysopen(store_, &h, name.data(), size32(name.size()), nullptr, is_kind::directory,
                       access, nullptr),
               0)
         << name;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/parsing/expressions.h"
 #include "host/core/pools.h"
 #include "writer_fixture.h"
@@ -20,7 +21,7 @@ class TemplateRoundTrip : public WriterTest {
  protected:
   ExprNode* tree(Object* owner, std::string_view text) {
     ExprNode* t = nullptr;
-    EXPECT_EQ(xowrpars(owner->pool, text.data(), static_cast<int32_t>(text.size()), &t), 0) << text;
+    EXPECT_EQ(xowrpars(owner->pool, text.data(), size32(text.size()), &t), 0) << text;
     return t;
   }
   static std::string source(const ExprNode* t) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/template_column.h"
@@ -40,7 +41,7 @@ class WriterTest : public PersistTest {
     return o;
   }
   StringHandle handle(std::string_view text) {
-    return yolstxt(manager_, text.data(), static_cast<int32_t>(text.size()));
+    return yolstxt(manager_, text.data(), size32(text.size()));
   }
   // A string attribute of the given kind; a negative id marks it derived.
   void set_text(Object* o, int16_t id, std::string_view text, int32_t kind = tkind::plain_text) {
@@ -71,7 +72,7 @@ class WriterTest : public PersistTest {
   // A directory of the store, opened as the path manager opens a template's.
   IsHandle directory(std::string_view name, int32_t access = is_access::write_new) {
     IsHandle h = 0;
-    EXPECT_EQ(xysopen(store_, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+    EXPECT_EQ(xysopen(store_, &h, name.data(), size32(name.size()), nullptr, is_kind::directory,
                       access, nullptr),
               0)
         << name;

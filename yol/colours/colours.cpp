@@ -14,6 +14,7 @@
 #include "host/core/anchor.h"
 #include "host/formats/format_values.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/stores/registry.h"
 #include "host/core/tasks.h"
 #include "hostcm/strings.h"
@@ -48,13 +49,13 @@ ColourCache* task_cache() {
   TaskContext* context = host_current_context();
   if (!context) return nullptr;
   int64_t handle = 0;
-  if (!failed(xytngl(context, 1, kCacheName.data(), static_cast<int32_t>(kCacheName.size()), &handle)))
+  if (!failed(xytngl(context, 1, kCacheName.data(), size32(kCacheName.size()), &handle)))
     return static_cast<ColourCache*>(wtrsdata(context, static_cast<int32_t>(handle)));
   auto* cache = new ColourCache;
   cache->entries.emplace_back();  // the first, empty entry
   int32_t resource = 0;
   if (failed(wtrscrt(context, &resource, cache, ggcchln)) ||
-      failed(xytnsl(context, 1, kCacheName.data(), static_cast<int32_t>(kCacheName.size()), resource))) {
+      failed(xytnsl(context, 1, kCacheName.data(), size32(kCacheName.size()), resource))) {
     if (resource != 0) wtrsdel(context, resource);
     delete cache;
     return nullptr;
@@ -64,7 +65,7 @@ ColourCache* task_cache() {
 
 const CacheEntry* cached(const ColourCache& cache, const char* name, int32_t length, const char* upper) {
   for (const auto& e : cache.entries) {
-    if (wzstcom(e.name.data(), static_cast<int32_t>(e.name.size()), name, length) == 0 ||
+    if (wzstcom(e.name.data(), size32(e.name.size()), name, length) == 0 ||
         wzstcom(e.alias, sizeof e.alias, upper, length) == 0)
       return &e;
   }
@@ -75,7 +76,7 @@ const CacheEntry* cached(const ColourCache& cache, const char* name, int32_t len
 bool active_table(RegKey colours, std::string* table) {
   char buffer[kLongestTableName];
   int32_t length = 0, kind = 0;
-  Status s = xaaqval(colours, kActiveValue.data(), static_cast<int32_t>(kActiveValue.size()), buffer,
+  Status s = xaaqval(colours, kActiveValue.data(), size32(kActiveValue.size()), buffer,
                      sizeof buffer, &length, &kind);
   if (failed(s) || kind != reg_kind::text) return false;
   *table = std::string(without_trailing_blanks(buffer, length));
@@ -87,16 +88,16 @@ bool user_colour(const char* name, int32_t length, uint8_t rgb[3]) {
   std::string_view value = without_trailing_blanks(name, length);
   if (value.empty()) return false;
   RegKey colours = 0, table = 0;
-  if (failed(xaaopen(host_current_context(), 0, kColourKey.data(), static_cast<int32_t>(kColourKey.size()), &colours)))
+  if (failed(xaaopen(host_current_context(), 0, kColourKey.data(), size32(kColourKey.size()), &colours)))
     return false;
   std::string table_name;
   bool found = false;
   if (active_table(colours, &table_name) &&
-      !failed(xaaopen(host_current_context(), colours, table_name.data(), static_cast<int32_t>(table_name.size()),
+      !failed(xaaopen(host_current_context(), colours, table_name.data(), size32(table_name.size()),
                       &table))) {
     uint8_t bytes[4];
     int32_t got = 0, kind = 0;
-    Status s = xaaqval(table, value.data(), static_cast<int32_t>(value.size()), bytes, sizeof bytes, &got, &kind);
+    Status s = xaaqval(table, value.data(), size32(value.size()), bytes, sizeof bytes, &got, &kind);
     found = !failed(s) && kind == reg_kind::binary && got == 3;
     if (found) std::memcpy(rgb, bytes, 3);
     xaaclos(table);

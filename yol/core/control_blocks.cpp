@@ -10,6 +10,7 @@
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "yol/core/graphics_switch.h"
 #include "yol/core/preference_words.h"
 #include "yol/core/preferences.h"
@@ -172,7 +173,7 @@ void switch_graphics_for_results(SessionControlBlock* b, TaskContext* sub) {
   if (failed(xaaopen(sub, 0, kResultsKey, static_cast<int32_t>(sizeof kResultsKey - 1), &key))) return;
   std::string_view name = preference_word(prefmsg::statgraphics);
   int64_t on = 0;
-  if (!name.empty()) yolqbl(sub, key, name.data(), static_cast<int32_t>(name.size()), &on);
+  if (!name.empty()) yolqbl(sub, key, name.data(), size32(name.size()), &on);
   if (on) yolgrph(b, grswitch::on, sessopt::statgraph);
   xaaclos(key);
 }
@@ -242,7 +243,7 @@ SessionControlBlock* yoltini(TaskContext* context) {
 
   std::string name = subcontext_name(session);
   TaskContext* sub = nullptr;
-  Status s = xytrcr2(xytgexe(1), session, name.data(), static_cast<int32_t>(name.size()), 128, 30720, 25600, &sub);
+  Status s = xytrcr2(xytgexe(1), session, name.data(), size32(name.size()), 128, 30720, 25600, &sub);
   if (failed(s)) {
     report(s);
     return nullptr;

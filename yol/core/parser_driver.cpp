@@ -8,6 +8,7 @@
 #include "host/classes/methods.h"
 #include "host/core/pools.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 
 namespace {
@@ -106,7 +107,7 @@ class ParseRun {
     control_->current = outer_;
     if (outer_) outer_->flags = static_cast<int16_t>((outer_->flags & ~parse_flags::nested) | outer_nested_);
     xttksvf(t_, 82);
-    xttkid(t_, characters_.data(), static_cast<int32_t>(characters_.size()));
+    xttkid(t_, characters_.data(), size32(characters_.size()));
     xtsctlw(t_, warnings_);
     xtsctle(t_, errors_);
     // A parse nested on the same descriptor leaves the outer one wired as it was.
@@ -130,13 +131,13 @@ class ParseRun {
 
   void set_token_characters(uint32_t flags, int32_t equals_token) {
     characters_.resize(static_cast<size_t>(xttkidq(t_, nullptr, 0)));
-    xttkidq(t_, characters_.data(), static_cast<int32_t>(characters_.size()));
+    xttkidq(t_, characters_.data(), size32(characters_.size()));
     std::string chars = "+{[";
     if (!(flags & prse::no_colon)) {
       chars += ':';
       if (equals_token) chars += '=';
     }
-    xttkid(t_, chars.data(), static_cast<int32_t>(chars.size()));
+    xttkid(t_, chars.data(), size32(chars.size()));
   }
 
   Tokenizer* t_;

@@ -12,6 +12,7 @@
 #include "host/core/letter_case.h"
 #include "host/core/ids.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/preference_words.h"
@@ -114,7 +115,7 @@ bool known_table(std::string_view text) {
 
 bool known_encoding(std::string_view text) {
   int32_t code = 0;
-  return !failed(wztxcei(text.data(), static_cast<int32_t>(text.size()), &code));
+  return !failed(wztxcei(text.data(), size32(text.size()), &code));
 }
 
 // A name that must be known: kept when it is, an empty text (after message

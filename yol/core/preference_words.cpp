@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/core/preferences.h"
 
@@ -38,10 +39,10 @@ std::string_view preference_word(int32_t message) {
 }
 
 int32_t match_preference_word(std::string_view text, const int32_t* words, int32_t count) {
-  int32_t n = trimmed_length(text.data(), static_cast<int32_t>(text.size()));
+  int32_t n = trimmed_length(text.data(), size32(text.size()));
   for (int32_t i = 0; i < count; ++i) {
     std::string_view w = preference_word(words[i]);
-    if (!w.empty() && wzsteqn(text.data(), n, w.data(), static_cast<int32_t>(w.size())) == 1) return i;
+    if (!w.empty() && wzsteqn(text.data(), n, w.data(), size32(w.size())) == 1) return i;
   }
   return -1;
 }
@@ -105,7 +106,7 @@ Status yolsbl(TaskContext*, RegKey key, const char* name, int32_t length, const 
   if (!status_is(s, reg_st::value_exists) && !status_is(s, reg_st::absent)) return s;
   if (kind == 0 || kind == reg_kind::text) {
     std::string_view word = preference_word(*value ? prefmsg::yes : prefmsg::no);
-    return xaasval(key, name, length, reg_kind::text, word.data(), static_cast<int32_t>(word.size()));
+    return xaasval(key, name, length, reg_kind::text, word.data(), size32(word.size()));
   }
   if (kind == reg_kind::int32) return xaasval(key, name, length, reg_kind::int32, value, sizeof *value);
   return s;

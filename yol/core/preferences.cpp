@@ -10,6 +10,7 @@
 #include "host/classes/methods.h"
 #include "host/core/pools.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
@@ -49,7 +50,7 @@ std::string_view view(const std::vector<char>& buffer, int32_t length) {
 bool filter_matches(const Walk& w, std::string_view name) {
   for (int32_t i = 0; i < w.filter_count; ++i) {
     std::string_view f = w.filter[i].text_view();
-    if (wzsteqn(f.data(), static_cast<int32_t>(f.size()), name.data(), static_cast<int32_t>(name.size())) == 1)
+    if (wzsteqn(f.data(), size32(f.size()), name.data(), size32(name.size())) == 1)
       return true;
   }
   return false;
@@ -64,7 +65,7 @@ const PreferenceRow* find_row(const SessionControlBlock* block, std::string_view
   if (!block->preferences) return nullptr;
   for (int32_t i = 0; i < kPreferenceRows; ++i) {
     const PreferenceRow& row = block->preferences[i];
-    if (row.name_length > 0 && wzsteqn(row.name, row.name_length, name.data(), static_cast<int32_t>(name.size())) == 1)
+    if (row.name_length > 0 && wzsteqn(row.name, row.name_length, name.data(), size32(name.size())) == 1)
       return &row;
   }
   return nullptr;
@@ -103,7 +104,7 @@ PreferenceEntry* new_entry(const Walk& w, int32_t capacity, int16_t reserved, St
 Status ask_yes_no(RegKey key, int32_t message, int64_t* value) {
   std::string_view name = preference_word(message);
   if (name.empty()) return reg_st::absent;
-  return yolqbl(host_current_context(), key, name.data(), static_cast<int32_t>(name.size()), value);
+  return yolqbl(host_current_context(), key, name.data(), size32(name.size()), value);
 }
 
 // The entry a key's values go into: the one at the index the list's count had
@@ -133,8 +134,8 @@ Status read_values(const Walk& w, RegKey key, const RegKeyInfo& info, int32_t st
   std::vector<char> data(static_cast<size_t>(info.longest_data) + 1);
   for (int32_t i = 0; i < info.values; ++i) {
     int32_t name_length = 0, data_length = 0, kind = 0;
-    s = xaaeval(key, i, name.data(), static_cast<int32_t>(name.size()), &name_length, data.data(),
-                static_cast<int32_t>(data.size()), &data_length, &kind);
+    s = xaaeval(key, i, name.data(), size32(name.size()), &name_length, data.data(),
+                size32(data.size()), &data_length, &kind);
     if (status_is(s, reg_st::no_more)) break;
     if (failed(s)) continue;  // changed under us: pass it over
     const PreferenceRow* row = find_row(w.block, view(name, name_length));
@@ -178,7 +179,7 @@ Status walk_subkeys(const Walk& w, RegKey key, const RegKeyInfo& info, uint32_t*
   std::vector<char> name(static_cast<size_t>(info.longest_subkey) + 1);
   for (int32_t i = 0; i < info.subkeys && !(*mask & prefmask::selected); ++i) {
     int32_t length = 0;
-    Status s = xaaekey(key, i, name.data(), static_cast<int32_t>(name.size()), &length);
+    Status s = xaaekey(key, i, name.data(), size32(name.size()), &length);
     if (status_is(s, reg_st::no_more)) break;
     RegKey sub = 0;
     if (failed(s) || failed(xaaopen(host_current_context(), key, name.data(), length, &sub))) continue;

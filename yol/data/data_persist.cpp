@@ -17,6 +17,7 @@
 #include "host/stores/itemstore.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/type_names.h"
 #include "yol/core/keyed_values.h"
@@ -84,7 +85,7 @@ Status write_column(Object* self, IsHandle stream, IsHandle copy, StringTable* t
   if (!failed(s)) s = xyswrit(stream, "4s", index);
   if (!failed(s) && c->format_name) {
     const std::string format = yolgstr_copy(dsuper_manager(self), c->format_name);
-    s = docsf(self, copy, format.data(), static_cast<int32_t>(format.size()));
+    s = docsf(self, copy, format.data(), size32(format.size()));
   }
   const int32_t type = c->given_type == coltype::text ? coltype::counted : c->type;
   if (!failed(s))

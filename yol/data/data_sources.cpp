@@ -12,6 +12,7 @@
 #include "host/stores/datasets.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/core/tracing.h"
 #include "yol/data/data_object.h"
@@ -103,7 +104,7 @@ Status name_object(Object* self, DataSetSource* src, const SourceRequest& r) {
   const std::string name = library + "_" + member;
   // A name or label the string manager cannot take fails the source, rather
   // than leaving the object without it.
-  d->name = yolstxt(manager, name.data(), static_cast<int32_t>(name.size()));
+  d->name = yolstxt(manager, name.data(), size32(name.size()));
   if (!d->name) return datastatus::no_memory;
   if (info.label && info.label_length > 0) d->label = yolstxt(manager, info.label, info.label_length);
   return info.label && info.label_length > 0 && !d->label ? datastatus::no_memory : 0;

@@ -19,6 +19,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "yol/core/setups.h"
@@ -284,7 +285,7 @@ std::string formatted(FactoidData* d, double value, FactFormat& f) {
     int32_t width = -1, decimals = -1;
     // A bare name ("ROMAN") is the format at its default width.
     const std::string spec = f.spec.find('.') == std::string::npos ? f.spec + '.' : f.spec;
-    if (failed(zspltfm(spec.data(), static_cast<int32_t>(spec.size()), name, &width, &decimals)) ||
+    if (failed(zspltfm(spec.data(), size32(spec.size()), name, &width, &decimals)) ||
         failed(xfrname(host_current_context(), name, 32, kFormatLookup, info, &f.handle))) {
       xpmlog(kMessages, kUnknownFormat, {f.spec});
       f.handle = 0;

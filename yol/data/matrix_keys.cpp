@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/data/matrix_object.h"
 #include "yol/include/string_services.h"
@@ -77,7 +78,7 @@ StringHandle prefixed_key(Object* matrix, const SliceKeySpec* k, StringHandle ba
   const int32_t p = std::min(k->prefix_length, kPrefixRoom);
   std::memcpy(text, k->prefix, static_cast<size_t>(p));
   std::string rest = base ? yolgstr_copy(strings_of(matrix), base) : std::string();
-  const int32_t r = std::min(static_cast<int32_t>(rest.size()), kPrefixedRoom - p);
+  const int32_t r = std::min(size32(rest.size()), kPrefixedRoom - p);
   std::memcpy(text + p, rest.data(), static_cast<size_t>(r));
   bool cut = false;
   return key_from(strings_of(matrix), text, p + r, &cut);

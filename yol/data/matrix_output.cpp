@@ -10,6 +10,7 @@
 
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "yol/core/tracing.h"
@@ -107,7 +108,7 @@ Status read_layout(Object* strings, const MatrixRequest& r, Layout* l) {
   int16_t info[9] = {};
   int64_t handle = -1;
   int32_t width = -1, decimals = -1;
-  Status s = yolsplf(host_current_context(), text.data(), static_cast<int32_t>(text.size()), name, info, &handle,
+  Status s = yolsplf(host_current_context(), text.data(), size32(text.size()), name, info, &handle,
                      &width, &decimals);
   if (failed(s)) return s;
   int32_t n = 32;

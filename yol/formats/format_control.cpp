@@ -10,6 +10,7 @@
 #include "host/core/log.h"
 #include "host/core/pools.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/paths/document_helpers.h"
 #include "yol/formats/user_format.h"
@@ -108,7 +109,7 @@ void abandon(Object* self, CntlinState* c) {
 // ---- export_map ----
 void put_format_fields(CntlinState* c, const LoadedFormat& f, CntlinRecord* r) {
   std::string_view name = format_name_without_prefixes(f.name);
-  vzmp(name.data(), static_cast<int32_t>(name.size()), r->fmtname, sizeof r->fmtname);
+  vzmp(name.data(), size32(name.size()), r->fmtname, sizeof r->fmtname);
   r->min = f.min_length;
   r->max = f.max_length;
   r->deflt = f.default_length;

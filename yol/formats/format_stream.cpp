@@ -9,6 +9,7 @@
 
 #include "host/stores/itemstore.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/formats/format_control.h"
 #include "yol/formats/format_stream_values.h"
@@ -57,7 +58,7 @@ Status positional(int32_t count, const AttributeItem* items, MemberItems* m) {
   return 0;
 }
 
-int32_t length_of(std::string_view text) { return static_cast<int32_t>(text.size()); }
+int32_t length_of(std::string_view text) { return size32(text.size()); }
 
 // ---- saving ----
 // The rows of the loaded format, as export_map writes them; the first holds

@@ -9,6 +9,7 @@
 #include "host/formats/format_names.h"
 #include "host/core/log.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/strings/format_specs.h"
@@ -44,7 +45,7 @@ void answer_text(AttributeItem* it, std::string_view text) {
 Status event(Object* target, int32_t number, std::initializer_list<AttributeItem> more = {}) {
   std::vector<AttributeItem> items{item_i32(attr::positional, number)};
   items.insert(items.end(), more);
-  return wobmth(target, nullptr, sel::event_out, static_cast<int32_t>(items.size()), items.data());
+  return wobmth(target, nullptr, sel::event_out, size32(items.size()), items.data());
 }
 
 Status finish_event(Object* target, int32_t number) { return event(target, number, {item_i32(attr::finish, 1)}); }
@@ -117,7 +118,7 @@ Status relabel(const References& refs, const FormatRange& r, std::string* label)
   char buffer[kFormatTextSize];
   const std::string_view written = get[1].text_view().substr(0, kFormatNameLength);
   written.copy(buffer, written.size());
-  int32_t position = static_cast<int32_t>(written.size());
+  int32_t position = size32(written.size());
   s = yolcrtf(host_current_context(), -1, width, decimals, buffer, &position);
   if (failed(s)) return s;
   label->assign(buffer, static_cast<size_t>(position));

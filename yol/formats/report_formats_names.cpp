@@ -7,6 +7,7 @@
 
 #include "host/services/format_procedure.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/formats/report_formats.h"
 #include "yol/formats/report_formats_internal.h"
@@ -92,7 +93,7 @@ std::string_view candidate_of(const ReportData* d) {
 
 void set_candidate(ReportData* d, const std::string& name, int32_t n) {
   std::memset(d->written, ' ', sizeof d->written);
-  const int32_t length = std::min<int32_t>(static_cast<int32_t>(name.size()), kFieldSize);
+  const int32_t length = std::min<int32_t>(size32(name.size()), kFieldSize);
   std::memcpy(d->written, name.data(), static_cast<size_t>(length));
   d->written_length = static_cast<int16_t>(n == 0 ? length : singularize(d->written, length, n));
 }
@@ -143,7 +144,7 @@ int32_t singularize(char name[32], int32_t length, int32_t n) {
   } while (v > 0);
   const std::string suffix = "_" + digits;
   length = std::clamp(length, 0, kFieldSize);
-  const int32_t total = length + static_cast<int32_t>(suffix.size());
+  const int32_t total = length + size32(suffix.size());
   if (total > kFieldSize - 1) {
     std::memcpy(name + kFieldSize - suffix.size(), suffix.data(), suffix.size());
     return kFieldSize;

@@ -19,6 +19,7 @@
 #include "host/core/log.h"
 #include "host/core/pools.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/core/setups.h"
@@ -162,7 +163,7 @@ int32_t format_fmt(const char* name32, int16_t w, int8_t dec, char* out, int32_t
   if (w > 0) spec += std::to_string(w);
   spec += ".";
   if (w > 0 && d > 0) spec += std::to_string(d);
-  int32_t n = std::min<int32_t>(static_cast<int32_t>(spec.size()), size);
+  int32_t n = std::min<int32_t>(size32(spec.size()), size);
   std::memset(out, ' ', static_cast<size_t>(size));
   std::memcpy(out, spec.data(), static_cast<size_t>(n));
   return n;
@@ -406,7 +407,7 @@ Status read_block(const char* name, int32_t n, FormatBlock* block) {
   std::vector<uint8_t> rec(32767);
   int32_t len = 0, id = 0;
   bool header = false;
-  while ((s = xhoread(f, rec.data(), static_cast<int32_t>(rec.size()), &len, &id)) == 0) {
+  while ((s = xhoread(f, rec.data(), size32(rec.size()), &len, &id)) == 0) {
     std::vector<uint8_t> r(rec.begin(), rec.begin() + len);
     if (id == 1) {
       Reader in{r.data(), r.size()};
@@ -582,7 +583,7 @@ void collect(int32_t count, AttributeItem* items, SearchItems* found) {
 
 void fill_search_outs(const SearchItems& found, const std::string& name, const char* library) {
   for (AttributeItem* it : found.outs) {
-    if (it->id == 138 && it->v.ptr) vzmp(name.data(), static_cast<int32_t>(name.size()), it->v.ptr, 32);
+    if (it->id == 138 && it->v.ptr) vzmp(name.data(), size32(name.size()), it->v.ptr, 32);
     if (it->id == 305 && it->v.ptr) put_counted(it->v.ptr, library);
     if (it->id == 3551 && it->v.ptr) put_counted(it->v.ptr, "FORMATS ");
     if (it->id == 3552) {
@@ -608,7 +609,7 @@ Status search(Object* self, ClassRecord* context, int32_t, int32_t count, Attrib
   }
   HostFile* f = nullptr;
   char library[8];
-  if (failed(open_entry(name.data(), static_cast<int32_t>(name.size()), library, &f))) {
+  if (failed(open_entry(name.data(), size32(name.size()), library, &f))) {
     wrmksub({name});
     return fmt_st::not_found;
   }

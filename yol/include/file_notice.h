@@ -14,6 +14,8 @@
 
 #include "yol/include/results_message.h"
 
+#include "host/core/narrowing.h"
+
 namespace filenotice {
 constexpr int32_t message_class = 8;
 constexpr int32_t opened = 16;    // action: the file was opened
@@ -32,7 +34,7 @@ constexpr int32_t kOverhead = 49;
 }  // namespace filenotice
 
 inline std::vector<uint8_t> file_notice_build(int32_t kind, std::string_view path) {
-  const auto length = static_cast<int32_t>(path.size());
+  const auto length = size32(path.size());
   std::vector<uint8_t> block(static_cast<size_t>(length + filenotice::kOverhead), 0);
   const int32_t size = length + filenotice::kOverhead;
   std::memcpy(block.data() + filenotice::kSizeOffset, &size, 4);
@@ -95,11 +97,11 @@ inline std::vector<uint8_t> text_file_notice_build(int32_t kind, int32_t name_ki
                                                    std::string_view url, bool native) {
   auto put = native ? htmlnotice::put32_native : htmlnotice::put32;
   std::vector<uint8_t> out;
-  put(out, static_cast<int32_t>(name.size() + url.size()) + htmlnotice::kFileOverhead);
+  put(out, size32(name.size() + url.size()) + htmlnotice::kFileOverhead);
   put(out, kind);
   put(out, name_kind);
   put(out, 0);
-  put(out, static_cast<int32_t>(name.size()) + 1);
+  put(out, size32(name.size()) + 1);
   htmlnotice::put_text(out, name);
   htmlnotice::put_text(out, url);
   out.insert(out.end(), 4, 0);
@@ -108,7 +110,7 @@ inline std::vector<uint8_t> text_file_notice_build(int32_t kind, int32_t name_ki
 inline std::vector<uint8_t> text_line_notice_build(int32_t second, std::string_view text, bool native) {
   auto put = native ? htmlnotice::put32_native : htmlnotice::put32;
   std::vector<uint8_t> out;
-  put(out, static_cast<int32_t>(text.size()) + htmlnotice::kLineOverhead);
+  put(out, size32(text.size()) + htmlnotice::kLineOverhead);
   put(out, second);
   put(out, 0);
   htmlnotice::put_text(out, text);

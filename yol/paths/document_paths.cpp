@@ -41,10 +41,10 @@ Status element_name(const char* name, int32_t length, bool unquote, std::string*
   out->assign(name ? name : "", name ? static_cast<size_t>(length) : 0u);
   if (unquote && is_name_literal(*out) && !is_caret_literal(*out)) {
     out->pop_back();
-    out->resize(static_cast<size_t>(wzstrpq(out->data(), static_cast<int32_t>(out->size()))));
+    out->resize(static_cast<size_t>(wzstrpq(out->data(), size32(out->size()))));
   }
   const bool given = !out->empty();
-  out->resize(static_cast<size_t>(wzstrip(out->data(), static_cast<int32_t>(out->size()))));
+  out->resize(static_cast<size_t>(wzstrip(out->data(), size32(out->size()))));
   if (given && out->empty()) return pathstatus::bad_name;
   if (out->size() > static_cast<size_t>(kPathNameMax)) return pathstatus::bad_name;
   if (out->find(kBackslash) != std::string::npos || out->find('\0') != std::string::npos)
@@ -54,7 +54,7 @@ Status element_name(const char* name, int32_t length, bool unquote, std::string*
 
 int16_t literal_mark(const std::string& name) {
   if (name.empty() || is_caret_literal(name)) return 0;
-  return output_path_plain_name(name.data(), static_cast<int32_t>(name.size())) ? 0 : 1;
+  return output_path_plain_name(name.data(), size32(name.size())) ? 0 : 1;
 }
 
 void link_after(OutputPathNode* node, OutputPathNode* before) {
@@ -94,7 +94,7 @@ void store_element(OutputPathNode* node, const std::string& name, int32_t sequen
   std::memcpy(text, name.data(), name.size());
   text[name.size()] = '\0';
   text[name.size() + 1] = '\0';  // the empty label
-  node->name_length = static_cast<int32_t>(name.size());
+  node->name_length = size32(name.size());
   node->label_length = 0;
   node->sequence = sequence;
   node->flags = flags;
@@ -125,7 +125,7 @@ Status make_node(Pool* pool, const std::string& name, int32_t sequence, uint32_t
   if (room.empty()) room.assign(kDocNameCapacity, 'X');
   else if (room.size() < static_cast<size_t>(kDocNameCapacity)) room.resize(kDocNameCapacity, ' ');
   OutputPathNode* node = *last;
-  Status s = yoladdp(&node, pool, 0, room.data(), static_cast<int32_t>(room.size()), 0, nullptr, 0, 0, 0);
+  Status s = yoladdp(&node, pool, 0, room.data(), size32(room.size()), 0, nullptr, 0, 0, 0);
   if (failed(s)) return s;
   store_element(node, name, sequence, flags);
   name_capacity(node) = static_cast<double>(std::max<size_t>(name.size(), kDocNameCapacity));
@@ -314,6 +314,6 @@ Status docforp(Pool* pool, const OutputPathNode* path, char separator, const cha
   std::memcpy(block, out.data(), out.size());
   block[out.size()] = '\0';
   *text = block;
-  *length = static_cast<int32_t>(out.size());
+  *length = size32(out.size());
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "host/core/anchor.h"
 #include "host/core/assert.h"
+#include "host/core/narrowing.h"
 #include "host/formats/format_values.h"
 #include "yol/strings/quote_me.h"
 #include "yol/include/string_services.h"
@@ -60,7 +61,7 @@ bool render_level(const OutputPathNode* n, int32_t form, bool tag_mode, Object* 
   } else if (form == pathform::labels && n->label_length > 0) {
     std::string quoted(output_path_label(n), static_cast<size_t>(n->label_length));
     quoted.resize(static_cast<size_t>(2 * n->label_length + 3));
-    int32_t q = quote_me(quoted.data(), n->label_length, quote_kind::single, 0, static_cast<int32_t>(quoted.size()));
+    int32_t q = quote_me(quoted.data(), n->label_length, quote_kind::single, 0, size32(quoted.size()));
     quoted.resize(static_cast<size_t>(q < 0 ? 0 : q));
     out += quoted;
   } else {
@@ -134,7 +135,7 @@ Status yolforp(OutputPathNode* node, Pool* pool, int32_t form, char separator, i
   }
   // The final byte (the terminator, or a separator before hidden last levels)
   // is not counted.
-  const int32_t n = out.empty() ? 0 : static_cast<int32_t>(out.size()) - 1;
+  const int32_t n = out.empty() ? 0 : size32(out.size()) - 1;
   auto* block = static_cast<char*>(pool_alloc(pool, n + 1, 0x2000));
   if (!block) return st::out_of_memory;
   std::memcpy(block, out.data(), static_cast<size_t>(n));

@@ -12,6 +12,7 @@
 #include "host/core/log.h"
 #include "host/core/pools.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/formats/numeric_texts.h"
 #include "yol/core/setups.h"
@@ -38,7 +39,7 @@ std::vector<AttributeItem> creation_items(int32_t count, AttributeItem* items) {
 Status node_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return node_too_few(context, sel::new_);
   std::vector<AttributeItem> args = creation_items(count, items);
-  auto n = static_cast<int32_t>(args.size());
+  auto n = size32(args.size());
   int64_t kind = node_int(n, args.data(), attr::kind_item, 0);
   int64_t id = node_int(n, args.data(), attr::directory_id, -1);
   auto number = static_cast<int32_t>(node_int(n, args.data(), attr::number, 1));
@@ -418,8 +419,8 @@ NodeTextCopy::NodeTextCopy(Object* self, std::string_view text, bool translate) 
     return;
   }
   std::memcpy(copy_, text.data(), text.size());
-  if (translate) wztxxlt(2, copy_, copy_, static_cast<int32_t>(text.size()));
-  length_ = static_cast<int32_t>(text.size());
+  if (translate) wztxxlt(2, copy_, copy_, size32(text.size()));
+  length_ = size32(text.size());
 }
 
 NodeTextCopy::~NodeTextCopy() {

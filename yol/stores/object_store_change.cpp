@@ -12,6 +12,7 @@
 #include "host/core/ids.h"
 #include "host/stores/libraries.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/names.h"
 #include "host/services/results.h"
 #include "hostcm/strings.h"
@@ -26,7 +27,7 @@ constexpr Status kTargetExists = st::make(0x8040381Bu);
 constexpr int32_t kLibraryNoWrite = 0x400 | 0x1000;
 
 bool same_nocase(std::string_view a, std::string_view b) {
-  return wzsteqn(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size())) == 1;
+  return wzsteqn(a.data(), size32(a.size()), b.data(), size32(b.size())) == 1;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -65,7 +66,7 @@ std::string library_text(const LibraryInfo& info) {
 }
 
 Status open_store(const std::string& path, int32_t access, IsHandle* h) {
-  return xysopen(0, h, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::store, access, nullptr);
+  return xysopen(0, h, path.data(), size32(path.size()), nullptr, is_kind::store, access, nullptr);
 }
 
 // Copies the whole store into a new one and deletes the old one only when the
@@ -102,7 +103,7 @@ Status move_to_library(const StoreName& old_name, std::string_view library, std:
   if (s != 0) return s;
   std::string member(trimmed(member_text));
   std::string file = library_text(info) + "." + upper_case(member) + "." + kStoreType;
-  if (znamver(3, member.data(), static_cast<int32_t>(member.size())) != 1) {
+  if (znamver(3, member.data(), size32(member.size())) != 1) {
     wrmksub({"", upper_case(member)});
     return kBadMember;
   }
@@ -145,8 +146,8 @@ Status rename_store(Object* self, NodeData* d, std::string_view new_name) {
   Status s = 0;
   if (same_library) {
     std::string old_path = path_of(old_name);
-    s = yolrens(old_path.data(), static_cast<int32_t>(old_path.size()), new_name.data(),
-                static_cast<int32_t>(new_name.size()));
+    s = yolrens(old_path.data(), size32(old_path.size()), new_name.data(),
+                size32(new_name.size()));
   } else {
     std::string new_path;
     s = move_to_library(old_name, new_name.substr(0, dot), new_name.substr(dot + 1), &new_path);
@@ -187,7 +188,7 @@ Status rename_entry(Object* self, NodeData* d, std::string_view new_name, const 
   }
   int32_t number = 0;
   s = xysmove(up.handle, d->name.text, d->name.length, d->number, up.handle, new_name.data(),
-              static_cast<int32_t>(new_name.size()), &number);
+              size32(new_name.size()), &number);
   if (!failed(s)) d->number = number;
   Status c = node_close(d->tree.parent);
   return failed(s) ? s : c;
@@ -201,11 +202,11 @@ void send_removal_notice(std::string_view name) {
   std::vector<uint8_t> record(name.size() + 73, 0);
   // Words in the machine's order, as every results-window message is sent.
   auto put32 = [&](size_t at, int32_t v) { std::memcpy(record.data() + at, &v, sizeof v); };
-  put32(0, static_cast<int32_t>(record.size()));
+  put32(0, size32(record.size()));
   put32(8, 1);
   for (size_t at : {56u, 60u, 64u}) put32(at, -1);
   std::memcpy(record.data() + kFirstText, name.data(), name.size());
-  xamsend(kClass, kKind, kRemoved, record.data(), static_cast<int32_t>(record.size()));
+  xamsend(kClass, kKind, kRemoved, record.data(), size32(record.size()));
 }
 
 // Removes the entry of a node that is not a store root through its parent's handle.
@@ -248,7 +249,7 @@ Status node_remove_entry(Object* self, ClassRecord* context, int32_t, int32_t co
   if (node_flag(d, nodeflag::store_root)) {
     // The store the node opens: its location, else its name.
     std::string_view path = d->store_location.length ? d->store_location.view() : d->name.view();
-    s = yoldels(path.data(), static_cast<int32_t>(path.size()));
+    s = yoldels(path.data(), size32(path.size()));
   } else {
     s = remove_below_parent(d);
   }

@@ -6,6 +6,7 @@
 #include "host/core/pools.h"
 #include "host/core/ids.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/stores/object_store.h"
 
@@ -34,7 +35,7 @@ std::string_view name_to_open(const NodeData* d, const AttributeItem* item) {
 Status settle_mode(IsHandle parent, std::string_view name, int32_t number, int32_t* mode) {
   if (!(*mode & kModeLink)) return 0;
   StoreInfo info{};
-  Status s = xysinfo(parent, &info, name.data(), static_cast<int32_t>(name.size()), number, kInfoKind);
+  Status s = xysinfo(parent, &info, name.data(), size32(name.size()), number, kInfoKind);
   if (failed(s)) return s;
   *mode &= info.kind == is_kind::link ? ~(kModeMember | kModeDirectory | 0x01) : ~kModeLink;
   return 0;
@@ -43,7 +44,7 @@ Status settle_mode(IsHandle parent, std::string_view name, int32_t number, int32
 Status open_entry(IsHandle parent, std::string_view name, int32_t number, int32_t kind, int32_t access,
                   OpenRecord* record, IsHandle* out) {
   int32_t n = number;
-  return xysopen(parent, out, name.data(), static_cast<int32_t>(name.size()), &n, kind, access, record);
+  return xysopen(parent, out, name.data(), size32(name.size()), &n, kind, access, record);
 }
 
 // Opens the node's entry (or its directory and a member below it) under a

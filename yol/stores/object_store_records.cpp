@@ -12,6 +12,7 @@
 #include "host/classes/methods.h"
 #include "host/core/pools.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/object_store.h"
@@ -28,7 +29,7 @@ constexpr int32_t kMessageTable = 580;
 constexpr int32_t kMaxWalkDepth = 256;
 
 Status open_member(IsHandle directory, std::string_view name, int32_t access, IsHandle* out) {
-  return xysopen(directory, out, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::member, access,
+  return xysopen(directory, out, name.data(), size32(name.size()), nullptr, is_kind::member, access,
                  nullptr);
 }
 
@@ -41,7 +42,7 @@ Status read_counted(IsHandle member, std::string* out, int32_t capacity) {
   if (n < 0) return st::stream_unreadable;
   out->assign(static_cast<size_t>(n < capacity ? n : capacity), '\0');
   if (out->empty()) return 0;
-  s = xysread(member, "*c", static_cast<int32_t>(out->size()), out->data());
+  s = xysread(member, "*c", size32(out->size()), out->data());
   return s != 0 ? st::stream_unreadable : 0;
 }
 
@@ -309,14 +310,14 @@ Status node_write_label(const NodeData* d, IsHandle directory, std::string_view 
     IsHandle m = 0;
     s = open_member(directory, kLabelMember, is_access::update, &m);
     if (!failed(s)) {
-      s = xyswrit(m, "*c", static_cast<int32_t>(label.size()), label.data());
+      s = xyswrit(m, "*c", size32(label.size()), label.data());
       Status c = xysclos(m, 0);
       if (!failed(s)) s = c;
     }
   } else {
     OpenRecord block{};
     block.label = label.data();
-    block.label_length = static_cast<int32_t>(label.size());
+    block.label_length = size32(label.size());
     s = xysattu(directory, nullptr, -1, 0, is_attr::label, &block);
   }
   return s;

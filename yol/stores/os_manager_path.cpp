@@ -4,6 +4,7 @@
 
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "yol/stores/os_manager.h"
@@ -22,7 +23,7 @@ bool acceptable(const PathEntry& e) {
   if (failed(osm_store_path(e, &path))) return false;
   IsHandle store = 0;
   OpenRecord record{};
-  if (failed(xysopen(0, &store, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::store,
+  if (failed(xysopen(0, &store, path.data(), size32(path.size()), nullptr, is_kind::store,
                      is_access::read, &record)))
     return true;
   bool ok = true;
@@ -104,7 +105,7 @@ bool is_member_item(const AttributeItem& it) { return it.id == attr::member || i
 // ---- remove ----
 
 bool same_text(std::string_view a, std::string_view b) {
-  return wzstcom(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size())) == 0;
+  return wzstcom(a.data(), size32(a.size()), b.data(), size32(b.size())) == 0;
 }
 
 // Removes the entries of one member item; true when one was removed.

@@ -6,6 +6,7 @@
 #include "host/core/log.h"
 #include "host/parsing/macros.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/tokens.h"
 #include "yol/stores/os_manager.h"
 
@@ -66,7 +67,7 @@ Status osm_set_macro_var(Object* self, ClassRecord* context, int32_t selector, i
   std::string text;
   for (const PathEntry* e = d->first; e; e = e->next)
     text += " " + osm_shown_library(*e) + "." + osm_entry_member(*e) + "(" + osm_access_text(e->access) + ")";
-  return xjsympc(xtanch(), kMacroName, sizeof kMacroName - 1, text.data(), static_cast<int32_t>(text.size()),
+  return xjsympc(xtanch(), kMacroName, sizeof kMacroName - 1, text.data(), size32(text.size()),
                  kMacroMode);
 }
 

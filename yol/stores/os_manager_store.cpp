@@ -5,6 +5,7 @@
 
 #include "host/stores/libraries.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/stores/os_manager.h"
 #include "yol/strings/string_methods.h"
@@ -77,7 +78,7 @@ Status open_store(PathEntry* e, const std::string& path, int32_t mode) {
     record.info_length = sizeof kTemplateStoreMarker;
   }
   const int32_t flags = mode == is_access::read ? 0 : is_access::no_create;
-  const auto length = static_cast<int32_t>(path.size());
+  const auto length = size32(path.size());
   Status s = xysopen(0, &e->store, path.data(), length, nullptr, is_kind::store, mode | flags, &record);
   // A store that is there but damaged says so, whatever the entry's access.
   if (failed(s)) return e->access != mode && !status_is(s, is_st::io_failed) ? is_st::access : s;

@@ -10,6 +10,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "yol/include/string_services.h"
 #include "yol/stores/template_listing_internal.h"
 
@@ -192,7 +193,7 @@ Status osm_list_all(Object* self, ClassRecord* context, int32_t selector, int32_
     const std::string library = osm_entry_library(*e), member = osm_entry_member(*e);
     std::vector<AttributeItem> call = {items[0], item_text(attr::positional, library), item_text(attr::positional, member)};
     call.insert(call.end(), passed.begin(), passed.end());
-    listed |= !failed(wobmth(self, nullptr, sel::list, static_cast<int32_t>(call.size()), call.data()));
+    listed |= !failed(wobmth(self, nullptr, sel::list, size32(call.size()), call.data()));
     if (collection) passed.back() = call.back();  // the collection as it came back
   }
   if (collection) *collection = passed.back();

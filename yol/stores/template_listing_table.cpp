@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "yol/include/string_services.h"
 #include "yol/stores/template_listing_internal.h"
 
@@ -33,7 +34,7 @@ constexpr int32_t kTableLabel = 13;
 
 AttributeItem handle_item(int16_t id, std::string_view text) {
   AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = text.empty() ? nullptr : yoltxt(text.data(), static_cast<int32_t>(text.size()));
+  it.v.ptr = text.empty() ? nullptr : yoltxt(text.data(), size32(text.size()));
   return it;
 }
 
@@ -45,7 +46,7 @@ AttributeItem handle_item(int16_t id, StringHandle h) {
 
 // The items are written back into the vector.
 Status call(Object* object, int32_t selector, std::vector<AttributeItem>& items) {
-  return wobmth(object, nullptr, selector, static_cast<int32_t>(items.size()), items.data());
+  return wobmth(object, nullptr, selector, size32(items.size()), items.data());
 }
 Status call(Object* object, int32_t selector, std::vector<AttributeItem>&& items) {
   return call(object, selector, items);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/persist/property_bags.h"
@@ -64,8 +65,8 @@ Status make_entry(ListingState& s, const StoreInfo& info, ListingEntry** out) {
   e->size = info.size;
   e->type = {0, 0, e->type_text};
   s.paths.take(info.path_length);
-  s.links.take(static_cast<int32_t>(target.size()));
-  s.labels.take(static_cast<int32_t>(label.size()));
+  s.links.take(size32(target.size()));
+  s.labels.take(size32(label.size()));
   s.labels.take_words(label);
   *out = e;
   return 0;
@@ -77,7 +78,7 @@ Status add_entry(ListingState& s, ListingEntry* e, std::string_view type) {
   std::memcpy(e->type_text, type.data(), type.size());
   e->type = {static_cast<int16_t>(type.size()), static_cast<int16_t>(type.size()), e->type_text};
   s.largest_size = std::max(s.largest_size, e->size);
-  s.longest_type = std::max(s.longest_type, static_cast<int32_t>(type.size()));
+  s.longest_type = std::max(s.longest_type, size32(type.size()));
   try {
     s.entries.push_back(e);
   } catch (const std::bad_alloc&) {
@@ -97,7 +98,7 @@ Status write_source(ListingState& s, const StoreInfo& info) {
   std::memcpy(member, &lengths[1], 2);
   std::memcpy(member + 2, mem.data(), mem.size());
   const int32_t options = srcopt::empty_line | (s.follow_links ? srcopt::follow_links : 0);
-  Status st = yolsrc(s.context, s.source, name.data(), static_cast<int32_t>(name.size()), s.source_value, library,
+  Status st = yolsrc(s.context, s.source, name.data(), size32(name.size()), s.source_value, library,
                      member, options);
   if (!failed(st)) ++s.sources;
   return st;
@@ -119,7 +120,7 @@ Status template_type(IsHandle directory, std::string* type) {
   type->assign(class_name);
   xysclos(member, 0);
   if (!ok) return st::stream_unreadable;
-  yolnorm(type->data(), static_cast<int32_t>(type->size()), 0);
+  yolnorm(type->data(), size32(type->size()), 0);
   return 0;
 }
 
@@ -142,7 +143,7 @@ Status walk_directory(Walk& w, IsHandle directory, int64_t* size_counter) {
 // Opens a directory below parent and walks its children.
 Status walk_below(Walk& w, IsHandle parent, const std::string& name, int64_t* size_counter) {
   IsHandle directory = 0;
-  Status s = xysopen(parent, &directory, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+  Status s = xysopen(parent, &directory, name.data(), size32(name.size()), nullptr, is_kind::directory,
                      is_access::read, nullptr);
   if (failed(s)) return s;
   s = walk_directory(w, directory, size_counter);
@@ -153,7 +154,7 @@ Status walk_below(Walk& w, IsHandle parent, const std::string& name, int64_t* si
 // A template: its type from "_type_", its size from its members.
 Status template_entry(Walk& w, IsHandle parent, const std::string& name, ListingEntry* e) {
   IsHandle directory = 0;
-  Status s = xysopen(parent, &directory, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+  Status s = xysopen(parent, &directory, name.data(), size32(name.size()), nullptr, is_kind::directory,
                      is_access::read, nullptr);
   if (failed(s)) return s;
   std::string type;
@@ -189,7 +190,7 @@ Status walk_for_source(Walk& w, IsHandle parent, const std::string& name, const 
 
 Status walk_item(Walk& w, IsHandle parent, const std::string& name, int64_t* size_counter) {
   StoreInfo info{};
-  const auto length = static_cast<int32_t>(name.size());
+  const auto length = size32(name.size());
   Status s = xysinfo(parent, &info, name.data(), length, 0, kBriefInfo);
   if (failed(s)) return s;
   if (size_counter) {  // inside a template's directory

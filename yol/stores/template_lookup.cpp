@@ -8,6 +8,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "yol/include/control_blocks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/os_manager.h"
@@ -74,7 +75,7 @@ char* scratch(Object* self, OsManagerData* d, int32_t size) {
 bool verified(Lookup& L, const std::string& name, const StoreInfo& info) {
   uint32_t stored = 0;
   bool has_value = item_record_check_value(info.info, info.info_length, &stored);
-  const auto n = static_cast<int32_t>(name.size());
+  const auto n = size32(name.size());
   char* buffer = scratch(L.self, L.d, n + 5);
   if (!buffer || !has_value) return false;
   std::memcpy(buffer, name.data(), name.size());
@@ -131,7 +132,7 @@ Status create_object(Lookup& L, IsHandle dir, Object** object) {
 // cache; the object stays the cache's.
 Status restore_directory(Lookup& L, StringHandle name, PathEntry* e, const std::string& path) {
   IsHandle dir = 0;
-  Status s = xysopen(e->store, &dir, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::directory,
+  Status s = xysopen(e->store, &dir, path.data(), size32(path.size()), nullptr, is_kind::directory,
                      is_access::read, nullptr);
   if (failed(s)) return s;
   Object* object = nullptr;
@@ -171,7 +172,7 @@ Status follow_link(Lookup& L, StringHandle name, PathEntry* e, const StoreInfo& 
   std::string target(info.target ? info.target : "", static_cast<size_t>(std::max(info.target_length, 0)));
   if (!target.empty() && (target.front() == '\\' || target.front() == e->separator)) target.erase(0, 1);
   std::replace(target.begin(), target.end(), '\\', e->separator);
-  StringHandle to = yolstxt(L.strings, target.data(), static_cast<int32_t>(target.size()));
+  StringHandle to = yolstxt(L.strings, target.data(), size32(target.size()));
   if (!to) return 0;
   PathEntry* looked_at = L.last;
   Status s = lookup(L, to, nullptr);
@@ -216,7 +217,7 @@ Status lookup(Lookup& L, StringHandle name, PathEntry* only) {
     std::string path;
     if (failed(s = template_item_path(text, e->separator, &path))) return s;
     StoreInfo info{};
-    s = xysinfo(e->store, &info, path.data(), static_cast<int32_t>(path.size()), 0, 0x12);
+    s = xysinfo(e->store, &info, path.data(), size32(path.size()), 0, 0x12);
     if (failed(s) && not_found(s) && !only && e->next) {
       e = e->next;
       continue;

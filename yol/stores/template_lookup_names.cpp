@@ -5,6 +5,7 @@
 #include "host/core/big_endian.h"
 #include "host/stores/libraries.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/include/string_manager.h"
 #include "yol/stores/template_lookup.h"
@@ -48,11 +49,11 @@ bool item_record_check_value(const uint8_t* record, int32_t length, uint32_t* va
 uint32_t template_check_value(const uint32_t* table, std::string_view name) {
   if (!name.empty() && name.front() == '.') name.remove_prefix(1);
   std::string text(name);
-  wztxxlt(0, text.data(), text.data(), static_cast<int32_t>(text.size()));
+  wztxxlt(0, text.data(), text.data(), size32(text.size()));
   text += kCheckSuffix;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   if (!table) return crc_without_table(0xFFFFFFFFu, bytes, text.size());
-  return string_crc(table, 0xFFFFFFFFu, bytes, static_cast<int32_t>(text.size()));
+  return string_crc(table, 0xFFFFFFFFu, bytes, size32(text.size()));
 }
 
 Status template_item_path(std::string_view name, char separator, std::string* path) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 #include "yol/stores/os_manager.h"
@@ -55,7 +56,7 @@ Status ask(PathEntry* e, const std::string& name, StoreInfo* info) {
   std::string path;
   Status s = template_item_path(name, e->separator, &path);
   if (failed(s)) return s;
-  return xysinfo(e->store, info, path.data(), static_cast<int32_t>(path.size()), 0, 0x43a);
+  return xysinfo(e->store, info, path.data(), size32(path.size()), 0, 0x43a);
 }
 
 Status not_found(const std::string& name) {

@@ -17,6 +17,7 @@
 #include "host/classes/methods.h"
 #include "host/core/pools.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "yol/include/control_blocks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/os_manager.h"
@@ -83,7 +84,7 @@ AttributeItem control(int32_t value) { return item_i32(attr::positional, value);
 
 Status add(Run& r, std::initializer_list<AttributeItem> tokens) {
   std::vector<AttributeItem> items(tokens);
-  return wobmth(r.writer, nullptr, sel::add, static_cast<int32_t>(items.size()), items.data());
+  return wobmth(r.writer, nullptr, sel::add, size32(items.size()), items.data());
 }
 
 // The restore cache and the string store, in the working pool.
@@ -119,7 +120,7 @@ void restore_template(Run& r, std::string_view name) {
     items.push_back(item_text(attr::library, r.library));
     items.push_back(item_text(attr::member, r.member));
   }
-  wobmth(r.block->path_manager, nullptr, sel::restore, static_cast<int32_t>(items.size()), items.data());
+  wobmth(r.block->path_manager, nullptr, sel::restore, size32(items.size()), items.data());
   write_trace_word(&r.block->trace_mask, (r.block->trace_mask & ~kBits) | before);
   r.object = items[3].type == ty::object ? items[3].v.obj : nullptr;
 }
@@ -148,7 +149,7 @@ Status ask_kind(Run& r, std::string_view name, bool in_store, NameKind* out) {
     items.push_back(item_text(attr::library, r.library));
     items.push_back(item_text(attr::member, r.member));
   }
-  Status s = wobmth(r.block->path_manager, nullptr, sel::ptype, static_cast<int32_t>(items.size()), items.data());
+  Status s = wobmth(r.block->path_manager, nullptr, sel::ptype, size32(items.size()), items.data());
   if (failed(s)) return s;
   *out = NameKind{};
   out->kind = items[1].type == ty::i32 ? items[1].v.i32 : 0;
@@ -177,7 +178,7 @@ bool refused(const NameKind& k, std::string_view name) {
 // A name as a link statement shows it: levels joined by ".", the usual spelling.
 std::string normalised(std::string text, size_t limit) {
   if (text.size() > limit) text.resize(limit);
-  yolnorm(text.data(), static_cast<int32_t>(text.size()), 1);
+  yolnorm(text.data(), size32(text.size()), 1);
   return text;
 }
 
@@ -190,13 +191,13 @@ Status write_link(Run& r, const std::string& name, const NameKind& k, std::strin
   Status s = add(r, {word("link"), word(shown), word("to"), word(*target)});
   if (!failed(s) && !k.label.empty()) {
     std::string label = k.label.substr(0, kLabelLimit);
-    const auto length = static_cast<int32_t>(label.size());
+    const auto length = size32(label.size());
     label.resize(2 * label.size() + 16);  // room for any quoting
     // A program's "&name" is replaced in double quotes, never in single ones,
     // and nothing reads a macro quoting back: such a label goes in single quotes.
     const bool single = k.label.find_first_of("&%") != std::string::npos;
     const int32_t quoted = quote_me(label.data(), length, single ? quote_kind::single : quote_kind::macro, 0,
-                                    static_cast<int32_t>(label.size()));
+                                    size32(label.size()));
     if (quoted < 0) return st::out_of_memory;
     label.resize(static_cast<size_t>(quoted));
     s = add(r, {word("/"), word("notes"), word("="), word(label)});

@@ -7,6 +7,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "yol/include/control_blocks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/os_manager.h"
@@ -123,7 +124,7 @@ Outcome write_in(OsManagerData* d, PathEntry* e, const PersistRequest& r, uint32
   }
   Outcome w;
   if (r.link)
-    w.status = xyswrit(chain.item, "*S", static_cast<int32_t>(target.size()), target.data());
+    w.status = xyswrit(chain.item, "*S", size32(target.size()), target.data());
   else
     w = write_template(r, chain.item);
   w.replaced = o.replaced;

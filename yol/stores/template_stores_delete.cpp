@@ -6,6 +6,7 @@
 #include "host/stores/libraries.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/services/results.h"
 #include "yol/stores/os_manager.h"
 #include "yol/stores/template_lookup.h"
@@ -41,7 +42,7 @@ PathEntry* delete_somewhere(OsManagerData* d, const DeleteRequest& r, PathEntry*
     if (failed(osm_ensure_writable(e))) continue;
     std::string path;
     Status s = template_item_path(r.name, e->separator, &path);
-    if (!failed(s)) s = xysdel(e->store, path.data(), static_cast<int32_t>(path.size()), 0);
+    if (!failed(s)) s = xysdel(e->store, path.data(), size32(path.size()), 0);
     if (!failed(s)) return e;
     *status = s;
     if (!status_is(s, is_st::not_found)) break;
@@ -79,7 +80,7 @@ bool store_exists(const PathEntry& e) {
   std::string path;
   if (failed(osm_store_path(e, &path))) return false;
   IsHandle h = 0;
-  if (failed(xysopen(0, &h, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::store, is_access::read,
+  if (failed(xysopen(0, &h, path.data(), size32(path.size()), nullptr, is_kind::store, is_access::read,
                      nullptr)))
     return false;
   xysclos(h, 0);
@@ -133,7 +134,7 @@ void send_store_notice(std::string_view library, std::string_view member, std::s
     if (!failed(xhldflb(dflt))) lib.assign(dflt, sizeof dflt);
   }
   std::vector<uint8_t> record = store_item_message(lib, member, name, new_store);
-  xamsend(storenotice::cls, storenotice::kind, what, record.data(), static_cast<int32_t>(record.size()));
+  xamsend(storenotice::cls, storenotice::kind, what, record.data(), size32(record.size()));
 }
 
 Status osm_delete_tmpl(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

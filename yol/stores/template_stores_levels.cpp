@@ -4,6 +4,7 @@
 
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "yol/stores/os_manager.h"
 #include "yol/stores/template_lookup.h"
 #include "yol/stores/template_stores.h"
@@ -37,7 +38,7 @@ std::string name_upto(const std::vector<std::string>& levels, size_t i, char sep
 Status check_level(IsHandle parent, const std::string& level, bool folder, const std::string& upto, bool* exists,
                    int32_t* number) {
   StoreInfo info{};
-  Status s = xysinfo(parent, &info, level.data(), static_cast<int32_t>(level.size()), 0, 0x41a);
+  Status s = xysinfo(parent, &info, level.data(), size32(level.size()), 0, 0x41a);
   *exists = !failed(s);
   *number = *exists ? info.number : 0;
   if (!*exists) return status_is(s, is_st::not_found) ? 0 : s;
@@ -53,7 +54,7 @@ Status check_level(IsHandle parent, const std::string& level, bool folder, const
 
 Status open_level(IsHandle parent, const std::string& level, int32_t kind, int32_t access, int32_t* number,
                   OpenRecord* record, IsHandle* out) {
-  return xysopen(parent, out, level.data(), static_cast<int32_t>(level.size()), number, kind, access, record);
+  return xysopen(parent, out, level.data(), size32(level.size()), number, kind, access, record);
 }
 
 // The folders above the last level, made when missing.
@@ -96,7 +97,7 @@ Status open_last(const std::vector<std::string>& levels, std::string_view name, 
   r.info = record;
   r.info_length = kItemRecordSize;
   r.label = spec.label.data();
-  r.label_length = static_cast<int32_t>(spec.label.size());
+  r.label_length = size32(spec.label.size());
   c->number = -1;
   const int32_t kind = spec.link ? is_kind::link : is_kind::directory;
   return open_level(c->parent, c->last, kind, is_access::write_new, &c->number, &r, &c->item);
@@ -105,9 +106,9 @@ Status open_last(const std::vector<std::string>& levels, std::string_view name, 
 // Takes back what a failed item made: its new copy and the folders made for it.
 void undo(LevelChain* c) {
   if (c->item) xysclos(c->item, 0);
-  if (c->number > 0) xysdel(c->parent, c->last.data(), static_cast<int32_t>(c->last.size()), c->number);
+  if (c->number > 0) xysdel(c->parent, c->last.data(), size32(c->last.size()), c->number);
   if (c->first_folder) xysclos(c->first_folder, 0);
-  if (!c->made.empty()) xysdel(c->txn, c->made.data(), static_cast<int32_t>(c->made.size()), 0);
+  if (!c->made.empty()) xysdel(c->txn, c->made.data(), size32(c->made.size()), 0);
 }
 }  // namespace
 
@@ -131,7 +132,7 @@ Status close_levels(LevelChain* c, bool ok) {
     c->item = 0;
     if (!failed(s) && c->replaces > 0 && c->replaces != c->number) {
       int32_t target = c->replaces;
-      const auto n = static_cast<int32_t>(c->last.size());
+      const auto n = size32(c->last.size());
       s = xysmove(c->parent, c->last.data(), n, c->number, c->parent, c->last.data(), n, &target);
     }
   }

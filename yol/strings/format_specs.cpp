@@ -8,6 +8,7 @@
 #include "host/core/anchor.h"
 #include "host/formats/format_names.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
@@ -45,7 +46,7 @@ Status split(TaskContext* context, const char* text, int32_t length, bool look, 
   std::string work(text, static_cast<size_t>(length));
   if (work.find('.', 1) == std::string::npos) work += '.';
   int32_t w = -1, d = -1;
-  Status s = zspltfm(work.data(), static_cast<int32_t>(work.size()), spec->name, &w, &d);
+  Status s = zspltfm(work.data(), size32(work.size()), spec->name, &w, &d);
   if (failed(s)) {
     std::memset(spec->name, ' ', sizeof spec->name);
     return s;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/core/narrowing.h"
+
 namespace {
 bool needs_macro_quoting(std::string_view text) { return text.find_first_of("&%") != std::string_view::npos; }
 
@@ -43,5 +45,5 @@ int32_t quote_me(char* buffer, int32_t length, int32_t kind, int32_t count, int3
   if (quoted.size() + rest > static_cast<size_t>(capacity)) return -1;
   std::memmove(buffer + quoted.size(), buffer + count, rest);
   std::memcpy(buffer, quoted.data(), quoted.size());
-  return static_cast<int32_t>(quoted.size());
+  return size32(quoted.size());
 }

@@ -23,6 +23,7 @@
 #include "host/core/log.h"
 #include "host/parsing/macros.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/tokens.h"
 #include "hostcm/strings.h"
 #include "yol/strings/format_specs.h"
@@ -103,7 +104,7 @@ void log_macro_message(int32_t number, std::string_view name) {
 bool macro_value(std::string_view name, std::string* value) {
   char* v = nullptr;
   int32_t n = 0;
-  Status s = xjsymgc(xtanch(), name.data(), static_cast<int32_t>(name.size()), &v, &n, 'N');
+  Status s = xjsymgc(xtanch(), name.data(), size32(name.size()), &v, &n, 'N');
   if (!failed(s) && v) value->assign(v, static_cast<size_t>(std::max(n, 0)));
   if (v) xjsymfr(v);
   if (failed(s) || !v) {
@@ -116,7 +117,7 @@ bool macro_value(std::string_view name, std::string* value) {
 // A macro value read as a number; message 580/166 when it is none.
 double macro_number(std::string_view name, const std::string& value) {
   double number = 0;
-  if (failed(xfxin(value.data(), static_cast<int32_t>(value.size()), 0, 0, &number)))
+  if (failed(xfxin(value.data(), size32(value.size()), 0, 0, &number)))
     log_macro_message(kMacroNotNumber, name);
   return number;
 }
@@ -139,7 +140,7 @@ class Output {
   bool full() const { return buffer_ && length_ >= size_; }
   int32_t length() const { return length_; }
   void put(std::string_view s) {
-    const int32_t n = std::min(static_cast<int32_t>(s.size()), room());
+    const int32_t n = std::min(size32(s.size()), room());
     if (n > 0) std::memcpy(buffer_ + length_, s.data(), static_cast<size_t>(n));
     length_ += std::max(n, 0);
     check();
@@ -555,7 +556,7 @@ void Expander::write_number(double value, int32_t width, int32_t decimals, const
 
 void Expander::named_object(std::string_view name, int32_t width, int32_t decimals, const Spec& spec) {
   if (!r_.objects || r_.object_count <= 0 || !r_.manager) return;
-  StringHandle key = string_add_plain(r_.manager, name.data(), static_cast<int32_t>(name.size()));
+  StringHandle key = string_add_plain(r_.manager, name.data(), size32(name.size()));
   if (!key) return;
   for (int32_t k = 0; k < r_.object_count; ++k) {
     if (!r_.objects[k]) continue;
@@ -588,7 +589,7 @@ void Expander::named_item(const AttributeItem& item, int32_t width, int32_t deci
 
 void Expander::macro_as_number(std::string_view name, int32_t width, int32_t decimals, const Spec& spec) {
   std::string value;
-  if (!macro_value(name, &value) || wzstrip(value.data(), static_cast<int32_t>(value.size())) == 0) return;
+  if (!macro_value(name, &value) || wzstrip(value.data(), size32(value.size())) == 0) return;
   write_number(macro_number(name, value), width, decimals, numeric(spec));
 }
 
@@ -597,7 +598,7 @@ void Expander::macro_as_text(std::string_view name, int32_t width, int32_t decim
   if (!macro_value(name, &value)) return;
   if (spec.given && !spec.ref.character)
     return write_number(macro_number(name, value), width, decimals, numeric(spec));
-  out_.advance(fmtstr(value.data(), static_cast<int32_t>(value.size()), out_.cursor(), width, 'K', out_.room(),
+  out_.advance(fmtstr(value.data(), size32(value.size()), out_.cursor(), width, 'K', out_.room(),
                       character(spec)));
 }
 

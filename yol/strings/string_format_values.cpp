@@ -15,6 +15,7 @@
 #include "host/core/anchor.h"
 #include "host/formats/format_values.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
@@ -101,7 +102,7 @@ std::string name_form(const char* text, int32_t length, int32_t room) {
   std::string s(text, static_cast<size_t>(length));
   if (length == 0 || room <= 2 || is_valid_name(text, length)) return s;
   s.resize(static_cast<size_t>(2 * length + 3));
-  const int32_t n = quote_me(s.data(), length, quote_kind::name_literal, 0, static_cast<int32_t>(s.size()));
+  const int32_t n = quote_me(s.data(), length, quote_kind::name_literal, 0, size32(s.size()));
   s.resize(n > 0 ? static_cast<size_t>(n) : static_cast<size_t>(length));
   return s;
 }
@@ -122,13 +123,13 @@ std::string compound_name(const char* record, int32_t selector, int32_t room) {
   member_length = std::clamp<int16_t>(member_length, 0, kMemberSize);
   std::string name;
   auto join = [&](const std::string& part) {
-    if (part.empty() || static_cast<int32_t>(name.size()) >= room) return;
+    if (part.empty() || size32(name.size()) >= room) return;
     if (!name.empty()) name += '.';
     name += part;
   };
   const uint8_t parts = kParts[selector];
   if (parts & 1) join(word_at(record, kLibraryAt, kLibrarySize));
-  if (parts & 2) join(name_form(record + kMemberAt, member_length, room - static_cast<int32_t>(name.size())));
+  if (parts & 2) join(name_form(record + kMemberAt, member_length, room - size32(name.size())));
   if (parts & 4) join(word_at(record, kTypeAt, kTypeSize));
   return name;
 }
@@ -266,7 +267,7 @@ int32_t fmtstr(const char* text, int32_t length, char* out, int32_t width, char 
   if (kind == 'Y') {
     if (length < kNameRecordSize) return 0;
     const std::string name = compound_name(text, width, room);
-    const auto n = std::min(static_cast<int32_t>(name.size()), room);
+    const auto n = std::min(size32(name.size()), room);
     std::memcpy(out, name.data(), static_cast<size_t>(n));
     return n;
   }
@@ -277,19 +278,19 @@ int32_t fmtstr(const char* text, int32_t length, char* out, int32_t width, char 
     body = name_form(text, length, room);
   else
     body.assign(text ? text : "", static_cast<size_t>(length));
-  if (kind == 'U' && length >= kLongCountedRecord) body = name_form(body.data(), static_cast<int32_t>(body.size()), room);
+  if (kind == 'U' && length >= kLongCountedRecord) body = name_form(body.data(), size32(body.size()), room);
   // The width limits the characters taken (no padding); a negative width also
   // right-aligns them in |width| columns. Doubled "%" signs count once.
   const bool given = width != kNotGiven;
   const auto columns = static_cast<int32_t>(
       given ? std::min<int64_t>(std::abs(int64_t{width}), INT32_MAX) : static_cast<int64_t>(body.size()));
   if (has_format(format) && format->character && (kind == 'S' || kind == 'B' || kind == 'K'))
-    body = formatted_text(body.data(), static_cast<int32_t>(body.size()), std::min(columns, room), format);
-  const int32_t taken = std::min(static_cast<int32_t>(body.size()), columns);
+    body = formatted_text(body.data(), size32(body.size()), std::min(columns, room), format);
+  const int32_t taken = std::min(size32(body.size()), columns);
   body.resize(static_cast<size_t>(taken));
   if (kind == 'S' || kind == 'B') body = doubled_percents(body.data(), taken);
   const int32_t pad = given && width < 0 ? std::clamp(columns - taken, 0, room) : 0;
-  const int32_t n = std::min(static_cast<int32_t>(body.size()), room - pad);
+  const int32_t n = std::min(size32(body.size()), room - pad);
   std::memmove(out + pad, body.data(), static_cast<size_t>(n));
   if (pad > 0) std::memset(out, ' ', static_cast<size_t>(pad));
   return pad + n;

@@ -6,6 +6,7 @@
 #include "host/formats/format_names.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "yol/strings/string_format.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/member_sink.h"
@@ -254,7 +255,7 @@ StringHandle store_read(const Reader& r, const Header& h, std::string_view text,
     rebuild_key(r.m, &q, message, length, args, h.argc, 0);
   } else {
     q.text = text.data();
-    q.text_length = static_cast<int32_t>(text.size());
+    q.text_length = size32(text.size());
     if (h.with_args) rebuild_key(r.m, &q, q.text, q.text_length, args, h.argc, 1);
     else q.key = q.text, q.key_length = q.text_length;
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "yol/strings/string_methods.h"
 #include "yol/include/string_services.h"
 #include "hostcm/member_sink.h"
@@ -225,7 +226,7 @@ Status list_strings(Object* self, const StringTable* t, LineStream* out) {
     const StringHandle h = t->handles ? t->handles[i] : nullptr;
     std::string line = is_marked(h) ? "*** " : "    ";
     line += listed_text(self, h, &s);
-    if (!failed(s)) s = out->write(out, line.data(), static_cast<int32_t>(line.size()), 0);
+    if (!failed(s)) s = out->write(out, line.data(), size32(line.size()), 0);
   }
   return failed(s) ? s : 0;
 }

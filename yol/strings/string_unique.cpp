@@ -10,6 +10,7 @@
 
 #include "host/parsing/names.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 
 uint32_t (*unique_crc_hook)(const StringHandleRecord* handle) = nullptr;
@@ -65,7 +66,7 @@ uint32_t name_key(const StringHandleRecord* handle) {
 
 // A new plain string in the store that owns the proposal (under its lock).
 StringHandle add_plain(StringManagerData* m, const std::string& text) {
-  return string_add_plain(m, text.data(), static_cast<int32_t>(text.size()));
+  return string_add_plain(m, text.data(), size32(text.size()));
 }
 
 Status read_request(int32_t count, const AttributeItem* items, Request* r) {
@@ -97,14 +98,14 @@ Status read_request(int32_t count, const AttributeItem* items, Request* r) {
 // changed text becomes a string of its own.
 Status shape(StringManagerData* m, const Request& r, std::string text, Proposal* p) {
   bool changed = false;
-  if (static_cast<int32_t>(text.size()) > r.limit) {
+  if (size32(text.size()) > r.limit) {
     text.resize(static_cast<size_t>(r.limit));
     changed = true;
   }
   if (r.mode >= 0) {
     std::string before = text;
     if (r.mode != namemode::any) text.push_back(' ');  // room for a "_" before a leading digit
-    int32_t n = zname(r.mode, text.data(), static_cast<int32_t>(text.size()));
+    int32_t n = zname(r.mode, text.data(), size32(text.size()));
     // The "_" may push a name of exactly the limit one past it: cut it back.
     text.resize(static_cast<size_t>(std::clamp(n, 0, r.limit)));
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -178,7 +179,7 @@ NameNode* same_name(Object* self, NameNode* head, Proposal& p) {
     if (n->handle == p.handle) return n;
     const std::string& mine = text_of(self, p);
     std::string theirs = name_text(self, n->handle);
-    if (wzsteqn(mine.data(), static_cast<int32_t>(mine.size()), theirs.data(), static_cast<int32_t>(theirs.size())))
+    if (wzsteqn(mine.data(), size32(mine.size()), theirs.data(), size32(theirs.size())))
       return n;
   }
   return nullptr;
@@ -210,7 +211,7 @@ Status make_unique(Object* self, const Request& r, StringManagerData* m, NameNod
   for (;;) {
     if (taken->counter == INT16_MAX) return namestatus::no_room_for_counter;
     std::string digits = std::to_string(taken->counter);
-    int32_t room = r.limit - static_cast<int32_t>(digits.size());
+    int32_t room = r.limit - size32(digits.size());
     if (room < 1) return namestatus::no_room_for_counter;
     ++taken->counter;
     Proposal candidate;

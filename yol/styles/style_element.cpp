@@ -7,6 +7,7 @@
 #include "host/core/assert.h"
 #include "host/core/anchor.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/strings/format_specs.h"
 #include "yol/core/setups.h"
@@ -135,7 +136,7 @@ bool style_same_name(StringHandle a, StringHandle b) {
   if (a == b) return a != nullptr;
   if (!a || !b || a->text_crc != b->text_crc) return false;
   const std::string x = style_text(a), y = style_text(b);
-  return wzsteqn(x.data(), static_cast<int32_t>(x.size()), y.data(), static_cast<int32_t>(y.size())) == 1;
+  return wzsteqn(x.data(), size32(x.size()), y.data(), size32(y.size())) == 1;
 }
 
 void style_upper(const char* from, char* to, int32_t count) {

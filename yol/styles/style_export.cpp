@@ -16,6 +16,7 @@
 #include "host/parsing/macros.h"
 #include "host/core/messages.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/tokens.h"
 #include "yol/strings/format_specs.h"
 #include "yol/include/string_manager.h"
@@ -66,7 +67,7 @@ const StyleAttribute* from_macro_variable(ExportCall& c, StyleAttribute* r, int3
   const std::string name = style_text(r->value.function.value);
   char* value = nullptr;
   int32_t length = 0;
-  if (name.empty() || failed(xjsymgc(xtanch(), name.data(), static_cast<int32_t>(name.size()), &value, &length,
+  if (name.empty() || failed(xjsymgc(xtanch(), name.data(), size32(name.size()), &value, &length,
                                      kSymbolScope))) {
     xpmlog(kStyleMessages, 72, {name});
     return nullptr;

@@ -12,6 +12,7 @@
 
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "yol/include/control_blocks.h"
 #include "yol/styles/style_internal.h"
 
@@ -315,7 +316,7 @@ bool reparse(Object* manager, const StyleAttribute* g, int32_t id, StyleAttribut
   out->id = id;
   std::string text = g->value.text.raw ? std::string(g->value.text.raw, static_cast<size_t>(g->value.text.length))
                                        : style_text(g->value.text.text);
-  return style_parse_text(manager, out, text.data(), static_cast<int32_t>(text.size())) == 0;
+  return style_parse_text(manager, out, text.data(), size32(text.size())) == 0;
 }
 
 void resolve_reference(Object* templ, Object* top, Object* manager, StyleAttribute* h) {

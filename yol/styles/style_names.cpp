@@ -13,6 +13,7 @@
 #include "host/stores/libraries.h"
 #include "host/core/pools.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "yol/stores/os_manager.h"
 
 namespace {
@@ -65,7 +66,7 @@ Status gather_styles(IsHandle store, Object* set, Status* opened) {
 Status look_into(const std::string& path, Object* set, Status* opened) {
   OpenRecord record{};
   IsHandle store = 0;
-  *opened = xysopen(0, &store, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::store, is_access::read,
+  *opened = xysopen(0, &store, path.data(), size32(path.size()), nullptr, is_kind::store, is_access::read,
                     &record);
   if (failed(*opened)) return 0;
   Status s = is_template_store(store, record) ? gather_styles(store, set, opened) : 0;

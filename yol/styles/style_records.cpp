@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
@@ -172,7 +173,7 @@ Status style_set_property(Object* self, ClassRecord* context, int32_t selector, 
   Object* manager = style_string_manager(self);
   for (int32_t i = 0; i < count && !failed(s); ++i) {
     const std::string_view given = items[i].type == ty::text ? items[i].text_view() : std::string_view();
-    const int32_t n = static_cast<int32_t>(given.size());
+    const int32_t n = size32(given.size());
     char* text = static_cast<char*>(pool_alloc(template_pool(self), n + 1, poolflag::zero));
     if (!text) {
       s = st::out_of_memory;

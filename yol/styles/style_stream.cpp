@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "hostcm/strings.h"
@@ -136,14 +137,14 @@ void resolve_stored_colour(Reader& r, StyleColour* c) {
   const std::string name = style_text(c->name);
   if (name.empty()) return;
   const uint8_t kind = c->kind;
-  if (style_lookup_colour(name.data(), static_cast<int32_t>(name.size()), c)) {
+  if (style_lookup_colour(name.data(), size32(name.size()), c)) {
     c->kind = kind;
     return;
   }
   std::string shown = name;
   for (char& ch : shown)
     if (ch == '_') ch = ' ';
-  if (shown != name) c->name = yolstxt(r.manager, shown.data(), static_cast<int32_t>(shown.size()));
+  if (shown != name) c->name = yolstxt(r.manager, shown.data(), size32(shown.size()));
   c->red = c->green = c->blue = 0;
   c->kind = kColourUnknown;
 }
@@ -205,7 +206,7 @@ Status texture_text(Reader& r, StyleAttribute* rec) {
   }
   if (r.location.empty() && !rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
   const std::string made = r.location + std::string(rest);
-  t->text = made.empty() ? nullptr : yolstxt(r.manager, made.data(), static_cast<int32_t>(made.size()));
+  t->text = made.empty() ? nullptr : yolstxt(r.manager, made.data(), size32(made.size()));
   return 0;
 }
 

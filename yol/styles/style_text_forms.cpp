@@ -8,6 +8,7 @@
 
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/colours/colours.h"
 #include "yol/include/string_services.h"
@@ -87,7 +88,7 @@ template <size_t N>
 bool find_word(const Word (&table)[N], std::string_view text, int32_t* value) {
   for (const Word& w : table) {
     const int32_t n = wzstlen(w.text);
-    if (n == static_cast<int32_t>(text.size()) && wzsteqn(w.text, n, text.data(), n) == 1) {
+    if (n == size32(text.size()) && wzsteqn(w.text, n, text.data(), n) == 1) {
       *value = w.value;
       return true;
     }
@@ -162,15 +163,15 @@ void unknown_colour(StyleColour* c) {
 
 bool parse_colour(Object* manager, StyleAttribute* r, const std::string& s, std::string_view lookup) {
   r->type = stytype::colour;
-  r->value.colour.name = yolstxt(manager, s.data(), static_cast<int32_t>(s.size()));
-  if (!style_lookup_colour(lookup.data(), static_cast<int32_t>(lookup.size()), &r->value.colour))
+  r->value.colour.name = yolstxt(manager, s.data(), size32(s.size()));
+  if (!style_lookup_colour(lookup.data(), size32(lookup.size()), &r->value.colour))
     unknown_colour(&r->value.colour);
   return true;
 }
 
 bool parse_plain_text(Object* manager, StyleAttribute* r, std::string_view text, uint8_t flag) {
   r->type = stytype::text;
-  const int32_t n = wzstrip(text.data(), static_cast<int32_t>(text.size()));
+  const int32_t n = wzstrip(text.data(), size32(text.size()));
   r->value.text.text = n > 0 ? yolstxt(manager, text.data(), n) : nullptr;
   r->value.text.flag = flag;
   return true;

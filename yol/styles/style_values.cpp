@@ -17,6 +17,7 @@
 #include "host/core/log.h"
 #include "host/parsing/macros.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "host/parsing/tokens.h"
 #include "hostcm/strings.h"
@@ -43,7 +44,7 @@ struct Value {
   bool numeric = false;
   double number = 0;
   std::string text;
-  int32_t length() const { return numeric ? kExprNumeric : static_cast<int32_t>(text.size()); }
+  int32_t length() const { return numeric ? kExprNumeric : size32(text.size()); }
   const void* row() const { return numeric ? static_cast<const void*>(&number) : text.data(); }
 };
 
@@ -88,7 +89,7 @@ std::string number_text(double value) {
 
 // Parses a produced text into the outcome record; a text not understood marks it invalid.
 void parse_into(Object* manager, StyleAttribute* o, const std::string& text) {
-  o->invalid = static_cast<uint8_t>(style_parse_text(manager, o, text.data(), static_cast<int32_t>(text.size())));
+  o->invalid = static_cast<uint8_t>(style_parse_text(manager, o, text.data(), size32(text.size())));
 }
 
 // Evaluates a compiled expression on a copy: the record's tree stays as compiled.
@@ -130,20 +131,20 @@ Status resolve_text(Object* style, Object* manager, StyleAttribute* u, const Val
     return 0;
   }
   xjsympc(xtanch(), kValueSymbol, static_cast<int32_t>(sizeof kValueSymbol - 1), v.text.data(),
-          static_cast<int32_t>(v.text.size()), kSymbolMode);
+          size32(v.text.size()), kSymbolMode);
   StyleFunction& f = u->value.function;
   const std::string argument = style_text(f.value);
   if (!f.expression) {
     std::string quoted(argument.size() * 2 + 2, ' ');
     std::memcpy(quoted.data(), argument.data(), argument.size());
-    const int32_t n = quote_me(quoted.data(), static_cast<int32_t>(argument.size()), quote_kind::single, 0,
-                               static_cast<int32_t>(quoted.size()));
+    const int32_t n = quote_me(quoted.data(), size32(argument.size()), quote_kind::single, 0,
+                               size32(quoted.size()));
     if (n < 0) {
       o->invalid = 1;
       return st::bad_item;
     }
     const std::string text = "RESOLVE(" + quoted.substr(0, static_cast<size_t>(n)) + ")";
-    Status s = xowrpars(template_pool(style), text.data(), static_cast<int32_t>(text.size()), &f.expression);
+    Status s = xowrpars(template_pool(style), text.data(), size32(text.size()), &f.expression);
     if (failed(s)) {
       f.expression = nullptr;
       o->invalid = 1;
@@ -196,7 +197,7 @@ Status formatted_value(Object* style, Object* manager, const StyleAttribute* u, 
   int16_t info[fmtinfo::kCount + 1] = {};
   int64_t handle = -1;
   int32_t width = -1, decimals = 0;
-  Status s = yolsplf(context, spec.data(), static_cast<int32_t>(spec.size()), name, info, &handle, &width, &decimals);
+  Status s = yolsplf(context, spec.data(), size32(spec.size()), name, info, &handle, &width, &decimals);
   if (failed(s)) {
     o->invalid = 1;
     return s;
@@ -212,7 +213,7 @@ Status formatted_value(Object* style, Object* manager, const StyleAttribute* u, 
   FormatRequest request;
   request.width = field;
   request.value = v.numeric ? static_cast<const void*>(&v.number) : v.text.data();
-  request.value_length = v.numeric ? 8 : static_cast<int32_t>(v.text.size());
+  request.value_length = v.numeric ? 8 : size32(v.text.size());
   request.out = out.data();
   request.out_length = field;
   request.context = context;
@@ -226,7 +227,7 @@ Status formatted_value(Object* style, Object* manager, const StyleAttribute* u, 
     return s;
   }
   out.resize(static_cast<size_t>(std::clamp(request.written, 0, field)));
-  if (wzstrip(out.data(), static_cast<int32_t>(out.size())) == 0) {
+  if (wzstrip(out.data(), size32(out.size())) == 0) {
     o->invalid = 1;
     return s;
   }

@@ -13,6 +13,7 @@
 #include "host/core/assert.h"
 #include "host/formats/format_values.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/templates/template_interface.h"
 
@@ -86,7 +87,7 @@ void apply_numeric_macro(FlagStep& step, int32_t attribute, const std::string& n
   std::string text;
   if (!export_macro_value(step.call, name, &text)) return;
   double d = 0;
-  if (failed(xfxin(text.data(), static_cast<int32_t>(text.size()), 0, 0, &d))) export_not_number_message(name);
+  if (failed(xfxin(text.data(), size32(text.size()), 0, 0, &d))) export_not_number_message(name);
   set_flag(step, attribute, !wzmis(d) && d != 0);
 }
 

@@ -8,6 +8,7 @@
 #include "host/core/item_type_names.h"
 #include "host/parsing/macros.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/tokens.h"
 #include "hostcm/strings.h"
 #include "yol/core/keyed_values.h"
@@ -26,7 +27,7 @@ std::string_view trimmed(std::string_view text) {
 
 bool any_of(std::string_view text, std::initializer_list<std::string_view> words) {
   for (auto w : words) {
-    if (wzsteqn(text.data(), static_cast<int32_t>(text.size()), w.data(), static_cast<int32_t>(w.size())))
+    if (wzsteqn(text.data(), size32(text.size()), w.data(), size32(w.size())))
       return true;
   }
   return false;
@@ -57,7 +58,7 @@ bool export_macro_value(ExportCall& call, std::string_view name, std::string* va
   if (!call.anchor) call.anchor = xtanch();
   char* text = nullptr;
   int32_t length = 0;
-  Status s = xjsymgc(call.anchor, name.data(), static_cast<int32_t>(name.size()), &text, &length, kGlobalScope);
+  Status s = xjsymgc(call.anchor, name.data(), size32(name.size()), &text, &length, kGlobalScope);
   const bool found = !failed(s) && text;
   if (found) value->assign(text, static_cast<size_t>(length > 0 ? length : 0));
   if (text) xjsymfr(text);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/core/narrowing.h"
 #include "host/formats/format_values.h"
 #include "host/parsing/tokens.h"
 #include "hostcm/strings.h"
@@ -104,11 +105,11 @@ StringHandle to_string(const ExportCall& call, const AttributeItem& value) {
   }
   if (is_number_type(value.type)) {
     const std::string text = yolsfmt_copy(call.manager(), "%-12g", 5, number_of(value));
-    return yolstxt(call.manager(), text.data(), static_cast<int32_t>(text.size()));
+    return yolstxt(call.manager(), text.data(), size32(text.size()));
   }
   if (value.type == ty::text) {
     const std::string_view text = value.text_view();
-    return yolstxt(call.manager(), text.data(), static_cast<int32_t>(text.size()));
+    return yolstxt(call.manager(), text.data(), size32(text.size()));
   }
   return nullptr;  // an empty text
 }
@@ -144,7 +145,7 @@ Status resolve_macro(ExportCall& call, int16_t source, StringHandle name_handle,
   if (numeric && source == tsource::macro) export_not_number_message(name);
   std::string text;
   if (!export_macro_value(call, name, &text) || text.empty()) return exportst::no_value;
-  const auto length = static_cast<int32_t>(text.size());
+  const auto length = size32(text.size());
   if (numeric) {
     double d = 0;
     if (failed(xfxin(text.data(), length, 0, 0, &d))) {

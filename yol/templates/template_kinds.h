@@ -11,6 +11,7 @@
 #include "host/core/attribute.h"
 #include "host/classes/methods.h"
 #include "host/classes/classes.h"
+#include "host/core/narrowing.h"
 #include "host/core/status.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_stream.h"
@@ -74,7 +75,7 @@ Status kind_read_text(Object* element, const KindRestore& r, int16_t id);
 
 // Sends the element its own `set_attrs` with the items.
 inline Status kind_set_attrs(Object* element, std::initializer_list<AttributeItem> items) {
-  return wobmth(element, nullptr, sel::set_attrs, static_cast<int32_t>(items.size()),
+  return wobmth(element, nullptr, sel::set_attrs, size32(items.size()),
                 const_cast<AttributeItem*>(items.begin()));
 }
 

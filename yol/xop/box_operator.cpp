@@ -10,6 +10,7 @@
 
 #include "host/formats/format_names.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "subs/include/zbox.h"
 #include "yol/include/string_services.h"
@@ -75,7 +76,7 @@ void format_key(const ColumnRecord* group, BoxRequest& r, ExpOpData* d) {
   const std::string text = yolgstr_copy(d->strings, group->format_name);
   char name[33] = {};
   int32_t width = 0, decimals = 0;
-  if (failed(zspltfm(text.data(), static_cast<int32_t>(text.size()), name, &width, &decimals))) return;
+  if (failed(zspltfm(text.data(), size32(text.size()), name, &width, &decimals))) return;
   int64_t handle = -1;
   if (failed(xfrname(nullptr, name, static_cast<int32_t>(std::strlen(name)), kFormatLookup, nullptr, &handle))) return;
   r.key_formatted = 1;

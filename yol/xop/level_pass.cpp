@@ -17,6 +17,7 @@
 #include "host/core/log.h"
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/control_blocks.h"
@@ -451,7 +452,7 @@ Status xop_attach(ExpOpData* d, const std::vector<int32_t>* numbers) {
                                       item_stream(0, d->source_store)};
   if (numbers) {
     AttributeItem list = item_of(attr::columns_read, ty::pointer);
-    list.v.counted.len = static_cast<int32_t>(numbers->size());
+    list.v.counted.len = size32(numbers->size());
     list.p.ptr = const_cast<int32_t*>(numbers->data());
     items.push_back(list);
   }

@@ -13,6 +13,7 @@
 #include "host/parsing/expressions.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/include/string_services.h"
 #include "yol/output/graph/graph_assembly.h"
@@ -179,7 +180,7 @@ Status xop_declare_typed(ExpOpData* d, const FuncInfo* term, int32_t slot, int32
 }
 
 StringHandle xop_text(ExpOpData* d, std::string_view text) {
-  return yolstxt(d->strings, text.data(), static_cast<int32_t>(text.size()));
+  return yolstxt(d->strings, text.data(), size32(text.size()));
 }
 
 StringHandle xop_suffixed(ExpOpData* d, const FuncInfo* term, const char* suffix) {

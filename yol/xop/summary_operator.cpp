@@ -10,6 +10,7 @@
 
 #include "host/stores/datasets.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "host/statistics/summary_statistics.h"
@@ -76,7 +77,7 @@ Status xop_summary(Object*, ExpOpData* d, FuncInfo* term) {
   std::string variable = yolgstr_copy(d->strings, c->name);
   if (variable.size() > kVariableLength) variable.resize(kVariableLength);
   int32_t number = 0;
-  if (!failed(s)) s = xvfind(set.ds, variable.data(), static_cast<int32_t>(variable.size()), &number);
+  if (!failed(s)) s = xvfind(set.ds, variable.data(), size32(variable.size()), &number);
   if (!failed(s)) s = compute(set.ds, number, statistic_of(term->code), &value);
   xop_close_source(&set);
   if (failed(s)) return s;

@@ -9,6 +9,7 @@
 #include "host/graphics/graphics.h"
 #include "host/stores/libraries.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/stores/registry.h"
 #include "host/core/tasks.h"
 #include "support/temp_libraries.h"
@@ -32,7 +33,7 @@ class Colours : public ::testing::Test {
 
   static ColourRecord ask(const std::string& name, int32_t type, int32_t* form, double black_generation = 1.0) {
     ColourRecord r{type, black_generation, {-1, -1, -1, -1}};
-    *form = ggcolor(name.data(), static_cast<int32_t>(name.size()), &r, 0);
+    *form = ggcolor(name.data(), size32(name.size()), &r, 0);
     EXPECT_EQ(r.type, type) << name;  // the caller's type stays
     return r;
   }
@@ -273,8 +274,8 @@ TEST_F(Colours, NamesLongerThanEightyCharactersAreRefused) {
   host_log_capture(&log);
   name += ' ';
   ColourRecord r{colour_space::rgb, 0, {9, 9, 9, 9}};
-  EXPECT_EQ(ggcolor(name.data(), static_cast<int32_t>(name.size()), &r, 0), colour_form::none);
-  EXPECT_EQ(regcolor(name.data(), static_cast<int32_t>(name.size()), &r), 0);
+  EXPECT_EQ(ggcolor(name.data(), size32(name.size()), &r, 0), colour_form::none);
+  EXPECT_EQ(regcolor(name.data(), size32(name.size()), &r), 0);
   host_log_capture(nullptr);
   EXPECT_EQ(r.c[0], 9);  // left as it was
   EXPECT_NE(log.find("WARNING: A colour name longer than 80 characters is not a colour"), std::string::npos) << log;

@@ -9,6 +9,7 @@
 
 #include "host/stores/libraries.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/stores/registry.h"
 #include "tests/yol/output/server_double.h"
@@ -74,7 +75,7 @@ class Preferences : public YolSession {
     for (const auto& n : names) filter.push_back(item_text(attr::positional, n));
     PreferenceList list{};
     int32_t inherited = 0;
-    EXPECT_EQ(yolpref(pool_, filter.data(), static_cast<int32_t>(filter.size()), 0, mask, b, &list, &inherited), 0);
+    EXPECT_EQ(yolpref(pool_, filter.data(), size32(filter.size()), 0, mask, b, &list, &inherited), 0);
     return describe(list);
   }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/core/conditions.h"
+#include "host/core/narrowing.h"
 #include "host/services/print.h"
 #include "support/class_builder.h"
 #include "yol/data/data_object.h"
@@ -76,7 +77,7 @@ class DataTest : public PersistTest {
     PersistTest::TearDown();
   }
 
-  StringHandle h(std::string_view text) { return yolstxt(manager_, text.data(), static_cast<int32_t>(text.size())); }
+  StringHandle h(std::string_view text) { return yolstxt(manager_, text.data(), size32(text.size())); }
   AttributeItem name(std::string_view text, int16_t id = attr::name) {
     AttributeItem it = item_of(id, ty::handle);
     it.v.ptr = h(text);
@@ -89,7 +90,7 @@ class DataTest : public PersistTest {
     return o;
   }
   static Status send(Object* o, int32_t selector, std::vector<AttributeItem> items = {}) {
-    return wobmth(o, nullptr, selector, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(o, nullptr, selector, size32(items.size()), items.data());
   }
   static int32_t attribute(Object* o, int16_t id) {
     AttributeItem it = item_of(id, ty::i32);
@@ -115,7 +116,7 @@ class DataTest : public PersistTest {
     std::vector<AttributeItem> items = {item_of(102, ty::pointer), item_obj(763, r),
                                         item_i32(764, sel::process_data)};
     items.insert(items.end(), extra.begin(), extra.end());
-    EXPECT_EQ(wobmth(data, nullptr, sel::init_transfer, static_cast<int32_t>(items.size()), items.data()), 0);
+    EXPECT_EQ(wobmth(data, nullptr, sel::init_transfer, size32(items.size()), items.data()), 0);
     return static_cast<TransferRecord*>(items[0].v.ptr);
   }
   Status put(Object* o, std::vector<AttributeItem> items = {}) { return send(o, sel::put, items); }

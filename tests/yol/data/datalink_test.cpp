@@ -6,6 +6,8 @@
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 
+#include "host/core/narrowing.h"
+
 using namespace testing_support;
 
 namespace {
@@ -30,7 +32,7 @@ class Datalink : public DataTest {
   std::string read(Object* o, std::vector<AttributeItem> extra = {}) {
     extra.push_back(item_of(attr::link_first, 0));
     extra.push_back(item_of(attr::link_pointer, 0));
-    Status s = wobmth(o, nullptr, sel::get_link, static_cast<int32_t>(extra.size()), extra.data());
+    Status s = wobmth(o, nullptr, sel::get_link, size32(extra.size()), extra.data());
     if (s) return "status " + std::to_string(s);
     const AttributeItem& text = extra[extra.size() - 2];
     EXPECT_EQ(text.id, 0);  // an answered item's id is cleared

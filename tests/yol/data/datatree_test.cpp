@@ -8,6 +8,7 @@
 
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "support/class_builder.h"
 #include "yol/data/datatree_data.h"
 #include "yol/persist/persist_fixture.h"
@@ -143,7 +144,7 @@ TEST_F(DataTreeTest, LevelsOutOfOrderAreRefusedAndNothingIsAdded) {
     Object* t = tree();
     for (int32_t level : c.before) ASSERT_EQ(put(t, 0, level), 0);
     EXPECT_EQ(put(t, 9, c.level), -26) << c.level;
-    EXPECT_EQ(attribute(t, attr::node_count), static_cast<int32_t>(c.before.size())) << c.level;
+    EXPECT_EQ(attribute(t, attr::node_count), size32(c.before.size())) << c.level;
     host_delete(t);
   }
 }
@@ -250,7 +251,7 @@ class StoredDataTree : public DataTreeTest {
     *status = send(t, sel::start_source);
     return t;
   }
-  StringHandle h(std::string_view s) { return yolstxt(manager_, s.data(), static_cast<int32_t>(s.size())); }
+  StringHandle h(std::string_view s) { return yolstxt(manager_, s.data(), size32(s.size())); }
 };
 
 TEST_F(StoredDataTree, PersistedAndReplayedTheTreeComesBackWholeAndIsDeliveredOnce) {

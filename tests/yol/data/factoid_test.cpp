@@ -16,6 +16,8 @@
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
 
+#include "host/core/narrowing.h"
+
 using namespace testing_support;
 
 namespace {
@@ -97,7 +99,7 @@ class Factoid : public DataTest {
   }
   Object* factoid(std::vector<AttributeItem> items = {}) {
     Object* o = nullptr;
-    EXPECT_EQ(host_new_inst("yol", "factoid", &o, nullptr, static_cast<int32_t>(items.size()), items.data()), 0);
+    EXPECT_EQ(host_new_inst("yol", "factoid", &o, nullptr, size32(items.size()), items.data()), 0);
     return o;
   }
   Status fact(Object* f, std::string_view label, AttributeItem value, int32_t group = 1) {
@@ -311,7 +313,7 @@ TEST_F(Factoid, AGivenTableIsFilledInsteadOfANewOne) {
     host_delete(f);
     AttributeItem columns = item_of(attr::column_count, ty::i32);
     EXPECT_EQ(::send(given, sel::get_attrs, columns), 0) << c.what;  // still alive
-    EXPECT_EQ(columns.v.i32, static_cast<int32_t>(c.columns.size())) << c.what;
+    EXPECT_EQ(columns.v.i32, size32(c.columns.size())) << c.what;
     host_delete(given);
   }
 }
@@ -424,7 +426,7 @@ Status facts_into_given(Env& e) {
     const std::string_view n(column);
     const int32_t type = n[0] == 'c' ? coltype::counted : n[0] == 'n' ? coltype::number : coltype::handle;
     AttributeItem name = item_of(attr::name, ty::handle);
-    name.v.ptr = yolstxt(e.strings, n.data(), static_cast<int32_t>(n.size()));
+    name.v.ptr = yolstxt(e.strings, n.data(), size32(n.size()));
     if (!failed(s)) s = send(given, sel::new_col, name, item_i32(attr::value_type, type), item_i32(attr::length, 8));
   }
   if (!failed(s)) s = send(given, sel::odo_init);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "matrix_fixture.h"
 #include "yol/output/manager/manager_matrix.h"
 
@@ -309,13 +310,13 @@ TEST_F(Matrix, ManagerRequestMakesOneSliceAndItsTable) {
                                       item_ptr(attr::matrix_values, const_cast<double*>(values)),
                                       item_i32(attr::rows, 2), item_i32(attr::columns, 2), shape("rb"),
                                       item_i32(attr::column_width, 7)};
-  ASSERT_EQ(matrix_request(static_cast<int32_t>(items.size()), items.data()), 0);
+  ASSERT_EQ(matrix_request(size32(items.size()), items.data()), 0);
   ASSERT_EQ(manager_log().ended, 1);
   EXPECT_EQ(doubles_at(0), (std::vector<double>{1, 3}));
   EXPECT_EQ(manager_log().templates, std::vector<std::string>{"matrix"});
   // An item of neither list fails the table and nothing is sent.
   items.push_back(item_i32(attr::stored_copy, 1));
-  EXPECT_EQ(matrix_request(static_cast<int32_t>(items.size()), items.data()), st::make(0x8000802Cu));
+  EXPECT_EQ(matrix_request(size32(items.size()), items.data()), st::make(0x8000802Cu));
   EXPECT_EQ(manager_log().ended, 1);
 }
 

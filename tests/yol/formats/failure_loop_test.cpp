@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/core/narrowing.h"
 #include "host/formats/format_values.h"
 #include "host/stores/itemstore.h"
 #include "support/failure_loop.h"
@@ -24,7 +25,7 @@ namespace {
 std::string member_bytes(IsHandle store, std::string_view name) {
   OpenRecord r{};
   IsHandle m = 0;
-  if (failed(xysopen(store, &m, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::member,
+  if (failed(xysopen(store, &m, name.data(), size32(name.size()), nullptr, is_kind::member,
                      is_access::read | is_access::whole, &r)))
     return "<none>";
   std::string bytes(reinterpret_cast<const char*>(r.buffer), static_cast<size_t>(r.length));

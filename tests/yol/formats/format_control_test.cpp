@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/yol/formats/format_fixture.h"
+#include "host/core/narrowing.h"
 #include "host/stores/datasets.h"
 
 using namespace testing_support;
@@ -73,7 +74,7 @@ class FormatControl : public FormatSession {
     return static_cast<CntlinRecord*>(items[2].v.ptr);
   }
   Status call(int32_t selector, std::vector<AttributeItem> items = {}) {
-    return wobmth(stream_, nullptr, selector, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(stream_, nullptr, selector, size32(items.size()), items.data());
   }
   // One row per range of the loaded format, as the calling order says.
   void write_rows(CntlinRecord* record) {

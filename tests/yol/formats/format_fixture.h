@@ -16,6 +16,7 @@
 #include "host/stores/files.h"
 #include "host/services/format_procedure.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 #include "yol/formats/user_format.h"
@@ -47,10 +48,10 @@ inline void write_catalog_entry(const char* library, std::string_view name, cons
   const FileNameBlock b = file_name_block(library, "FORMATS", name, type, file_write);
   HostFile* f = nullptr;
   ASSERT_EQ(xhoopen(&b, &f), 0);
-  ASSERT_EQ(xhowrit(f, e.head.b.data(), static_cast<int32_t>(e.head.b.size()), 1), 0);
-  for (const auto& r : e.ranges) ASSERT_EQ(xhowrit(f, r.b.data(), static_cast<int32_t>(r.b.size()), 2), 0);
+  ASSERT_EQ(xhowrit(f, e.head.b.data(), size32(e.head.b.size()), 1), 0);
+  for (const auto& r : e.ranges) ASSERT_EQ(xhowrit(f, r.b.data(), size32(r.b.size()), 2), 0);
   if (!e.other.empty()) {
-    ASSERT_EQ(xhowrit(f, e.other.data(), static_cast<int32_t>(e.other.size()), 3), 0);
+    ASSERT_EQ(xhowrit(f, e.other.data(), size32(e.other.size()), 3), 0);
   }
   if (e.stamp != 0) {
     EntryRecord stamp = EntryRecord{}.dbl(e.stamp);

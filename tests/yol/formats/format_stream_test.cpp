@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/yol/formats/format_fixture.h"
+#include "host/core/narrowing.h"
 #include "host/formats/format_values.h"
 #include "host/stores/itemstore.h"
 #include "host/stores/libraries.h"
@@ -29,7 +30,7 @@ struct Packed {
   Packed& dbl(double v) { return align(8), put(be::to_big(std::bit_cast<uint64_t>(v))); }
   Packed& byte(char c) { return b.push_back(static_cast<uint8_t>(c)), *this; }
   Packed& counted(std::string_view s) {
-    return i32(static_cast<int32_t>(s.size())), b.insert(b.end(), s.begin(), s.end()), *this;
+    return i32(size32(s.size())), b.insert(b.end(), s.begin(), s.end()), *this;
   }
   template <class T>
   Packed& put(T v) {
@@ -66,7 +67,7 @@ class FormatStream : public FormatSession {
     EXPECT_EQ(send(stream, sel::write, items), 0) << format;
     EXPECT_EQ(host_delete(stream), 0);
     StoreInfo info{};
-    EXPECT_EQ(xysinfo(store_, &info, member.data(), static_cast<int32_t>(member.size()), 0, 0), 0);
+    EXPECT_EQ(xysinfo(store_, &info, member.data(), size32(member.size()), 0, 0), 0);
     return info.size;
   }
   Status read(Object* stream, std::string_view member) {

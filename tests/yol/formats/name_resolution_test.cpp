@@ -8,6 +8,7 @@
 
 #include "host/core/log.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"
@@ -29,7 +30,7 @@ class NameResolution : public StringStoreTest {
 
   ExprNode* compile(std::string_view text) {
     ExprNode* tree = nullptr;
-    EXPECT_EQ(xowrpars(pool_, text.data(), static_cast<int32_t>(text.size()), &tree), 0) << text;
+    EXPECT_EQ(xowrpars(pool_, text.data(), size32(text.size()), &tree), 0) << text;
     trees_.push_back(tree);
     return tree;
   }
@@ -47,7 +48,7 @@ class NameResolution : public StringStoreTest {
   }
   void define(Object* scope, std::string_view name, int16_t id) {
     AttributeItem value = item_i32(id, 1);
-    ASSERT_EQ(yoladvl(scope, yolstxt(store_, name.data(), static_cast<int32_t>(name.size())), &value, true), 0);
+    ASSERT_EQ(yoladvl(scope, yolstxt(store_, name.data(), size32(name.size())), &value, true), 0);
   }
   int logged(std::string_view name) const {
     std::string line = "WARNING: The name " + std::string(name) + " in the expression is not a known variable.";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "tests/yol/formats/format_fixture.h"
 
 using namespace testing_support;
@@ -154,7 +155,7 @@ TEST_F(ReportFormats, SuffixesCountInBaseTwentySixAndKeepTheField) {
     char field[32];
     std::memset(field, ' ', sizeof field);
     std::memcpy(field, c.name.data(), c.name.size());
-    const int32_t length = singularize(field, static_cast<int32_t>(c.name.size()), c.n);
+    const int32_t length = singularize(field, size32(c.name.size()), c.n);
     EXPECT_EQ(std::string(field, static_cast<size_t>(length)), c.expected) << c.name << " " << c.n;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/formats/formats.h"
 #include "yol/numerics/triangle_index.h"
 #include "yol/numerics/best_width.h"
@@ -18,7 +19,7 @@ struct Best {
 
 Best best(int32_t method, const std::vector<double>& values, Best start, BestState* state = nullptr) {
   Best b = start;
-  EXPECT_EQ(zvbest(method, values.data(), 8, 8, static_cast<int32_t>(values.size()), &b.width,
+  EXPECT_EQ(zvbest(method, values.data(), 8, 8, size32(values.size()), &b.width,
                    &b.decimals, state),
             0);
   return b;

@@ -9,6 +9,7 @@
 
 #include "host/core/anchor.h"
 #include "host/core/encodings.h"
+#include "host/core/narrowing.h"
 #include "host/stores/libraries.h"
 #include "host/stores/registry.h"
 #include "host/core/tasks.h"
@@ -55,7 +56,7 @@ class LanguagePreferences : public ::testing::Test {
   static std::string charset(const std::string& name, int32_t capacity = 50) {
     std::string out(static_cast<size_t>(capacity) + 8, '#');
     int32_t length = -1;
-    yolnlse(nullptr, name.data(), static_cast<int32_t>(name.size()), out.data(), &length, capacity);
+    yolnlse(nullptr, name.data(), size32(name.size()), out.data(), &length, capacity);
     EXPECT_EQ(out.find_first_not_of('#', static_cast<size_t>(length)), std::string::npos);
     return out.substr(0, static_cast<size_t>(length));
   }

@@ -6,6 +6,7 @@
 #include "destinations/oda/include/batch_view.h"
 #include "destinations/oda/include/oda.h"
 #include "destinations/oda/quvoda.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/services/print.h"
 #include "tests/yol/output/manager_fixture.h"
@@ -111,7 +112,7 @@ class ManagerBatch : public ManagerSession {
     host_options_reset();
   }
   static void print(std::string_view line, int32_t control = ' ') {
-    xpline(line.data(), static_cast<int32_t>(line.size()), control);
+    xpline(line.data(), size32(line.size()), control);
   }
   std::vector<std::string> lines_of(const char* family) {
     std::vector<std::string> out;

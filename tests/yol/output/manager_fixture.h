@@ -13,6 +13,7 @@
 #include "host/core/conditions.h"
 #include "host/core/messages.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "tests/yol/output/routing_fixture.h"
 #include "yol/include/string_services.h"
 #include "yol/output/manager/manager_data.h"
@@ -48,7 +49,7 @@ class ManagerSession : public RoutingSession {
   void forget(Object* m) { std::erase(managers_, m); }
   Object* strings() { return yolilcb(session_->context, tcbkind::procedure)->string_manager; }
   StringHandle h(std::string_view text) {
-    return yolstxt(strings(), text.data(), static_cast<int32_t>(text.size()));
+    return yolstxt(strings(), text.data(), size32(text.size()));
   }
   AttributeItem handle_item(int16_t id, std::string_view text) {
     AttributeItem it = item_of(id, ty::handle);

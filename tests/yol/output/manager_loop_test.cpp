@@ -7,6 +7,7 @@
 // loop on the real graph document: tests/destinations/document/graph_loop_test.cpp.
 #include <string_view>
 
+#include "host/core/narrowing.h"
 #include "host/services/print.h"
 #include "support/failure_loop.h"
 #include "tests/yol/output/manager_fixture.h"
@@ -45,7 +46,7 @@ struct ManagerEnv {
 
 AttributeItem name_item(Object* strings, std::string_view text) {
   AttributeItem it = item_of(attr::name, ty::handle);
-  it.v.ptr = yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
+  it.v.ptr = yolstxt(strings, text.data(), size32(text.size()));
   return it;
 }
 

@@ -13,6 +13,7 @@
 
 #include "host/core/big_endian.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/stores/libraries.h"
 #include "host/stores/library_names.h"
 #include "host/services/results.h"
@@ -106,7 +107,7 @@ class ResultsSession : public YolSession {
   std::vector<std::string> entries(const std::string& path = "\\") {
     IsHandle dir = 0;
     std::vector<std::string> out;
-    if (failed(xysopen(data()->results_store, &dir, path.data(), static_cast<int32_t>(path.size()), nullptr,
+    if (failed(xysopen(data()->results_store, &dir, path.data(), size32(path.size()), nullptr,
                        is_kind::directory, is_access::read, nullptr)))
       return {"<no directory " + path + ">"};
     DirectoryRecord r{};
@@ -118,7 +119,7 @@ class ResultsSession : public YolSession {
   DirectoryInfo info(const std::string& path, std::string* label = nullptr) {
     IsHandle dir = 0;
     DirectoryInfo i;
-    EXPECT_EQ(xysopen(data()->results_store, &dir, path.data(), static_cast<int32_t>(path.size()), nullptr,
+    EXPECT_EQ(xysopen(data()->results_store, &dir, path.data(), size32(path.size()), nullptr,
                       is_kind::directory, is_access::read, nullptr),
               0)
         << path;
@@ -134,7 +135,7 @@ class ResultsSession : public YolSession {
   std::vector<std::string> member(const std::string& path) {
     IsHandle h = 0;
     std::vector<std::string> out;
-    if (failed(xysopen(data()->results_store, &h, path.data(), static_cast<int32_t>(path.size()), nullptr,
+    if (failed(xysopen(data()->results_store, &h, path.data(), size32(path.size()), nullptr,
                        is_kind::member, is_access::read, nullptr)))
       return {"<no member " + path + ">"};
     int32_t n = 0;

@@ -6,6 +6,8 @@
 #include "support/failure_loop.h"
 #include "tests/yol/output/results_fixture.h"
 
+#include "host/core/narrowing.h"
+
 using namespace testing_support;
 using namespace testing_support::results;
 
@@ -71,7 +73,7 @@ struct ResultsEnv {
   ServerData* data() { return server_data(server); }
   bool closed_directory(const std::string& path) {
     IsHandle dir = 0;
-    if (failed(xysopen(data()->results_store, &dir, path.data(), static_cast<int32_t>(path.size()), nullptr,
+    if (failed(xysopen(data()->results_store, &dir, path.data(), size32(path.size()), nullptr,
                        is_kind::directory, is_access::read, nullptr)))
       return false;
     DirectoryInfo i;
@@ -131,7 +133,7 @@ Status events(ResultsEnv& e) {
   IsHandle h = 0;
   const std::string member = "\\Print#" + std::to_string(e.proc->current_dir_number) + "\\Table\\Table#" +
                              std::to_string(e.out->current_dir_number) + "\\_html_";
-  Status s = xysopen(e.data()->results_store, &h, member.data(), static_cast<int32_t>(member.size()), nullptr,
+  Status s = xysopen(e.data()->results_store, &h, member.data(), size32(member.size()), nullptr,
                      is_kind::member, is_access::read, nullptr);
   if (!failed(s)) xysclos(h, 1);
   e.end(e.out);

@@ -13,6 +13,7 @@
 
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "support/yol_session.h"
 #include "yol/include/control_blocks.h"
@@ -179,7 +180,7 @@ class RoutingSession : public YolSession {
     return out;
   }
   Status broadcast(int32_t selector, OutputPathNode* p, std::vector<AttributeItem> items = {}) {
-    return yolsm(server_, selector, static_cast<int32_t>(items.size()), items.data(), p);
+    return yolsm(server_, selector, size32(items.size()), items.data(), p);
   }
   // The names of the host contexts the server made for its adapters.
   std::vector<std::string> adapter_contexts() {

@@ -7,6 +7,8 @@
 #include "yol/include/data_records.h"
 #include "yol/output/objects/variable_resolver.h"
 
+#include "host/core/narrowing.h"
+
 using namespace testing_support;
 using namespace testing_support::routing;
 
@@ -62,7 +64,7 @@ class VariableResolver : public ManagerSession {
   // The name node of a one-name expression.
   ExprNode* name_node(std::string_view name) {
     ExprNode* tree = nullptr;
-    EXPECT_EQ(xowrpars(pool_, name.data(), static_cast<int32_t>(name.size()), &tree), 0);
+    EXPECT_EQ(xowrpars(pool_, name.data(), size32(name.size()), &tree), 0);
     trees_.push_back(tree);
     return tree;
   }
@@ -159,7 +161,7 @@ TEST_F(VariableResolver, ACompiledExpressionEvaluatesOnARow) {
   VariableContext ctx = context(o);
   const std::string_view text = "x * k + 1";
   ExprNode* tree = nullptr;
-  ASSERT_EQ(xowrpars(pool_, text.data(), static_cast<int32_t>(text.size()), &tree), 0);
+  ASSERT_EQ(xowrpars(pool_, text.data(), size32(text.size()), &tree), 0);
   trees_.push_back(tree);
   ASSERT_EQ(xowrcusr(tree, Resolve_variables, &ctx), 0);
   ASSERT_EQ(xowrtran(tree), 0);
@@ -174,7 +176,7 @@ TEST_F(VariableResolver, ACompiledExpressionEvaluatesOnARow) {
 
   const std::string_view bad = "x + nope";
   ExprNode* other = nullptr;
-  ASSERT_EQ(xowrpars(pool_, bad.data(), static_cast<int32_t>(bad.size()), &other), 0);
+  ASSERT_EQ(xowrpars(pool_, bad.data(), size32(bad.size()), &other), 0);
   trees_.push_back(other);
   VariableContext c2 = context(o);
   EXPECT_EQ(xowrcusr(other, Resolve_variables, &c2), exprst::unknown_name);

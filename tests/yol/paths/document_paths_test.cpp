@@ -19,17 +19,17 @@ class DocumentPaths : public ::testing::Test {
 
   OutputPathNode* parse(std::string_view text, uint32_t flags = 0, Status expected = 0) {
     OutputPathNode* path = nullptr;
-    EXPECT_EQ(docparp(pool_, text.data(), static_cast<int32_t>(text.size()), flags, &path, &free_), expected)
+    EXPECT_EQ(docparp(pool_, text.data(), size32(text.size()), flags, &path, &free_), expected)
         << text;
     return path;
   }
   Status add(OutputPathNode** last, std::string_view name, int32_t sequence = -1, uint32_t flags = 0) {
-    return docaddp(pool_, name.data(), static_cast<int32_t>(name.size()), sequence, flags, last, &free_);
+    return docaddp(pool_, name.data(), size32(name.size()), sequence, flags, last, &free_);
   }
   std::string format(const OutputPathNode* path, std::string_view prefix = {}, char separator = '\\') {
     char* text = nullptr;
     int32_t length = -1;
-    EXPECT_EQ(docforp(pool_, path, separator, prefix.data(), static_cast<int32_t>(prefix.size()), &text, &length), 0);
+    EXPECT_EQ(docforp(pool_, path, separator, prefix.data(), size32(prefix.size()), &text, &length), 0);
     return std::string(text, static_cast<size_t>(length));
   }
   // The elements from the first to the given node as name#sequence.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "support/temp_libraries.h"
 
@@ -20,7 +21,7 @@ Split split(int32_t kind, std::string_view name) {
   Split s{};
   const char *p = nullptr, *x = nullptr;
   int32_t pn = 0, xn = 0;
-  EXPECT_EQ(yolext(kind, name.data(), -static_cast<int32_t>(name.size()), &s.number, &p, &pn, &x, &xn), 0);
+  EXPECT_EQ(yolext(kind, name.data(), -size32(name.size()), &s.number, &p, &pn, &x, &xn), 0);
   s.prefix.assign(p, static_cast<size_t>(pn));
   s.suffix.assign(x, static_cast<size_t>(xn));
   return s;
@@ -66,7 +67,7 @@ TEST(ItemStoreNames, YolnormSpellsLevels) {
   };
   for (const auto& c : cases) {
     std::string name = c.in;
-    EXPECT_EQ(yolnorm(name.data(), static_cast<int32_t>(name.size()), c.flag), name.data());
+    EXPECT_EQ(yolnorm(name.data(), size32(name.size()), c.flag), name.data());
     EXPECT_EQ(name, c.out);
   }
 }

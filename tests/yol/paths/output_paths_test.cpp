@@ -9,6 +9,8 @@
 #include "tests/yol/strings/string_store_fixture.h"
 #include "yol/include/string_services.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 
 class OutputPaths : public ::testing::Test {
@@ -19,8 +21,8 @@ class OutputPaths : public ::testing::Test {
   // Adds a level under *slot; the status of yoladdp.
   Status add(OutputPathNode** slot, std::string_view name, uint32_t flags = 0, int32_t count = 0,
              std::string_view label = {}, int64_t value2 = 0) {
-    return yoladdp(slot, pool_, count, name.data(), static_cast<int32_t>(name.size()), 0, label.data(),
-                   static_cast<int32_t>(label.size()), value2, flags);
+    return yoladdp(slot, pool_, count, name.data(), size32(name.size()), 0, label.data(),
+                   size32(label.size()), value2, flags);
   }
   OutputPathNode* level(OutputPathNode* parent, std::string_view name, uint32_t flags = 0) {
     OutputPathNode* slot = parent;

@@ -14,6 +14,7 @@
 #include "host/core/log.h"
 #include "host/core/options.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "support/temp_libraries.h"
 #include "yol/persist/conditional_list_entries.h"
@@ -112,10 +113,10 @@ class ConditionalLists : public StringStoreTest {
 
   ExprNode* tree(std::string_view text) {
     ExprNode* t = nullptr;
-    EXPECT_EQ(xowrpars(lists_, text.data(), static_cast<int32_t>(text.size()), &t), 0) << expr_error_detail();
+    EXPECT_EQ(xowrpars(lists_, text.data(), size32(text.size()), &t), 0) << expr_error_detail();
     return t;
   }
-  StringHandle text(std::string_view t) { return yolstxt(store_, t.data(), static_cast<int32_t>(t.size())); }
+  StringHandle text(std::string_view t) { return yolstxt(store_, t.data(), size32(t.size())); }
   Object* new_style(const char* name, Pool* pool = nullptr) {
     Object* o = nullptr;
     AttributeItem placement = item_ptr(attr::pool, pool ? pool : lists_);
@@ -407,8 +408,8 @@ TEST_F(ConditionalLists, StoredBytesFollowTheTaggedLayout) {
   TaggedWriter w(sink);
   auto flat = [&](const std::vector<uint8_t>& bytes) {
     w.i16(1);
-    w.i32(static_cast<int32_t>(bytes.size()));
-    w.counted(bytes.data(), static_cast<int32_t>(bytes.size()));
+    w.i32(size32(bytes.size()));
+    w.counted(bytes.data(), size32(bytes.size()));
   };
   ExprNode* reference = tree("'x'");
   expr_make_string_ref(reference, 1);

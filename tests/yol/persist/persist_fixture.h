@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "host/stores/libraries.h"
 #include "support/temp_libraries.h"
@@ -41,9 +42,9 @@ class PersistTest : public YolSession {
     OpenRecord r{};
     kinds_.push_back(std::move(kind));
     r.info = kinds_.back().empty() ? nullptr : kinds_.back().data();
-    r.info_length = static_cast<int32_t>(kinds_.back().size());
+    r.info_length = size32(kinds_.back().size());
     IsHandle h = 0;
-    Status s = xysopen(0, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::store, access, &r);
+    Status s = xysopen(0, &h, name.data(), size32(name.size()), nullptr, is_kind::store, access, &r);
     EXPECT_EQ(s, 0) << name;
     if (h) open_.push_back(h);
     return h;
@@ -56,7 +57,7 @@ class PersistTest : public YolSession {
   // A member opened for writing; the caller closes it with xysclos(m, 1).
   static IsHandle begin_member(IsHandle dir, std::string_view name) {
     IsHandle m = 0;
-    EXPECT_EQ(xysopen(dir, &m, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::member,
+    EXPECT_EQ(xysopen(dir, &m, name.data(), size32(name.size()), nullptr, is_kind::member,
                       is_access::write_new, nullptr),
               0);
     return m;
@@ -65,7 +66,7 @@ class PersistTest : public YolSession {
   static std::vector<uint8_t> member_bytes(IsHandle dir, std::string_view name) {
     OpenRecord r{};
     IsHandle m = 0;
-    if (failed(xysopen(dir, &m, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::member,
+    if (failed(xysopen(dir, &m, name.data(), size32(name.size()), nullptr, is_kind::member,
                        is_access::read | is_access::whole, &r)))
       return {};
     std::vector<uint8_t> bytes(r.buffer, r.buffer + r.length);

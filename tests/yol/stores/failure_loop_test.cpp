@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/collections/collection_tree.h"
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
@@ -18,11 +19,11 @@ namespace {
 // The label of an entry of WORK.NODES ("<none>" when it is absent).
 std::string label_of(std::string_view store, std::string_view path) {
   IsHandle h = 0;
-  if (failed(xysopen(0, &h, store.data(), static_cast<int32_t>(store.size()), nullptr, is_kind::store,
+  if (failed(xysopen(0, &h, store.data(), size32(store.size()), nullptr, is_kind::store,
                      is_access::read, nullptr)))
     return "<none>";
   StoreInfo info{};
-  Status s = xysinfo(h, &info, path.data(), static_cast<int32_t>(path.size()), 0, 0);
+  Status s = xysinfo(h, &info, path.data(), size32(path.size()), 0, 0);
   std::string label = failed(s) ? "<none>" : std::string(info.label ? info.label : "", info.label_length);
   xysclos(h, 0);
   return label;

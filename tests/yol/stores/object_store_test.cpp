@@ -15,6 +15,7 @@
 #include "host/collections/collection_list.h"
 #include "host/stores/libraries.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/services/results.h"
 #include "host/stores/sqlite_db.h"
@@ -36,7 +37,7 @@ class ObjectStore : public YolSession {
   // ---- stores, made with the host's item store ----
   static IsHandle open_store(std::string_view name) {
     IsHandle h = 0;
-    EXPECT_EQ(xysopen(0, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::store,
+    EXPECT_EQ(xysopen(0, &h, name.data(), size32(name.size()), nullptr, is_kind::store,
                       is_access::update, nullptr),
               0);
     return h;
@@ -50,16 +51,16 @@ class ObjectStore : public YolSession {
     r.info = info;
     r.info_length = sizeof info;
     r.label = label.data();
-    r.label_length = static_cast<int32_t>(label.size());
+    r.label_length = size32(label.size());
     IsHandle h = 0;
-    EXPECT_EQ(xysopen(parent, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+    EXPECT_EQ(xysopen(parent, &h, name.data(), size32(name.size()), nullptr, is_kind::directory,
                       is_access::update, &r),
               0);
     return h;
   }
   static void write_member(IsHandle parent, std::string_view name, std::string_view bytes) {
     IsHandle h = 0;
-    ASSERT_EQ(xysopen(parent, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::member,
+    ASSERT_EQ(xysopen(parent, &h, name.data(), size32(name.size()), nullptr, is_kind::member,
                       is_access::write_new, nullptr),
               0);
     ASSERT_EQ(itemstore_append(h, bytes.data(), bytes.size()), 0);
@@ -67,10 +68,10 @@ class ObjectStore : public YolSession {
   }
   static void link(IsHandle parent, std::string_view name, std::string_view target) {
     IsHandle h = 0;
-    ASSERT_EQ(xysopen(parent, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::link,
+    ASSERT_EQ(xysopen(parent, &h, name.data(), size32(name.size()), nullptr, is_kind::link,
                       is_access::write_new, nullptr),
               0);
-    ASSERT_EQ(xyswrit(h, "*S", static_cast<int32_t>(target.size()), target.data()), 0);
+    ASSERT_EQ(xyswrit(h, "*S", size32(target.size()), target.data()), 0);
     ASSERT_EQ(xysclos(h, 0), 0);
   }
   // Changes a store's rows as they stand in its file (the store must be closed).
@@ -84,7 +85,7 @@ class ObjectStore : public YolSession {
   // ---- nodes ----
   Object* make_node(std::vector<AttributeItem> items = {}) {
     Object* node = nullptr;
-    EXPECT_EQ(host_new_inst("yol", "ObjectStore", &node, nullptr, static_cast<int32_t>(items.size()), items.data()),
+    EXPECT_EQ(host_new_inst("yol", "ObjectStore", &node, nullptr, size32(items.size()), items.data()),
               0);
     return node;
   }
@@ -120,7 +121,7 @@ class ObjectStore : public YolSession {
   }
   static bool store_exists(std::string_view name) {
     IsHandle h = 0;
-    if (failed(xysopen(0, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::store,
+    if (failed(xysopen(0, &h, name.data(), size32(name.size()), nullptr, is_kind::store,
                        is_access::read, nullptr)))
       return false;
     xysclos(h, 0);

@@ -12,6 +12,8 @@
 #include "yol/include/string_services.h"
 #include "yol/stores/template_listing_internal.h"
 
+#include "host/core/narrowing.h"
+
 using namespace testing_support;
 
 namespace {
@@ -195,7 +197,7 @@ TEST_F(Listing, DisplayWidths) {
   for (const auto& c : cases) {
     ListingMeasure m;
     for (const auto& label : c.labels) {
-      m.take(static_cast<int32_t>(label.size()));
+      m.take(size32(label.size()));
       m.take_words(label);
     }
     EXPECT_EQ(m.display_width(), c.width) << c.labels.back();

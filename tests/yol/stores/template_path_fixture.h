@@ -18,6 +18,7 @@
 #include "host/core/messages.h"
 #include "host/services/results.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 #include "yol/paths/item_store_names.h"
@@ -113,7 +114,7 @@ class TemplatePathTest : public YolSession {
   }
   // Items are written back into the vector.
   Status call(int32_t selector, std::vector<AttributeItem>& items) {
-    return wobmth(manager_, nullptr, selector, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(manager_, nullptr, selector, size32(items.size()), items.data());
   }
   Status call(int32_t selector, std::vector<AttributeItem>&& items = {}) { return call(selector, items); }
 
@@ -159,13 +160,13 @@ class TemplatePathTest : public YolSession {
     return cache;
   }
   StringHandle handle(std::string_view text) {
-    return yolstxt(strings_, text.data(), static_cast<int32_t>(text.size()));
+    return yolstxt(strings_, text.data(), size32(text.size()));
   }
 
   // Writes a store directly: "_storetype_" with the given value (none when 0).
   static void make_store(std::string_view name, int32_t store_type) {
     IsHandle s = 0, m = 0;
-    ASSERT_EQ(xysopen(0, &s, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::store, is_access::update,
+    ASSERT_EQ(xysopen(0, &s, name.data(), size32(name.size()), nullptr, is_kind::store, is_access::update,
                       nullptr),
               0);
     if (store_type) {

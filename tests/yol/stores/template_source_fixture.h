@@ -14,6 +14,8 @@
 #include "tests/yol/stores/template_path_fixture.h"
 #include "yol/stores/template_source.h"
 
+#include "host/core/narrowing.h"
+
 namespace testing_support {
 
 struct SourcedData {
@@ -99,7 +101,7 @@ class SourceTest : public TemplatePathTest {
     };
     if (library) fill(library_cell_, library);
     if (member) fill(member_cell_, member);
-    return yolsrc(nullptr, writer_, name.data(), static_cast<int32_t>(name.size()), value,
+    return yolsrc(nullptr, writer_, name.data(), size32(name.size()), value,
                   library ? library_cell_ : nullptr, member ? member_cell_ : nullptr, options);
   }
   static std::string cell(const char* c) {

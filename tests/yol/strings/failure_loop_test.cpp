@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
@@ -35,7 +36,7 @@ struct Env : SessionEnv {
   StringHandle add(std::string_view text, std::vector<AttributeItem> args, Status* status) {
     std::vector<AttributeItem> items{item_of(attr::positional, ty::handle), item_text(attr::text, text)};
     if (!args.empty()) items.push_back(item_list(kContinueList, args.data(), static_cast<uint16_t>(args.size())));
-    Status s = wobmth(strings, nullptr, sel::add_string, static_cast<int32_t>(items.size()), items.data());
+    Status s = wobmth(strings, nullptr, sel::add_string, size32(items.size()), items.data());
     if (status) *status = s;
     return static_cast<StringHandle>(items[0].v.ptr);
   }

@@ -14,6 +14,7 @@
 #include "host/core/messages.h"
 #include "host/core/pools.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "support/yol_session.h"
 #include "yol/core/keyed_values.h"
 
@@ -101,7 +102,7 @@ class StringFormatTest : public testing_support::YolSession {
     std::string out;
     ParseRequest r = request(o, format, &out);
     r.args = records.empty() ? nullptr : records.data();
-    r.arg_count = static_cast<int32_t>(records.size());
+    r.arg_count = size32(records.size());
     strfmt::parse(r);
     return result(o, out);
   }
@@ -328,7 +329,7 @@ TEST_F(StringFormatTest, TextsForTheMessagePrinterShowTheirPercentSigns) {
   const std::string line = collect(print, "Done: %s of %d", "50%", 7);
   EXPECT_EQ(line, "Done: 50%% of 7");
   log_.clear();
-  ASSERT_EQ(xpsf(line.data(), static_cast<int32_t>(line.size())), 0);
+  ASSERT_EQ(xpsf(line.data(), size32(line.size())), 0);
   ASSERT_EQ(xplflsh(0), 0);
   EXPECT_NE(log_.find("Done: 50% of 7"), std::string::npos) << log_;
 }

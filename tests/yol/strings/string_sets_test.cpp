@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "tests/yol/strings/string_store_fixture.h"
 
 using namespace testing_support;
@@ -14,7 +15,7 @@ class StringSets : public StringStoreTest {
   StringSet* make_set(std::vector<AttributeItem> extra = {}, Object* store = nullptr) {
     std::vector<AttributeItem> items{item_of(attr::positional, ty::pointer)};
     items.insert(items.end(), extra.begin(), extra.end());
-    EXPECT_EQ(wobmth(store ? store : store_, nullptr, sel::string_set, static_cast<int32_t>(items.size()),
+    EXPECT_EQ(wobmth(store ? store : store_, nullptr, sel::string_set, size32(items.size()),
                      items.data()),
               0);
     EXPECT_EQ(items[0].type, ty::pointer);

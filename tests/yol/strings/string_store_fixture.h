@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "support/yol_session.h"
 #include "yol/include/string_manager.h"
@@ -34,7 +35,7 @@ class StringStoreTest : public YolSession {
   // A store in the test's pool; extra items go to `new` (item 638 ...).
   Status make_store(Object** out, std::vector<AttributeItem> extra = {}) {
     AttributeItem placement = item_ptr(attr::pool, pool_);
-    return host_new_inst("yol", "string_manager", out, &placement, static_cast<int32_t>(extra.size()),
+    return host_new_inst("yol", "string_manager", out, &placement, size32(extra.size()),
                          extra.data());
   }
   StringManagerData* data(Object* store = nullptr) { return string_manager_data(store ? store : store_); }
@@ -62,7 +63,7 @@ class StringStoreTest : public YolSession {
     return h;
   }
   StringHandle call_add(std::vector<AttributeItem>& items, Object* store, Status* status) {
-    Status s = wobmth(store ? store : store_, nullptr, sel::add_string, static_cast<int32_t>(items.size()), items.data());
+    Status s = wobmth(store ? store : store_, nullptr, sel::add_string, size32(items.size()), items.data());
     if (status) *status = s;
     EXPECT_EQ(items[0].type, ty::handle);
     return static_cast<StringHandle>(items[0].v.ptr);
@@ -75,7 +76,7 @@ class StringStoreTest : public YolSession {
     handle.v.ptr = h;
     items.push_back(handle);
     items.push_back(item_of(attr::buffer, ty::text));
-    EXPECT_EQ(wobmth(store ? store : store_, nullptr, sel::get_string, static_cast<int32_t>(items.size()), items.data()),
+    EXPECT_EQ(wobmth(store ? store : store_, nullptr, sel::get_string, size32(items.size()), items.data()),
               0);
     return std::string(items.back().text_view());
   }

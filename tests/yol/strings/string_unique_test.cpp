@@ -8,6 +8,7 @@
 
 #include "host/core/options.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "support/yol_session.h"
 
 using namespace testing_support;
@@ -47,7 +48,7 @@ class StringUnique : public YolSession {
     std::vector<AttributeItem> items = {item_ptr(attr::positional, &registry_), item_of(attr::positional, ty::handle)};
     items[1].v.ptr = proposed;
     items.insert(items.end(), extra.begin(), extra.end());
-    Status s = wobmth(manager_, nullptr, sel::unique, static_cast<int32_t>(items.size()), items.data());
+    Status s = wobmth(manager_, nullptr, sel::unique, size32(items.size()), items.data());
     EXPECT_EQ(items[1].type, ty::handle);
     *out = static_cast<StringHandle>(items[1].v.ptr);
     return s;

@@ -10,6 +10,7 @@
 
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/string_services.h"
 #include "yol/include/style_element.h"
@@ -49,7 +50,7 @@ class StyleTest : public PersistTest {
     ASSERT_EQ(send(o, sel::set_attrs, items), 0);
   }
   StringHandle handle(std::string_view text) {
-    return yolstxt(manager_, text.data(), static_cast<int32_t>(text.size()));
+    return yolstxt(manager_, text.data(), size32(text.size()));
   }
   void attach(Object* o, std::string_view name, Object* element) {
     AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, element)};
@@ -61,7 +62,7 @@ class StyleTest : public PersistTest {
   Status set(Object* o, std::vector<std::pair<int16_t, std::string_view>> texts) {
     std::vector<AttributeItem> items;
     for (auto& [id, text] : texts) items.push_back(item_text(id, text));
-    return wobmth(o, nullptr, sel::set_property, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(o, nullptr, sel::set_property, size32(items.size()), items.data());
   }
   // One record (set_style).
   Status put(Object* o, const StyleAttribute& r) {

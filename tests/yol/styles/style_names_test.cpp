@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
@@ -29,7 +30,7 @@ class StyleNames : public YolSession {
       record.info_length = sizeof kTemplateStoreMarker;
     }
     IsHandle store = 0, styles_dir = 0, item = 0;
-    ASSERT_EQ(xysopen(0, &store, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::store,
+    ASSERT_EQ(xysopen(0, &store, path.data(), size32(path.size()), nullptr, is_kind::store,
                       is_access::write_new, &record),
               0);
     if (mark != Mark::info) {

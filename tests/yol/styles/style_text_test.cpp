@@ -9,6 +9,8 @@
 #include "tests/yol/styles/style_fixture.h"
 #include "yol/styles/style_service.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 using testing_support::StyleTest;
 
@@ -18,7 +20,7 @@ class StyleText : public StyleTest {
   int32_t parse(int32_t id, std::string text, StyleAttribute* r) {
     *r = StyleAttribute{};
     r->id = id;
-    return yolpart(manager_, r, text.data(), static_cast<int32_t>(text.size()));
+    return yolpart(manager_, r, text.data(), size32(text.size()));
   }
   // The value as one text: "<type>:<value>" ("-" when not understood).
   std::string outcome(int32_t id, const std::string& text) {
@@ -123,7 +125,7 @@ TEST_F(StyleText, ServiceColourNamesTravelWithUnderscores) {
   std::string found = "dark grayish blue";
   r = StyleAttribute{};
   r.id = 666;
-  ASSERT_EQ(yolpart(manager_, &r, found.data(), static_cast<int32_t>(found.size())), 0);
+  ASSERT_EQ(yolpart(manager_, &r, found.data(), size32(found.size())), 0);
   EXPECT_EQ(r.value.colour.kind, kColourGiven);
   EXPECT_EQ(found, "dark_grayish_blue");  // the caller's text keeps the underscores
   EXPECT_EQ(text(r.value.colour.name), "dark grayish blue");
@@ -131,7 +133,7 @@ TEST_F(StyleText, ServiceColourNamesTravelWithUnderscores) {
   std::string unknown = "no_such colour";
   r = StyleAttribute{};
   r.id = 666;
-  ASSERT_EQ(yolpart(manager_, &r, unknown.data(), static_cast<int32_t>(unknown.size())), 0);
+  ASSERT_EQ(yolpart(manager_, &r, unknown.data(), size32(unknown.size())), 0);
   EXPECT_EQ(r.value.colour.kind, kColourUnknown);
   EXPECT_EQ(unknown, "no such colour");  // blanks back, also for the underscore given
 }

@@ -10,6 +10,8 @@
 #include "yol/include/template_element.h"
 #include "yol/styles/style_service.h"
 
+#include "host/core/narrowing.h"
+
 using namespace testing_support;
 
 namespace {
@@ -27,7 +29,7 @@ struct ElementEnv : SessionEnv {
     name = handle("Amount");
     text = handle("Total of the column");
   }
-  StringHandle handle(std::string_view t) const { return yolstxt(manager, t.data(), static_cast<int32_t>(t.size())); }
+  StringHandle handle(std::string_view t) const { return yolstxt(manager, t.data(), size32(t.size())); }
 
   TempLibraries libraries{"loop"};
   Object* manager = nullptr;

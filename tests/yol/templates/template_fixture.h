@@ -11,6 +11,7 @@
 
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
@@ -42,7 +43,7 @@ class TemplateTest : public PersistTest {
                   std::string_view package = "template") {
     extra.push_back(item_obj(attr::string_manager, manager_));
     Object* o = nullptr;
-    EXPECT_EQ(host_new_inst(package, cls, &o, nullptr, static_cast<int32_t>(extra.size()), extra.data()), 0);
+    EXPECT_EQ(host_new_inst(package, cls, &o, nullptr, size32(extra.size()), extra.data()), 0);
     if (o) made_.push_back(o);
     return o;
   }
@@ -53,7 +54,7 @@ class TemplateTest : public PersistTest {
   }
 
   StringHandle handle(std::string_view text) {
-    return yolstxt(manager_, text.data(), static_cast<int32_t>(text.size()));
+    return yolstxt(manager_, text.data(), size32(text.size()));
   }
   static AttributeItem item_handle(int16_t id, StringHandle h) {
     AttributeItem it = item_of(id, ty::handle);
@@ -62,7 +63,7 @@ class TemplateTest : public PersistTest {
   }
 
   static Status set(Object* o, std::vector<AttributeItem> items) {
-    return wobmth(o, nullptr, sel::set_attrs, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(o, nullptr, sel::set_attrs, size32(items.size()), items.data());
   }
   static AttributeItem get(Object* o, AttributeItem item, Status* status = nullptr) {
     Status s = send(o, sel::get_attrs, item);
@@ -73,7 +74,7 @@ class TemplateTest : public PersistTest {
   static Status attach(Object* o, StringHandle name, Object* object, int32_t link = -1) {
     std::vector<AttributeItem> items{item_handle(attr::positional, name), item_obj(attr::positional, object)};
     if (link >= 0) items.push_back(item_flag(attr::tmpl_link, link));
-    return wobmth(o, nullptr, sel::set_obj, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(o, nullptr, sel::set_obj, size32(items.size()), items.data());
   }
   static Object* exported(Object* o, AttributeItem name, Status* status = nullptr) {
     AttributeItem items[2] = {name, item_obj_out(attr::positional)};

@@ -10,6 +10,7 @@
 #include "host/core/log.h"
 #include "host/parsing/macros.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "support/yol_session.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"
@@ -53,7 +54,7 @@ class TemplateInterface : public YolSession {
     if (o) elements_.push_back(o);
     return o;
   }
-  StringHandle text(const std::string& t) { return yolstxt(manager_, t.data(), static_cast<int32_t>(t.size())); }
+  StringHandle text(const std::string& t) { return yolstxt(manager_, t.data(), size32(t.size())); }
   AttributeItem string_item(int16_t id, const std::string& t) {
     AttributeItem it = item_of(id, ty::handle);
     it.v.ptr = text(t);
@@ -85,7 +86,7 @@ class TemplateInterface : public YolSession {
     items[0].v.counted.len = static_cast<uint16_t>(sources.size());
     items[0].p.ptr = sources.empty() ? nullptr : sources.data();
     items.insert(items.end(), requests->begin(), requests->end());
-    Status s = wobmth(e, nullptr, sel::export_interface, static_cast<int32_t>(items.size()), items.data());
+    Status s = wobmth(e, nullptr, sel::export_interface, size32(items.size()), items.data());
     std::copy(items.begin() + 2, items.end(), requests->begin());
     return s;
   }

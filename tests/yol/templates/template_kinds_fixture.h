@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_cursor.h"
@@ -32,7 +33,7 @@ class TemplateKindsTest : public PersistTest {
   Object* make(std::string_view cls, std::vector<AttributeItem> extra = {}) {
     extra.insert(extra.begin(), item_obj(attr::string_manager, manager_));
     Object* element = nullptr;
-    EXPECT_EQ(host_new_inst("template", cls, &element, nullptr, static_cast<int32_t>(extra.size()), extra.data()),
+    EXPECT_EQ(host_new_inst("template", cls, &element, nullptr, size32(extra.size()), extra.data()),
               0)
         << cls;
     return element;
@@ -41,7 +42,7 @@ class TemplateKindsTest : public PersistTest {
   // A string table in reading mode whose index i is texts[i].
   StringTable* strings(const std::vector<std::string>& texts) {
     Bytes b;
-    b.i16(static_cast<int32_t>(texts.size()));
+    b.i16(size32(texts.size()));
     for (const auto& t : texts) b.i32(1).i16(0x04).counted(t);  // one header value: a plain text
     StringTable* t = nullptr;
     EXPECT_EQ(string_table_from_bytes(manager_, b.b.data(), static_cast<int64_t>(b.b.size()), &t), 0);

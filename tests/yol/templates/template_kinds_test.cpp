@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/parsing/expressions.h"
 #include "host/core/pools.h"
 #include "tests/yol/templates/template_kinds_fixture.h"
@@ -109,14 +110,14 @@ std::vector<std::vector<uint8_t>> image_pieces(const char* source, int32_t piece
 
 int32_t total_of(const std::vector<std::vector<uint8_t>>& pieces) {
   int32_t n = 0;
-  for (const auto& p : pieces) n += static_cast<int32_t>(p.size());
+  for (const auto& p : pieces) n += size32(p.size());
   return n;
 }
 
 void put_expression(TemplateKindsTest::Bytes& b, int32_t total, const std::vector<std::vector<uint8_t>>& pieces) {
-  b.i16(283).i32(total).i32(static_cast<int32_t>(pieces.size()));
+  b.i16(283).i32(total).i32(size32(pieces.size()));
   for (const auto& p : pieces) {
-    b.i32(static_cast<int32_t>(p.size()));
+    b.i32(size32(p.size()));
     for (uint8_t c : p) b.u8(c);
   }
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "support/class_builder.h"
 #include "tests/yol/templates/template_fixture.h"
@@ -90,7 +91,7 @@ class TemplateReader : public TemplateTest {
   IsHandle directory(const Bytes& def, const std::vector<StringHandle>& strings = {}) {
     const std::string name = "T" + std::to_string(++directories_);
     IsHandle dir = 0;
-    EXPECT_EQ(xysopen(store_, &dir, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+    EXPECT_EQ(xysopen(store_, &dir, name.data(), size32(name.size()), nullptr, is_kind::directory,
                       is_access::write_new, nullptr),
               0);
     StringTable* t = table(dir, tblmode::write);
@@ -101,7 +102,7 @@ class TemplateReader : public TemplateTest {
     EXPECT_EQ(del_table(t), 0);
     put_member(dir, "_def_", def.b);
     EXPECT_EQ(xysclos(dir, 1), 0);
-    EXPECT_EQ(xysopen(store_, &dir, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+    EXPECT_EQ(xysopen(store_, &dir, name.data(), size32(name.size()), nullptr, is_kind::directory,
                       is_access::read, nullptr),
               0);
     open_.push_back(dir);

@@ -16,6 +16,7 @@
 #include "host/stores/libraries.h"
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_tables.h"
@@ -290,7 +291,7 @@ Status graph_dataset_column(GraphCall& call, const GraphTerm& t, bool* resolved)
   for (char& c : name) c = upper_char(c);
   if (name.compare(0, kDataPrefixLength, kDataPrefix) == 0) name.erase(0, kDataPrefixLength);
   int32_t number = 0;
-  Status s = xvfind(call.dataset, name.data(), static_cast<int32_t>(name.size()), &number);
+  Status s = xvfind(call.dataset, name.data(), size32(name.size()), &number);
   if (status_is(s, ds_st::no_variable)) return 0;
   if (failed(s)) return s;
   VariableDescriptor v;

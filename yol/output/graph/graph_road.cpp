@@ -26,6 +26,7 @@
 #include "host/core/letter_case.h"
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/control_blocks.h"
@@ -297,7 +298,7 @@ Status store_level(Road& r, int32_t level, std::vector<Computed>& computed) {
         // Numbers also go to the stored row's own place, where the compiled
         // variables read them; texts only to the new table.
         if (c->type != coltype::counted && c->type != coltype::text && c->width <= 8 &&
-            c->row_offset + c->width <= static_cast<int32_t>(row.size()))
+            c->row_offset + c->width <= size32(row.size()))
           std::memcpy(row.data() + c->row_offset, c->source, static_cast<size_t>(c->width));
         std::memcpy(place, c->source, static_cast<size_t>(std::min(c->width, columns[k]->width)));
         widen(c->type, place);

@@ -15,6 +15,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"
 #include "yol/output/server/broadcast.h"
@@ -42,7 +43,7 @@ struct CountedRecord {
 static_assert(sizeof(CountedRecord) == 16);
 
 StringHandle text_handle(Object* strings, std::string_view s) {
-  return yolstxt(strings, s.data(), static_cast<int32_t>(s.size()));
+  return yolstxt(strings, s.data(), size32(s.size()));
 }
 
 AttributeItem handle_item(int16_t id, StringHandle h) {

@@ -15,6 +15,7 @@
 #include "host/core/log.h"
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/core/setups.h"
 #include "yol/strings/format_specs.h"
@@ -208,7 +209,7 @@ Status manager_new_inst(Object* self, ClassRecord* context, int32_t selector, in
   }
   const std::string_view package = items[0].text_view(), name = items[1].text_view();
   auto is = [](std::string_view a, const char* b) {
-    return wzsteqn(a.data(), static_cast<int32_t>(a.size()), b, static_cast<int32_t>(std::strlen(b))) == 1;
+    return wzsteqn(a.data(), size32(a.size()), b, static_cast<int32_t>(std::strlen(b))) == 1;
   };
   ClassRecord* cls = nullptr;
   if (is(package, "yol")) {
@@ -269,8 +270,8 @@ std::string text_or_handle(Object* strings, const AttributeItem& it) {
 
 Status ask_delivery(Object* self, ManagerData* d, const Query& q, AttributeItem& asking) {
   OutputPathNode* node = d->current_parent;
-  Status s = yoladdp(&node, self->pool, 0, q.name.data(), static_cast<int32_t>(q.name.size()), 0, q.label.data(),
-                     static_cast<int32_t>(q.label.size()), 0, pathflag::leaf | pathflag::detached);
+  Status s = yoladdp(&node, self->pool, 0, q.name.data(), size32(q.name.size()), 0, q.label.data(),
+                     size32(q.label.size()), 0, pathflag::leaf | pathflag::detached);
   if (failed(s)) return s;
   AttributeItem counted[] = {item_i32(0, 0), item_i64(0, 0)};
   s = yolsm(manager_server(d), 0, 2, counted, node);

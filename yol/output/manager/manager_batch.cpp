@@ -15,6 +15,7 @@
 #include "host/core/pools.h"
 #include "host/services/print.h"
 #include "host/core/callables.h"
+#include "host/core/narrowing.h"
 #include "yol/include/string_services.h"
 #include "yol/output/manager/manager_data.h"
 
@@ -46,7 +47,7 @@ ManagerData* batch_data(Object* self, const ClassRecord* context) { return data_
 
 AttributeItem handle(ManagerData* d, int16_t id, std::string_view text) {
   AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = yolstxt(d->string_manager, text.data(), static_cast<int32_t>(text.size()));
+  it.v.ptr = yolstxt(d->string_manager, text.data(), size32(text.size()));
   return it;
 }
 

@@ -10,6 +10,7 @@
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/include/string_services.h"
 #include "yol/output/server/broadcast.h"
@@ -28,7 +29,7 @@ constexpr const char* kNameDictionary[] = {
 std::string dictionary_spelling(std::string_view name) {
   for (const char* row : kNameDictionary) {
     const auto n = static_cast<int32_t>(std::strlen(row));
-    if (n == static_cast<int32_t>(name.size()) && wzsteqn(row, n, name.data(), n) == 1) return row;
+    if (n == size32(name.size()) && wzsteqn(row, n, name.data(), n) == 1) return row;
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "yol/strings/format_specs.h"
 #include "yol/include/string_services.h"
 #include "yol/output/server/broadcast.h"
@@ -172,7 +173,7 @@ Status do_titles(Object* self, ManagerData* d, Object** array, int32_t count, bo
   // A note's path: a transient level under the parent, as long as its name.
   const std::string name = note_name(d, array[0]);
   OutputPathNode* path = parent;
-  Status s = yoladdp(&path, self->pool, 0, name.data(), static_cast<int32_t>(name.size()), 0, nullptr, 0, 0,
+  Status s = yoladdp(&path, self->pool, 0, name.data(), size32(name.size()), 0, nullptr, 0, 0,
                      pathflag::leaf | pathflag::detached);
   // A name longer than a level's is kept whole: the level is made as long as it.
   if (path == parent) return failed(s) ? s : st::out_of_memory;

@@ -8,6 +8,7 @@
 #include "host/core/letter_case.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
@@ -84,7 +85,7 @@ Status build_scopes(Object* self, OutputData* d) {
   if (Object* scalars = d->scalars) scopes.push_back(scalars);
   for (OutputPathNode* n = d->node; n; n = n->parent)
     if (n->owned) scopes.push_back(n->owned);
-  d->scope_count = static_cast<int32_t>(scopes.size());
+  d->scope_count = size32(scopes.size());
   if (scopes.empty()) return 0;
   d->scopes = static_cast<Object**>(pool_alloc(self->pool, static_cast<int64_t>(scopes.size() * sizeof(Object*))));
   if (!d->scopes) {
@@ -257,12 +258,12 @@ Status add_one_note(Object* self, OutputData* d, AttributeItem& it) {
 // else as a name literal.
 std::string shown_name(std::string text, int32_t mode) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  if (mode == 3 && output_path_plain_name(text.data(), static_cast<int32_t>(text.size()))) return text;
+  if (mode == 3 && output_path_plain_name(text.data(), size32(text.size()))) return text;
   if (mode == 2 && !text.empty() && text.front() != ' ' && text.back() != ' ') return text;
   std::string quoted = text;
   quoted.resize(text.size() * 2 + 4);
-  const int32_t n = quote_me(quoted.data(), static_cast<int32_t>(text.size()), mode, 0,
-                             static_cast<int32_t>(quoted.size()));
+  const int32_t n = quote_me(quoted.data(), size32(text.size()), mode, 0,
+                             size32(quoted.size()));
   if (n < 0) return text;
   quoted.resize(static_cast<size_t>(n));
   return quoted;

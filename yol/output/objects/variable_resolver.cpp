@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_services.h"
@@ -44,7 +45,7 @@ ScalarKind scalar_value(Object* strings, const AttributeItem& v, double* number,
       return ScalarKind::text;
     case ty::text: {
       const std::string_view t = v.text_view();
-      *text = yolstxt(strings, t.data(), static_cast<int32_t>(t.size()));
+      *text = yolstxt(strings, t.data(), size32(t.size()));
       return *text ? ScalarKind::text : ScalarKind::none;
     }
     default: return ScalarKind::none;

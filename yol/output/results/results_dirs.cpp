@@ -14,6 +14,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/services/titles.h"
 #include "hostcm/strings.h"
 #include "yol/include/output_interface.h"
@@ -72,7 +73,7 @@ struct Start {
 Status level_title(Start& st, OutputPathNode* level, std::string* own, const char** title, int32_t* length) {
   const std::string_view label = node_label_text(level);
   *title = label.data();
-  *length = static_cast<int32_t>(label.size());
+  *length = size32(label.size());
   if (level->flags & resflag::title_line) {
     int32_t n = 0;
     if (!failed(xtittgt(1, nullptr, 0, &n)) && n >= 0) {
@@ -96,7 +97,7 @@ Status level_title(Start& st, OutputPathNode* level, std::string* own, const cha
     if (failed(s)) return s;
     own->resize(text.v.counted.len);
     *title = own->data();
-    *length = static_cast<int32_t>(own->size());
+    *length = size32(own->size());
   }
   return 0;
 }
@@ -140,7 +141,7 @@ Status write_template_text(IsHandle dir, std::string_view text) {
   IsHandle h = 0;
   Status s = xysopen(dir, &h, "_tmpl_", 6, nullptr, is_kind::member, is_access::write_new, &record);
   if (failed(s)) return s;
-  s = xyswrit(h, "*c", static_cast<int32_t>(text.size()), text.data());
+  s = xyswrit(h, "*c", size32(text.size()), text.data());
   Status c = xysclos(h, 1);
   return failed(s) ? s : c;
 }
@@ -376,7 +377,7 @@ Status close_notice(Object* self, ServerData* d, OutputPathNode* level, int32_t 
     directory_info_encode(info, block);
     const std::string_view title = node_label_text(level);
     s = send_xam_dir(self, d, resnote::closed, level, level->parent, number, title.data(),
-                     static_cast<int32_t>(title.size()), 3, dirinfo::size, block);
+                     size32(title.size()), 3, dirinfo::size, block);
   }
   level->flags |= resflag::closed;
   return s;
@@ -405,7 +406,7 @@ Status close_container(Object* self, ServerData* d, OutputPathNode* level) {
   uint8_t block[dirinfo::size];
   directory_info_encode(box, block);
   const std::string_view title = node_label_text(level);
-  s = send_xam_dir(self, d, resnote::closed, level, level->parent, 1, title.data(), static_cast<int32_t>(title.size()),
+  s = send_xam_dir(self, d, resnote::closed, level, level->parent, 1, title.data(), size32(title.size()),
                    3, dirinfo::size, block);
   level->flags |= resflag::closed;
   return s;
@@ -448,7 +449,7 @@ Status directory_end(Object* self, ServerData* d, Items in) {
   if ((options & servopt::results_tracking) && (d->run_mode & kRunModeTracking) && !d->results_store) {
     const std::string_view title = node_label_text(level);
     Status s = send_xam_dir(self, d, resnote::closed, level, level->parent, level->current_dir_number, title.data(),
-                            static_cast<int32_t>(title.size()), 3, 0, nullptr);
+                            size32(title.size()), 3, 0, nullptr);
     if (failed(s)) return s;
   }
   if ((options & servopt::results_off) && !level->results_dir) {

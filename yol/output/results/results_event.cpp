@@ -10,6 +10,7 @@
 #include "host/core/log.h"
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "yol/output/server/broadcast.h"
 #include "yol/output/results/results_tree.h"
 
@@ -94,7 +95,7 @@ Status write_texts(IsHandle dir, const char* member, std::initializer_list<std::
   if (failed(s)) return s;
   for (std::string_view t : texts) {
     if (failed(s)) break;
-    s = xyswrit(h, "*c", static_cast<int32_t>(t.size()), t.data());
+    s = xyswrit(h, "*c", size32(t.size()), t.data());
   }
   Status c = xysclos(h, 1);
   return failed(s) ? s : c;
@@ -109,7 +110,7 @@ Status write_copy(IsHandle root, const char* member, std::initializer_list<std::
   if (failed(s)) return s;
   for (std::string_view t : texts) {
     if (failed(s)) break;
-    s = xyswrit(h, "*c", static_cast<int32_t>(t.size()), t.data());
+    s = xyswrit(h, "*c", size32(t.size()), t.data());
   }
   Status c = xysclos(h, 1);
   return failed(s) ? s : c;
@@ -130,7 +131,7 @@ Status write_link(IsHandle dir, IsHandle root, const char* member, int32_t numbe
   IsHandle h = 0;
   s = xysopen(dir, &h, member, length, nullptr, is_kind::link, is_access::write_new, &record);
   if (failed(s)) return s;
-  s = xyswrit(h, "*S", static_cast<int32_t>(target.size()), target.data());
+  s = xyswrit(h, "*S", size32(target.size()), target.data());
   Status c = xysclos(h, 1);
   return failed(s) ? s : c;
 }

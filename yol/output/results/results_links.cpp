@@ -14,6 +14,7 @@
 #include "host/core/letter_case.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "hostcm/strings.h"
 #include "yol/output/results/results_tree.h"
@@ -33,8 +34,8 @@ struct Request {
 };
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && wzsteqn(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                         static_cast<int32_t>(b.size())) == 1;
+  return a.size() == b.size() && wzsteqn(a.data(), size32(a.size()), b.data(),
+                                         size32(b.size())) == 1;
 }
 
 bool starts_ignoring_case(std::string_view text, std::string_view start) {
@@ -174,7 +175,7 @@ Status walk(LinkWalk& w, IsHandle root, const std::string& root_path) {
   for (const auto& [name, number] : entries) {
     IsHandle dir = 0;
     int32_t n = number;
-    if (failed(xysopen(root, &dir, name.data(), static_cast<int32_t>(name.size()), &n, is_kind::directory,
+    if (failed(xysopen(root, &dir, name.data(), size32(name.size()), &n, is_kind::directory,
                        is_access::read, nullptr)))
       continue;
     DirectoryInfo info;
@@ -223,7 +224,7 @@ Status rewrite(IsHandle root, const char* member, int32_t number, const std::vec
                      is_access::write_new, nullptr);
   if (failed(s)) return s;
   for (const std::string& t : texts)
-    if (!failed(s)) s = xyswrit(h, "*c", static_cast<int32_t>(t.size()), t.data());
+    if (!failed(s)) s = xyswrit(h, "*c", size32(t.size()), t.data());
   Status c = xysclos(h, 1);
   return failed(s) ? s : c;
 }

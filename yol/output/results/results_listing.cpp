@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/output/results/results_tree.h"
 
 namespace {
@@ -103,7 +104,7 @@ Status walk(ListingWalk& w, IsHandle root) {
   for (const Entry& e : entries) {
     IsHandle dir = 0;
     int32_t number = e.number;
-    s = xysopen(root, &dir, e.name.data(), static_cast<int32_t>(e.name.size()), &number, is_kind::directory,
+    s = xysopen(root, &dir, e.name.data(), size32(e.name.size()), &number, is_kind::directory,
                 is_access::read, nullptr);
     if (failed(s)) return s;
     StoreInfo info{};

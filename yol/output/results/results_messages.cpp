@@ -10,6 +10,7 @@
 #include "host/core/assert.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/services/results.h"
 #include "yol/output/results/results_tree.h"
 #include "yol/output/results/viewers.h"
@@ -28,8 +29,8 @@ class NoticeWriter {
   // A text and its NUL at offset; answers the offset after them.
   int32_t text(int32_t offset, std::string_view t) {
     if (!t.empty()) std::memcpy(at_ + offset, t.data(), t.size());
-    at_[offset + static_cast<int32_t>(t.size())] = 0;
-    return offset + static_cast<int32_t>(t.size()) + 1;
+    at_[offset + size32(t.size())] = 0;
+    return offset + size32(t.size()) + 1;
   }
   // A fixed field: the text cut to `size`, blank-padded.
   void padded(int32_t offset, std::string_view t, int32_t size) {
@@ -54,7 +55,7 @@ class NoticeWriter {
   uint8_t* at_;
 };
 
-int32_t len(std::string_view t) { return static_cast<int32_t>(t.size()); }
+int32_t len(std::string_view t) { return size32(t.size()); }
 
 // A notice's total from its parts; past 2^31 - 1 no notice is made.
 int32_t total_of(std::initializer_list<int64_t> parts, Status* status) {

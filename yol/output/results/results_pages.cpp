@@ -8,6 +8,7 @@
 
 #include "host/core/big_endian.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/stores/registry.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/preference_words.h"
@@ -65,7 +66,7 @@ void tracking_preference(Object* server, ServerData* d) {
   if (failed(xaaopen(context, 0, kResultsKey, static_cast<int32_t>(sizeof kResultsKey - 1), &key))) return;
   const std::string_view name = preference_word(kTrackingWord);
   int64_t value = 1;
-  if (!name.empty() && yolqbl(context, key, name.data(), static_cast<int32_t>(name.size()), &value) == 0 &&
+  if (!name.empty() && yolqbl(context, key, name.data(), size32(name.size()), &value) == 0 &&
       value == 0 && d->base.options)
     *d->base.options |= servopt::results_off;
   xaaclos(key);

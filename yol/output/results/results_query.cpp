@@ -10,6 +10,7 @@
 
 #include "host/core/big_endian.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/output/results/results_tree.h"
 
@@ -54,7 +55,7 @@ Status member_texts(IsHandle dir, const char* member, std::vector<std::string>* 
   if (info.kind == is_kind::link) {
     // A link member holds the store path of its target copy.
     const std::string target(info.target, static_cast<size_t>(info.target_length));
-    s = xysopen(dir, &h, target.c_str(), static_cast<int32_t>(target.size()), nullptr, is_kind::member,
+    s = xysopen(dir, &h, target.c_str(), size32(target.size()), nullptr, is_kind::member,
                 is_access::read, nullptr);
   } else {
     s = xysopen(dir, &h, member, length, nullptr, is_kind::member, is_access::read, nullptr);
@@ -208,7 +209,7 @@ SERVER_METHOD(server_query_link) {
       AttributeItem* item = in.find(t.id);
       if (!item) continue;
       std::vector<std::string> texts;
-      if (failed(member_texts(dir, t.member, &texts)) || static_cast<int32_t>(texts.size()) <= t.index) continue;
+      if (failed(member_texts(dir, t.member, &texts)) || size32(texts.size()) <= t.index) continue;
       s = answer_text(*item, a.pool, texts[static_cast<size_t>(t.index)]);
       if (failed(s)) return s;
     }
@@ -239,7 +240,7 @@ SERVER_METHOD(server_query_docobj) {
       AttributeItem given = item_of(attr::stream_option_text, ty::text);
       if (failed(send(r->adapter.object, sel::get_attrs, given)) || given.status != 0) continue;
       const std::string_view g = given.text_view();
-      if (wzsteqn(g.data(), static_cast<int32_t>(g.size()), name.data(), static_cast<int32_t>(name.size())) == 1)
+      if (wzsteqn(g.data(), size32(g.size()), name.data(), size32(name.size())) == 1)
         found = r;
     }
   } else {

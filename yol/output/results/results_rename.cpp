@@ -9,6 +9,7 @@
 
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/output/results/results_tree.h"
 
 namespace {
@@ -45,13 +46,13 @@ Status rename_directory(Object* self, ServerData* d, Items in) {
     return send_rename_notice(self, d, path, nullptr, 0, has_label ? &label : nullptr, 0, nullptr, 0);
   }
   IsHandle dir = 0;
-  s = xysopen(d->results_store, &dir, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::directory,
+  s = xysopen(d->results_store, &dir, path.data(), size32(path.size()), nullptr, is_kind::directory,
               is_access::read, nullptr);
   if (failed(s)) return s;
   if (has_label) {
     OpenRecord record{};
     record.label = label.data();
-    record.label_length = static_cast<int32_t>(label.size());
+    record.label_length = size32(label.size());
     s = xysattu(dir, nullptr, -1, 0, is_attr::label, &record);
   }
   StoreInfo info{};
@@ -63,8 +64,8 @@ Status rename_directory(Object* self, ServerData* d, Items in) {
   if (failed(s)) return s;
   int32_t number = 0;
   if (moving) {
-    s = xysmove(d->results_store, path.data(), static_cast<int32_t>(path.size()), 0, d->results_store,
-                new_path.data(), static_cast<int32_t>(new_path.size()), &number);
+    s = xysmove(d->results_store, path.data(), size32(path.size()), 0, d->results_store,
+                new_path.data(), size32(new_path.size()), &number);
     if (failed(s)) return s;
     if (number_out) answer_i32(*number_out, number);
   }
@@ -125,7 +126,7 @@ Status delete_directory(Object* self, ServerData* d, Items in) {
     if (in[i].id == attr::pages_only) pages_only = item_int(in[i]) != 0;
   }
   IsHandle dir = 0;
-  s = xysopen(d->results_store, &dir, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::directory,
+  s = xysopen(d->results_store, &dir, path.data(), size32(path.size()), nullptr, is_kind::directory,
               is_access::read, nullptr);
   if (failed(s)) return s;
   StoreInfo info{};
@@ -138,7 +139,7 @@ Status delete_directory(Object* self, ServerData* d, Items in) {
   if (!failed(s) && !keep_pages) s = clean_pages(self, d, dir, block, has_block);
   xysclos(dir, 1);
   if (failed(s) || pages_only) return s;
-  s = xysdel(d->results_store, path.data(), static_cast<int32_t>(path.size()), 0);
+  s = xysdel(d->results_store, path.data(), size32(path.size()), 0);
   if (failed(s)) return s;
   if (!d->base.options || !(*d->base.options & servopt::results_tracking)) return 0;
   return send_delete_notice(self, d, path, word, bytes);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "host/core/narrowing.h"
 #include "host/services/browser.h"
 #include "host/stores/registry.h"
 #include "host/core/tasks.h"
@@ -22,7 +23,7 @@ bool viewer_wanted() {
   if (failed(xaaopen(context, 0, kResultsKey, static_cast<int32_t>(sizeof kResultsKey - 1), &key))) return false;
   std::string_view name = preference_word(prefmsg::viewer);
   int64_t view = 0;
-  if (!name.empty()) yolqbl(context, key, name.data(), static_cast<int32_t>(name.size()), &view);
+  if (!name.empty()) yolqbl(context, key, name.data(), size32(name.size()), &view);
   xaaclos(key);
   return view > 0;
 }

@@ -11,6 +11,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/output/server/path_matching.h"
@@ -103,7 +104,7 @@ Status query(Walk& w, DestinationRecord* r) {
   if (failed(s)) return s;
   const std::string_view pattern = it[3].text_view();
   const std::string_view t = text.text_view();
-  if (yolwcrd(pattern.data(), static_cast<int32_t>(pattern.size()), t.data(), static_cast<int32_t>(t.size())) != 1)
+  if (yolwcrd(pattern.data(), size32(pattern.size()), t.data(), size32(t.size())) != 1)
     return 0;
   it[0].v.i32 += 1;
   it[1].v.i64 |= r->kind;

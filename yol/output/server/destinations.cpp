@@ -8,6 +8,7 @@
 
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/graphics_switch.h"
@@ -211,7 +212,7 @@ SERVER_METHOD(server_new_oda) {
       suffix_length > 0)
     context_name += "_" + std::string(suffix, static_cast<size_t>(std::min(suffix_length, 31)));
   TaskContext* sub = nullptr;
-  Status s = xytrcrt(parent, context_name.data(), static_cast<int32_t>(context_name.size()), 0, &sub);
+  Status s = xytrcrt(parent, context_name.data(), size32(context_name.size()), 0, &sub);
   if (failed(s)) return s;
   AttributeItem extra[] = {item_i32(attr::separator, -1), item_text(attr::context_name, name)};
   AttributeItem placement = item_ptr(attr::task_context, sub);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
@@ -76,7 +77,7 @@ Status unique_tag(DirectoryData* d, const AttributeItem* tag, StringHandle* out)
     text = tag->text_view();
   }
   if (text.empty()) return 0;  // no tag (a group without a description)
-  StringHandle copy = yolstxt(d->string_manager, text.data(), static_cast<int32_t>(text.size()));
+  StringHandle copy = yolstxt(d->string_manager, text.data(), size32(text.size()));
   if (!copy) return kBadTag;
   if (failed(yoluniq(d->string_manager, nullptr, &d->tags, &copy, kTagMax, -1, uniqueness::make_unique)) || !copy)
     return kBadTag;
@@ -114,8 +115,8 @@ Status dir_add(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   AttributeItem* out = in.find(attr::level_out);
   const bool detached = in.flag(attr::keep_open) && out;
   OutputPathNode* slot = detached ? static_cast<OutputPathNode*>(out->v.ptr) : *d->current;
-  Status result = yoladdp(&slot, self->pool, 0, name.data(), static_cast<int32_t>(name.size()), 0, label.data(),
-                          static_cast<int32_t>(label.size()), 0, level_flags(in));
+  Status result = yoladdp(&slot, self->pool, 0, name.data(), size32(name.size()), 0, label.data(),
+                          size32(label.size()), 0, level_flags(in));
   OutputPathNode* node = slot;
   if (failed(result) && (!node || node == (detached ? out->v.ptr : *d->current))) return result;
   if (!detached && !(node->flags & pathflag::leaf)) *d->current = node;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/core/encodings.h"
+#include "host/core/narrowing.h"
 #include "host/stores/registry.h"
 
 namespace {
@@ -57,7 +58,7 @@ int32_t read_preference(TaskContext* context, const char* subkey, const char* va
   if (name_length == 0 || name_length > kValueNameMax) return 0;
   auto name_n = static_cast<int32_t>(name_length);
   RegKey key = 0;
-  if (xaaopen(context, 0, path.data(), static_cast<int32_t>(path.size()), &key) != 0) return 0;
+  if (xaaopen(context, 0, path.data(), size32(path.size()), &key) != 0) return 0;
   int32_t size = 0, kind = 0, answer = 0;
   if (xaaqval(key, value_name, name_n, nullptr, 0, &size, &kind) == reg_st::value_exists)
     answer = read_value(key, value_name, name_n, kind, destination, capacity);

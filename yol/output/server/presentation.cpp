@@ -15,6 +15,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "hostcm/translation_tables.h"
@@ -69,14 +70,14 @@ void pass(Block& b, const AttributeItem& it) {
 
 // Refuses a name longer than its fixed field: nothing is opened.
 bool too_long(std::string_view what, std::string_view text, int32_t max) {
-  if (static_cast<int32_t>(text.size()) <= max) return false;
+  if (size32(text.size()) <= max) return false;
   host_log_error("The " + std::string(what) + " " + std::string(text) + " is longer than " + std::to_string(max) +
                  " characters.");
   return true;
 }
 
 bool is_object_server(std::string_view target) {
-  return wzsteqn(target.data(), static_cast<int32_t>(target.size()), "OBJECTSERVER", 12) == 1;
+  return wzsteqn(target.data(), size32(target.size()), "OBJECTSERVER", 12) == 1;
 }
 
 bool translation_table_known(std::string_view name) {
@@ -110,13 +111,13 @@ void default_charset(Block& b) {
   if (b.charset || (b.trantab && b.encoding.empty())) return;
   char name[kCharsetMax + 1];
   int32_t length = 0;
-  yolnlse(nullptr, b.encoding.data(), static_cast<int32_t>(b.encoding.size()), name, &length, sizeof name);
+  yolnlse(nullptr, b.encoding.data(), size32(b.encoding.size()), name, &length, sizeof name);
   if (length > 0) b.pass_on.push_back(item_text(attr::charset, keep_text(b, std::string(name, size_t(length)))));
 }
 
 // ID= names this instance of the destination: its name gains the id.
 void name_instance(Block& b, std::string_view id) {
-  if (static_cast<int32_t>(id.size()) > kInstanceIdMax) {
+  if (size32(id.size()) > kInstanceIdMax) {
     xpmlog(580, 541, {"ID", std::string(id)});
     id = id.substr(0, kInstanceIdMax);
   }
@@ -159,7 +160,7 @@ std::optional<Status> read_checked(Block& b, AttributeItem& it, bool seen_keywor
       return 0;
     case attr::encoding: {
       int32_t code = 0;
-      if (failed(wztxcei(text.data(), static_cast<int32_t>(text.size()), &code))) {
+      if (failed(wztxcei(text.data(), size32(text.size()), &code))) {
         xpmlog(580, 681, {std::string(text)});
         return 0;
       }
@@ -219,7 +220,7 @@ PreferenceEntry* preference_entry(ServerData* d, const Block& b, bool* by_tagset
       const std::string_view want = pass_no == 0 ? b.tagset : b.keyword;
       if (!key || want.empty()) continue;
       const std::string_view k = key->text_view();
-      if (wzsteqn(k.data(), static_cast<int32_t>(k.size()), want.data(), static_cast<int32_t>(want.size())) == 1) {
+      if (wzsteqn(k.data(), size32(k.size()), want.data(), size32(want.size())) == 1) {
         if (by_tagset) *by_tagset = pass_no == 0;
         return &e;
       }
@@ -265,7 +266,7 @@ bool merged_option_kept(Block& b, AttributeItem& it) {
       return true;
     case attr::trantab:
       if (b.trantab || text.empty()) return true;
-      if (static_cast<int32_t>(text.size()) > kTrantabMax || !translation_table_known(text)) {
+      if (size32(text.size()) > kTrantabMax || !translation_table_known(text)) {
         xpmlog(580, 682, {std::string(text)});
         return false;
       }
@@ -274,7 +275,7 @@ bool merged_option_kept(Block& b, AttributeItem& it) {
     case attr::encoding: {
       if (!b.encoding.empty() || text.empty()) return true;
       int32_t code = 0;
-      if (failed(wztxcei(text.data(), static_cast<int32_t>(text.size()), &code))) {
+      if (failed(wztxcei(text.data(), size32(text.size()), &code))) {
         xpmlog(580, 681, {std::string(text)});
         return false;
       }
@@ -306,11 +307,11 @@ Status merge_preferences(ServerData* d, Block& b) {
   merged.push_back(item_i32(attr::merged_prefs, 1));
   AttributeItem path{};
   if (registry_path_option(d, b, &path)) merged.push_back(path);
-  if (b.copied + static_cast<int32_t>(merged.size()) + 1 > kPassOnMax) {
+  if (b.copied + size32(merged.size()) + 1 > kPassOnMax) {
     xebug("%s", kOverflow);
     return st::reported;
   }
-  b.copied += static_cast<int32_t>(merged.size());
+  b.copied += size32(merged.size());
   const size_t at = std::min(b.pass_on.size(), by_tagset && b.pass_on.size() > 1 ? size_t{2} : size_t{1});
   b.pass_on.insert(b.pass_on.begin() + static_cast<std::ptrdiff_t>(at), merged.begin(), merged.end());
   return 0;
@@ -381,7 +382,7 @@ void ascii_table(Block& b) {
   for (AttributeItem& it : b.pass_on) {
     if (it.id != attr::trantab || it.type != ty::text) continue;
     const std::string_view name = it.text_view();
-    if (wzsteqn(name.data(), static_cast<int32_t>(name.size()), "ASCII", 5) != 1) continue;
+    if (wzsteqn(name.data(), size32(name.size()), "ASCII", 5) != 1) continue;
     char table[32];
     int16_t length = 5;
     std::memcpy(table, "ASCII", 5);
@@ -415,7 +416,7 @@ Status open_new(Object* self, ServerData* d, Block& b, Object** adapter, Destina
   if (r->kind == destkind::document && b.internal) {
     std::string_view internal = "INTERNAL_DOCUMENT";
     std::memcpy(r->name, internal.data(), internal.size());
-    r->name_length = static_cast<int32_t>(internal.size());
+    r->name_length = size32(internal.size());
   } else {
     const size_t n = std::min(b.name.size(), static_cast<size_t>(kDestinationNameMax));
     std::memcpy(r->name, b.name.data(), n);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/core/anchor.h"
+#include "host/core/narrowing.h"
 #include "yol/output/server/path_matching.h"
 
 namespace {
@@ -58,7 +59,7 @@ Chains chains_of(const SelectionList* list, const OutputPathNode* bottom) {
     if (!naming) continue;
     joined.append(output_path_name(n), static_cast<size_t>(n->name_length));
     joined += '\0';  // no name holds it: chains of other cuts differ
-    c.key[c.named++] = key(list, 'C', joined.data(), static_cast<int32_t>(joined.size()));
+    c.key[c.named++] = key(list, 'C', joined.data(), size32(joined.size()));
   }
   return c;
 }

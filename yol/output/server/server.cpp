@@ -12,6 +12,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"
@@ -158,7 +159,7 @@ Status step_start(Object* self, ServerData* d, Items in) {
   d->step_context = step ? static_cast<TaskContext*>(step->v.ptr) : nullptr;
   d->step_in_progress = 1;
   const std::string_view text = name ? name->text_view() : std::string_view{};
-  if (d->owner != 0 && wzsteqn(text.data(), static_cast<int32_t>(text.size()), d->procedure.text,
+  if (d->owner != 0 && wzsteqn(text.data(), size32(text.size()), d->procedure.text,
                                d->procedure.length) == 1) {
     d->end_of_run = 0;
     return 0;
@@ -337,7 +338,7 @@ Status apply_preferences(Object* server, ServerData* d) {
     };
     for (int32_t i = 1; i < list.count; ++i) {
       std::string_view n = entry_name(list.entries[i]);
-      if (wzsteqn(n.data(), static_cast<int32_t>(n.size()), "MONOSPACE", 9) == 1) {
+      if (wzsteqn(n.data(), size32(n.size()), "MONOSPACE", 9) == 1) {
         std::swap(list.entries[0], list.entries[i]);
         break;
       }

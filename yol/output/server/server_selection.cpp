@@ -8,6 +8,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/output/server/path_matching.h"
 #include "yol/output/server/selection_index.h"
@@ -190,8 +191,8 @@ SERVER_METHOD(server_dataset) {
   const std::string_view label = in.text(attr::label);
   OutputPathNode* path = nullptr;
   if (!name.empty() || !label.empty()) {
-    Status s = yoladdp(&path, server_pool(self), 0, name.data(), static_cast<int32_t>(name.size()), 0, label.data(),
-                       static_cast<int32_t>(label.size()), 0, 0);
+    Status s = yoladdp(&path, server_pool(self), 0, name.data(), size32(name.size()), 0, label.data(),
+                       size32(label.size()), 0, 0);
     if (failed(s)) {  // a blank name, or one too long for a level: nothing changes
       if (path) free_entry_path(path);
       xprrlog(0, s);
@@ -273,7 +274,7 @@ SERVER_METHOD(server_dest) {
     } else if (it.type == ty::text) {
       const std::string_view n = it.text_view();
       for (DestinationRecord* r = d->destinations; r; r = r->next)
-        if (wzsteqn(r->name, r->name_length, n.data(), static_cast<int32_t>(n.size())) == 1) {
+        if (wzsteqn(r->name, r->name_length, n.data(), size32(n.size())) == 1) {
           named.push_back(r->id);
           name_found = true;
           if (!leave_out) break;
@@ -295,7 +296,7 @@ SERVER_METHOD(server_dest) {
                    std::to_string(kSubsetMax) + " can be named.");
     return st::bad_item;
   }
-  d->subset_count = static_cast<int32_t>(ids.size());
+  d->subset_count = size32(ids.size());
   std::copy(ids.begin(), ids.end(), d->subset);
   if (warn && !name_found) xpmlog(580, 18);
   return 0;
