@@ -362,16 +362,24 @@ struct ExtraLoan {
   std::vector<AttributeItem>& extra;
 };
 
-// A numbered event as find_event finds it.
-Object* numbered_event(EventCallHost& host, EventCallState& state, int32_t number, std::string* name) {
-  return find_event(host, state, item_i32(0, number), name);
+// A numbered event as find_event finds it. A bound number's name is read
+// where the table keeps it (the questions a table's cells ask every cell
+// copy nothing); `room` holds the name of one bound now.
+Object* numbered_event(EventCallHost& host, EventCallState& state, int32_t number, std::string_view* name,
+                       std::string* room) {
+  if (state.table)
+    if (Object* bound = state.table->found(number, name)) return bound;
+  Object* e = find_event(host, state, item_i32(0, number), room);
+  *name = *room;
+  return e;
 }
 }  // namespace
 
 VariablesRead event_reads(EventCallHost& host, EventCallState& state, int32_t number) {
   if (!host.runs_tagset_statements()) return VariablesRead::everything();
-  std::string name;
-  Object* event = numbered_event(host, state, number, &name);
+  std::string_view name;
+  std::string room;
+  Object* event = numbered_event(host, state, number, &name, &room);
   // A call that finds no event only records, from variables every set holds.
   return event ? state.reads.of(event) : variables_read_by(nullptr);
 }
@@ -383,8 +391,9 @@ bool event_item_seen(int16_t id, const VariablesRead& reads) {
 }
 
 bool event_would_run(EventCallHost& host, EventCallState& state, int32_t number, bool finish) {
-  std::string name;
-  Object* event = numbered_event(host, state, number, &name);
+  std::string_view name;
+  std::string room;
+  Object* event = numbered_event(host, state, number, &name, &room);
   const EventData* d = event ? event_data(event) : nullptr;
   // Under the procedure's event name a call records the name it carries.
   if (d && !is_blocked(state, name) && !nothing_to_run(d, finish)) return true;
@@ -392,8 +401,9 @@ bool event_would_run(EventCallHost& host, EventCallState& state, int32_t number,
 }
 
 bool event_has_list(EventCallHost& host, EventCallState& state, int32_t number, bool finish) {
-  std::string name;
-  Object* event = numbered_event(host, state, number, &name);
+  std::string_view name;
+  std::string room;
+  Object* event = numbered_event(host, state, number, &name, &room);
   return event && !nothing_to_run(event_data(event), finish);
 }
 
