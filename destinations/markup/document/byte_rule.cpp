@@ -1,8 +1,5 @@
 #include "destinations/markup/document/byte_rule.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "host/core/letter_case.h"
 #include "host/services/text_services.h"
 
@@ -39,29 +36,9 @@ ByteRule byte_rule_of(std::string_view output_type) {
   return type.find("latex") != std::string::npos ? ByteRule::latex : ByteRule::keep;
 }
 
-namespace {
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kHighs = 0x8080808080808080u;
-
-// Whether all eight bytes of `w` are printable ASCII (0x20 to 0x7E): no high
-// bit, no byte below 0x20, none equal to 0x7F. Each test may only err
-// towards "no", which the byte-by-byte walk then settles.
-bool all_printable(uint64_t w) {
-  if ((w & kHighs) != 0) return false;
-  if (((w - kOnes * 0x20) & ~w & kHighs) != 0) return false;
-  const uint64_t del = w ^ (kOnes * 0x7F);
-  return ((del - kOnes) & ~del & kHighs) == 0;
-}
-}  // namespace
-
 size_t bytes_held(ByteRule rule, std::string_view text) {
   if (rule == ByteRule::keep) return text.size();
   size_t i = 0;
-  // Eight bytes at a time while they are printable ASCII, as markup mostly is.
-  for (uint64_t w = 0; i + sizeof w <= text.size(); i += sizeof w) {
-    std::memcpy(&w, text.data() + i, sizeof w);
-    if (!all_printable(w)) break;
-  }
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     // The usual byte first: printable ASCII.

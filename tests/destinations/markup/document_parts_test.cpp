@@ -81,10 +81,9 @@ TEST(MarkupByteRule, EachFormatWritesWhatItCannotHoldAsItsReplacement) {
   }
 }
 
-// Long texts are read eight bytes at a time: every byte value at every place
-// of a 20-byte text (across the word edges) stops the run where it stands
-// when the rule cannot hold it, and a character of two or three bytes over a
-// word edge is held whole.
+// Every byte value at every place of a 20-byte text stops the run where it
+// stands when the rule cannot hold it, and a character of two or three bytes
+// is held whole wherever it stands.
 TEST(MarkupByteRule, EveryByteAtEveryPlaceOfALongText) {
   const auto held = [](ByteRule rule, unsigned char b) {
     if (b == '\t' || b == '\n' || b == '\r') return true;
