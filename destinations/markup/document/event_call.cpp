@@ -209,23 +209,24 @@ Status record_values(EventCallHost& host, VariableSlots& slots, std::string_view
 // Step "document values": what every event may read of its document, unless
 // an item of the call set it: the file it writes, the recorded column count,
 // procedure and output names, and the texts written for a line split and a
-// no-break space. Only the variables the event reads are filled.
-void document_values(EventCallHost& host, VariableSlots& slots, const VariablesRead& reads,
-                     std::list<std::string>& kept) {
+// no-break space. Only the variables the event reads are filled, each from
+// its own place in `texts` (short texts there cost no allocation per call).
+constexpr std::pair<int32_t, int16_t> kRecorded[] = {
+    {tv::colcount, attr::recorded_colcount},       {tv::proc_name, attr::recorded_procedure},
+    {tv::output_name, attr::recorded_output_name}, {tv::output_label, attr::recorded_output_label},
+    {tv::split, attr::tagset_split},               {tv::space, attr::tagset_space}};
+using RecordedTexts = std::array<std::string, std::size(kRecorded)>;
+
+void document_values(EventCallHost& host, VariableSlots& slots, const VariablesRead& reads, RecordedTexts& texts) {
   static constexpr std::string_view kFiles[] = {"body", "contents", "pages", "frame", "stylesheet", "code", "data"};
   const int32_t kind = host.file_kind();
   if (reads.has(tv::dest_file) && kind >= 1 && kind <= static_cast<int32_t>(std::size(kFiles)))
     slots.set_text(tv::dest_file, kFiles[kind - 1]);
-  static constexpr std::pair<int32_t, int16_t> kRecorded[] = {
-      {tv::colcount, attr::recorded_colcount},       {tv::proc_name, attr::recorded_procedure},
-      {tv::output_name, attr::recorded_output_name}, {tv::output_label, attr::recorded_output_label},
-      {tv::split, attr::tagset_split},               {tv::space, attr::tagset_space}};
-  for (const auto& [variable, id] : kRecorded) {
+  for (size_t at = 0; at < std::size(kRecorded); ++at) {
+    const auto& [variable, id] = kRecorded[at];
     if (!reads.has(variable) || slots.is_set(variable)) continue;
-    std::string text = host.recorded(id);
-    if (text.empty()) continue;
-    kept.push_back(std::move(text));
-    slots.set_text(variable, kept.back());
+    texts[at] = host.recorded(id);
+    if (!texts[at].empty()) slots.set_text(variable, texts[at]);
   }
 }
 
@@ -349,16 +350,36 @@ Status run_lists(EventCallHost& host, EventCallState& state, Object* event, std:
 }  // namespace
 
 namespace {
-// A numbered event as find_event finds it.
-Object* numbered_event(EventCallHost& host, EventCallState& state, int32_t number, std::string* name) {
-  return find_event(host, state, item_i32(0, number), name);
+// The call's extra items live in room the state lends and takes back.
+struct ExtraLoan {
+  ExtraLoan(EventCallState& state, std::vector<AttributeItem>& extra) : state(state), extra(extra) {
+    extra = state.spare_extra.take();
+  }
+  ~ExtraLoan() { state.spare_extra.give(std::move(extra)); }
+  ExtraLoan(const ExtraLoan&) = delete;
+  ExtraLoan& operator=(const ExtraLoan&) = delete;
+  EventCallState& state;
+  std::vector<AttributeItem>& extra;
+};
+
+// A numbered event as find_event finds it. A bound number's name is read
+// where the table keeps it (the questions a table's cells ask every cell
+// copy nothing); `room` holds the name of one bound now.
+Object* numbered_event(EventCallHost& host, EventCallState& state, int32_t number, std::string_view* name,
+                       std::string* room) {
+  if (state.table)
+    if (Object* bound = state.table->found(number, name)) return bound;
+  Object* e = find_event(host, state, item_i32(0, number), room);
+  *name = *room;
+  return e;
 }
 }  // namespace
 
 VariablesRead event_reads(EventCallHost& host, EventCallState& state, int32_t number) {
   if (!host.runs_tagset_statements()) return VariablesRead::everything();
-  std::string name;
-  Object* event = numbered_event(host, state, number, &name);
+  std::string_view name;
+  std::string room;
+  Object* event = numbered_event(host, state, number, &name, &room);
   // A call that finds no event only records, from variables every set holds.
   return event ? state.reads.of(event) : variables_read_by(nullptr);
 }
@@ -370,8 +391,9 @@ bool event_item_seen(int16_t id, const VariablesRead& reads) {
 }
 
 bool event_would_run(EventCallHost& host, EventCallState& state, int32_t number, bool finish) {
-  std::string name;
-  Object* event = numbered_event(host, state, number, &name);
+  std::string_view name;
+  std::string room;
+  Object* event = numbered_event(host, state, number, &name, &room);
   const EventData* d = event ? event_data(event) : nullptr;
   // Under the procedure's event name a call records the name it carries.
   if (d && !is_blocked(state, name) && !nothing_to_run(d, finish)) return true;
@@ -379,8 +401,9 @@ bool event_would_run(EventCallHost& host, EventCallState& state, int32_t number,
 }
 
 bool event_has_list(EventCallHost& host, EventCallState& state, int32_t number, bool finish) {
-  std::string name;
-  Object* event = numbered_event(host, state, number, &name);
+  std::string_view name;
+  std::string room;
+  Object* event = numbered_event(host, state, number, &name, &room);
   return event && !nothing_to_run(event_data(event), finish);
 }
 
@@ -396,6 +419,7 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
   VariableSlots slots;
   slots.begin(name);
   CallItems c;
+  const ExtraLoan loan(state, c.extra);
   // Looked up once, and copied: a call made while this one runs may reuse
   // the keeper's entry.
   const VariablesRead reads = host.runs_tagset_statements() ? state.reads.of(event) : VariablesRead::everything();
@@ -416,6 +440,7 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
   end.has_start = d->start.count > 0;
   end.has_finish = d->finish.count > 0;
   std::list<std::string> kept;  // the texts the slots point to once cleaned or recorded
+  RecordedTexts recorded;
   if (!failed(s)) {
     if (c.empty) slots.set_text(tv::empty, "1");
     slots.set_text(tv::state, c.finish ? "finish" : "start");
@@ -436,7 +461,7 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
     kept.push_back(host.recorded(attr::recorded_output_label));
     slots.set_text(tv::output_label, kept.back());
   }
-  if (!failed(s)) document_values(host, slots, reads, kept);
+  if (!failed(s)) document_values(host, slots, reads, recorded);
   if (!failed(s)) s = run_lists(host, state, event, name, slots, c, count, items);
   return end_call(host, state, end, s);
 }

@@ -18,6 +18,7 @@
 #include "destinations/markup/document/flag_stack.h"
 #include "destinations/markup/document/variable_slots.h"
 #include "destinations/markup/document/variables_read.h"
+#include "destinations/markup/interpreter/spare_vectors.h"
 #include "host/core/attribute.h"
 #include "host/core/status.h"
 
@@ -111,6 +112,9 @@ struct EventCallState {
   EnvironmentFlagStack flags;
   std::set<std::string> blocked;  // events blocked, by lower-case name (the statements count the blocks)
   VariablesReadKeeper reads;      // what the events run lately read
+  // The room of the calls' extra items, given back after each call, so that
+  // a cell's call does not allocate it again (a nested call takes its own).
+  SpareVectors<AttributeItem> spare_extra;
 };
 
 // One call; items[0] names the event (an int32 number, the event object, a

@@ -16,7 +16,12 @@
 
 // Empties every HandleTexts (an event was made or resolved).
 void handle_texts_forget_all();
-uint64_t handle_texts_generation();
+// Read inline: every text a statement writes asks it.
+namespace handle_texts_detail {
+// Starts at 1, so that a new cache (generation 0) empties itself first.
+inline uint64_t generation = 1;
+}  // namespace handle_texts_detail
+inline uint64_t handle_texts_generation() { return handle_texts_detail::generation; }
 
 class HandleTexts {
  public:

@@ -4,6 +4,7 @@
 #include <deque>
 #include <string>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -15,12 +16,15 @@
 
 namespace {
 // A piece with a byte its file cannot hold points at its held form instead.
-void hold_bytes(ByteRule rule, std::span<PutEntry> entries, std::deque<std::string>* held) {
+// The room for held forms is made only when a piece needs one: most calls
+// write nothing the file cannot hold.
+void hold_bytes(ByteRule rule, std::span<PutEntry> entries, std::optional<std::deque<std::string>>* held) {
   for (PutEntry& e : entries) {
     if (!e.text || e.length <= 0 || (e.flags & wflag::blanks)) continue;
     const std::string_view text(e.text, static_cast<size_t>(e.length));
     if (bytes_held(rule, text) == text.size()) continue;
-    const std::string& form = held->emplace_back(held_form(rule, text));
+    if (!*held) held->emplace();
+    const std::string& form = (*held)->emplace_back(held_form(rule, text));
     e.text = form.data();
     e.length = static_cast<int64_t>(form.size());
   }
@@ -43,7 +47,7 @@ Status MarkupTagsetDocument::put_pieces(const PendingText* pieces, int32_t count
     entries = heap.data();
   }
   for (size_t i = 0; i < n; ++i) entries[i] = {pieces[i].text, pieces[i].length, pieces[i].flags, 0};
-  std::deque<std::string> held;  // the pieces written in the form the file can hold
+  std::optional<std::deque<std::string>> held;  // the pieces written in the form the file can hold
   if (d_->byte_rule != ByteRule::keep) hold_bytes(d_->byte_rule, std::span(entries, n), &held);
   entries[n] = {nullptr, 0, -1, 0};
   const WriteInterface& w = d_->iface;

@@ -49,7 +49,12 @@ MemoryValue* MemoryVariables::find(std::string_view name) {
 
 void MemoryVariables::set(std::string_view name, MemoryEntry value) {
   MemoryValue* v = find(name);
-  if (!v) v = &values_[lower_case(name)];
+  if (!v) {
+    // A variable set anew (a separator unset at every row) is hinted at once.
+    const auto made = values_.try_emplace(lower_case(name)).first;
+    if (made->first == name) hint(name, made);
+    v = &made->second;
+  }
   v->collection.reset();
   v->entry = std::move(value);
 }
@@ -65,9 +70,13 @@ MemoryCollection* MemoryVariables::collection(std::string_view name, bool dictio
   return made.collection.get();
 }
 
+// Only the hints at the node removed go: the others still point at theirs.
 void MemoryVariables::remove(std::string_view name) {
-  ++generation_;
-  values_.erase(lower_case(name));
+  const auto it = values_.find(lower_case(name));
+  if (it == values_.end()) return;
+  for (Hint& h : hints_)
+    if (h.generation == generation_ && h.at == it) h = {};
+  values_.erase(it);
 }
 
 void MemoryVariables::clear() {

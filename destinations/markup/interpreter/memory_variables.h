@@ -65,8 +65,9 @@ class MemoryVariables {
   using Values = std::map<std::string, MemoryValue, std::less<>>;
   // Where a name was found lately, by the address of the name's text: a
   // statement run for every cell names its variable by the same text. A
-  // hint holds while no variable was removed since (a removal may free its
-  // node), and only for a name equal to the key it points at.
+  // hint holds until its node is removed (a removal drops the hints at
+  // it, a clear drops them all), and only for a name equal to the key it
+  // points at.
   struct Hint {
     const char* text = nullptr;
     uint64_t generation = 0;

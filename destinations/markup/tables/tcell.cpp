@@ -45,7 +45,11 @@ struct Cell {
   Object* self;
 
   std::string_view text(Text k) const { return textout::owned_view(t->texts[k]); }
-  Status set(Text k, std::string_view v) const { return textout::owned_set(self->pool, &t->texts[k], v); }
+  // The cell object serves every cell of its row: a text the same as the
+  // previous cell's (a column's name and labels down a column) stays.
+  Status set(Text k, std::string_view v) const {
+    return text(k) == v ? 0 : textout::owned_set(self->pool, &t->texts[k], v);
+  }
   int32_t span() const { return g->span > 1 ? g->span : 1; }
   Status empty(int32_t event, std::initializer_list<AttributeItem> items = {}, bool styled = false) const {
     return markup_event(doc, {event, EventMode::empty, styled}, items);

@@ -81,6 +81,34 @@ TEST(MarkupByteRule, EachFormatWritesWhatItCannotHoldAsItsReplacement) {
   }
 }
 
+// Every byte value at every place of a 20-byte text stops the run where it
+// stands when the rule cannot hold it, and a character of two or three bytes
+// is held whole wherever it stands.
+TEST(MarkupByteRule, EveryByteAtEveryPlaceOfALongText) {
+  const auto held = [](ByteRule rule, unsigned char b) {
+    if (b == '\t' || b == '\n' || b == '\r') return true;
+    if (b < 0x20 || b >= 0x80) return false;  // a lone byte above 0x7F is no character
+    return b != 0x7F || rule == ByteRule::xml;
+  };
+  for (const ByteRule rule : {ByteRule::xml, ByteRule::latex}) {
+    for (int32_t b = 0; b < 256; ++b) {
+      for (size_t at = 0; at < 20; ++at) {
+        std::string text(20, 'a');
+        text[at] = static_cast<char>(b);
+        const size_t expected = held(rule, static_cast<unsigned char>(b)) ? text.size() : at;
+        ASSERT_EQ(bytes_held(rule, text), expected) << "byte " << b << " at " << at;
+      }
+    }
+    for (const std::string character : {"\xC3\xA9", "\xE2\x82\xAC"}) {
+      for (size_t at = 0; at + character.size() <= 20; ++at) {
+        std::string text(20, 'b');
+        text.replace(at, character.size(), character);
+        ASSERT_EQ(bytes_held(rule, text), text.size()) << "at " << at;
+      }
+    }
+  }
+}
+
 class MarkupSpecialChars : public ::testing::Test {
  protected:
   void SetUp() override { host_log_capture(&log_); }

@@ -35,4 +35,27 @@ TEST(MemoryVariables, ANameFoundAgainIsTheVariableItNamesNow) {
   EXPECT_EQ(text_of(named("other")), "again");
 }
 
+// A removal drops only the hints at the variable removed: the others are
+// found through theirs, the removed one is gone, and set again (through the
+// same name text) it is the new value that is found.
+TEST(MemoryVariables, ARemovalLeavesTheOtherVariablesFound) {
+  MemoryVariables m;
+  const std::string separator = "cell_separator", style = "cell_style", absent = "never_set";
+  m.set(separator, {tval::text, 0, ","});
+  m.set(style, {tval::text, 0, "bold"});
+  for (int32_t row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    ASSERT_EQ(text_of(m.find(separator)), ",");
+    ASSERT_EQ(text_of(m.find(style)), "bold");
+    m.remove(separator);
+    m.remove(absent);  // removes nothing, drops nothing
+    EXPECT_EQ(m.find(separator), nullptr);
+    EXPECT_EQ(text_of(m.find(style)), "bold");
+    m.set(separator, {tval::text, 0, std::to_string(row)});
+    EXPECT_EQ(text_of(m.find(separator)), std::to_string(row));
+    m.set(separator, {tval::text, 0, ","});
+  }
+  EXPECT_EQ(m.all().size(), 2u);
+}
+
 }  // namespace
