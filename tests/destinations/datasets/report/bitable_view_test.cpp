@@ -15,6 +15,7 @@
 #include "report/cell_view_fixture.h"
 #include "support/data_set_reader.h"
 #include "support/temp_libraries.h"
+#include "host/core/faults.h"
 
 namespace {
 using namespace testing_support;
@@ -62,18 +63,24 @@ class DsBitableTest : public CellViewTest {
     static_cast<ColumnRecord*>(record.v.ptr)->format_width = 6;
   }
 
-  // The view bound as the adapter binds it, with the request.
-  void bind() {
-    OutputInterface out{};
-    out.output = make("base", "object");
+  // The view made as the adapter makes it, then bound with the request.
+  void make_view() {
+    output_ = make("base", "object");
     view_ = make("ds", "bitable_view", {}, true);
+  }
+  Status model() {
+    OutputInterface out{};
+    out.output = output_;
     out.data = data_;
     out.templ = table_;
     out.string_manager = strings_;
     AttributeItem request = item_ptr(0, &request_);
-    ASSERT_EQ(send(view_, sel::model, item_obj(attr::adapter_object, adapter_), item_ptr(attr::output_interface, &out),
-                   item_list(attr::reader_items, &request, 1)),
-              0);
+    return send(view_, sel::model, item_obj(attr::adapter_object, adapter_), item_ptr(attr::output_interface, &out),
+                item_list(attr::reader_items, &request, 1));
+  }
+  void bind() {
+    make_view();
+    ASSERT_EQ(model(), 0);
   }
   // The rows and the view's end.
   void run(const std::vector<Row>& rows) {
@@ -92,6 +99,7 @@ class DsBitableTest : public CellViewTest {
 
   TempLibraries libraries_{"dsbitable"};
   Object* adapter_ = nullptr;
+  Object* output_ = nullptr;
   DataSetRequest request_{};
 };
 
@@ -165,6 +173,37 @@ TEST_F(DsBitableTest, GivenHandleIsWrittenThrough) {
   request_.handle = 0;
   const DataSetContents got = read_data_set("QUVUSER", "report");
   EXPECT_EQ(got.rows, (Rows{{"a ", "1"}, {"b ", "2"}}));
+}
+
+// The view's life with its Nth pool allocation failing, N = 1, 2 ...: the
+// failure is answered or reported, nothing leaks, and the data set holds
+// every row delivered or is not written.
+TEST_F(DsBitableTest, FailedAllocationsLeaveNoPartialDataSet) {
+  bool fired = true;
+  for (int64_t n = 1; fired && n < 2000; ++n) {
+    SCOPED_TRACE(n);
+    build_entries({{"v", {1}}, {"v_style", {}}});
+    make_view();
+    faults::fail_nth(faults::Site::pool_allocation, n);
+    model();
+    // The data object's own failures deliver fewer rows; the view writes
+    // what it was given.
+    const bool delivered = put({"a", 1, "x"}) == 0 && put({"b", 2, "y"}) == 0 && end() == 0;
+    forget(view_);
+    host_delete(view_);
+    fired = faults::fired(faults::Site::pool_allocation);
+    faults::reset();
+    if (request_.handle) ds_close_data_set(adapter_, &request_);
+    if (std::filesystem::exists(libraries_.root() / "user" / "report.ydat")) {
+      const size_t rows = read_data_set("QUVUSER", "report").rows.size();
+      if (delivered) EXPECT_EQ(rows, 2u);
+      else EXPECT_LE(rows, 2u);
+      std::filesystem::remove(libraries_.root() / "user" / "report.ydat");
+    }
+    request_.external = 0;
+    request_.reported = 0;
+  }
+  EXPECT_FALSE(fired);
 }
 
 }  // namespace
