@@ -19,7 +19,6 @@
 #include "host/classes/methods.h"
 #include "host/core/log.h"
 #include "host/core/pools.h"
-#include "host/formats/format_values.h"
 #include "host/services/report_expression.h"
 #include "host/services/report_records.h"
 #include "report/include/bi_view.h"
@@ -207,17 +206,6 @@ Status ds_bitable_setup(Object* self, ClassRecord* context, int32_t selector, in
   return 0;
 }
 
-// Every slot missing or blank before a delivery's rows.
-void clear_slots(const ColumnSlot* slots, int32_t n, uint8_t* buffer) {
-  const double missing = host_missing_value('.');
-  for (int32_t i = 0; i < n; ++i) {
-    const ColumnSlot& g = slots[i];
-    if (!g.column) continue;
-    if (slot_numeric(g.kind)) std::memcpy(buffer + g.offset, &missing, static_cast<size_t>(g.length));
-    else std::memset(buffer + g.offset, ' ', static_cast<size_t>(g.length));
-  }
-}
-
 // Whether the level's value filter holds the value just placed in its slot.
 Status filter_holds(Object* filter, const ColumnSlot& g, const uint8_t* buffer, bool* holds) {
   std::string text;
@@ -269,6 +257,7 @@ Status ds_bitable_process(Object* self, ClassRecord* context, int32_t selector, 
   Status s = wobmth(self, context->parent, selector, count, items);
   const auto* row = static_cast<const uint8_t*>(items[0].v.ptr);
   const int32_t rows = row ? item_int(items[1]) : 0;
+  // Every slot missing or blank before a delivery's rows.
   clear_slots(v->level_slots, std::max(v->bi.class_levels, 0), v->buffer);
   clear_slots(v->name_slots, v->name_count, v->buffer);
   for (int32_t n = 0; n < rows && !failed(s); ++n, row += v->bi.row_length) {

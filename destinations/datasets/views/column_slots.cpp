@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "destinations/datasets/views/ds_view.h"
+#include "host/formats/format_values.h"
 
 namespace {
 constexpr int32_t kInt16 = 2, kInt32 = 3, kInt64 = 4;
@@ -80,6 +81,16 @@ Status lay_out_slots(Pool* pool, const ColumnRecord* first, int32_t limit, const
   }
   out->bytes = offset;
   return 0;
+}
+
+void clear_slots(const ColumnSlot* slots, int32_t n, uint8_t* buffer) {
+  const double missing = host_missing_value('.');
+  for (int32_t i = 0; i < n; ++i) {
+    const ColumnSlot& g = slots[i];
+    if (!g.column) continue;
+    if (slot_numeric(g.kind)) std::memcpy(buffer + g.offset, &missing, static_cast<size_t>(g.length));
+    else std::memset(buffer + g.offset, ' ', static_cast<size_t>(g.length));
+  }
 }
 
 void slot_convert(const ColumnSlot& g, const uint8_t* row, uint8_t* buffer, Object* strings) {

@@ -39,6 +39,9 @@ Status lay_out_slots(Pool* pool, const ColumnRecord* first, int32_t limit, const
 // A column whose value has no length gets a slot of length 0.
 bool slot_for_column(const ColumnRecord* c, int32_t* offset, ColumnSlot* out);
 
+// Slots to missing numbers and blank texts (a slot without a column is left).
+void clear_slots(const ColumnSlot* slots, int32_t n, uint8_t* buffer);
+
 // One value of a row record into its slot; texts are cut at the slot and
 // blank-padded.
 void slot_convert(const ColumnSlot& slot, const uint8_t* row, uint8_t* buffer, Object* strings);
