@@ -8,5 +8,6 @@ Status dattrev(ClassRequest* request);  // DS.TREE_VIEW
 Status datbyvd(ClassRequest* request);  // DS.BY_VIEW
 Status datbchv(ClassRequest* request);  // DS.BATCH_VIEW
 Status datgsgv(ClassRequest* request);  // DS.GRSEG_VIEW
+Status datbitv(ClassRequest* request);  // DS.BITABLE_VIEW
 Status datgrhv(ClassRequest* request);  // DS.GRAPH_VIEW
 Status datsgrv(ClassRequest* request);  // DS.GRAPH_VIEW, asked for as "StatGraphView"

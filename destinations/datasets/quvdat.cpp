@@ -1,7 +1,6 @@
 // The class-lookup entry of the data-set destination: nine class names, the
 // package not compared (the views are asked for under the adapter's package
-// and under names of their own). A class whose set-up is not built yet
-// answers as unknown.
+// and under names of their own).
 #include "destinations/datasets/quvdat.h"
 
 #include <iterator>
@@ -17,7 +16,7 @@ constexpr ClassEntry kClasses[] = {
     {nullptr, "by_view", datbyvd},
     {nullptr, "batch_view", datbchv},
     {nullptr, "grseg_view", datgsgv},
-    {nullptr, "bitable_view", nullptr},
+    {nullptr, "bitable_view", datbitv},
     {nullptr, "graph_view", datgrhv},
     {nullptr, "StatGraphView", datsgrv},
 };

@@ -19,7 +19,7 @@ constexpr size_t kViewNameMax = 32;
 
 // The views this destination writes data sets with.
 constexpr std::string_view kWrittenViews[] = {"TABLE_VIEW", "TREE_VIEW", "BATCH_VIEW", "GRSEG_VIEW",
-                                             "GRAPH_VIEW", "STATGRAPHVIEW"};
+                                             "GRAPH_VIEW", "STATGRAPHVIEW", "BITABLE_VIEW"};
 
 struct PoolSize {
   std::string_view view;
@@ -96,19 +96,29 @@ Status bind_by_view(Object* adapter, OutputInterface* out) {
   return 0;
 }
 
-Status bind_view(Object* adapter, DataSetRequest* r, OutputInterface* out, std::string_view name) {
+// The view of an output nested in the live view's output is kept with the
+// request (it joins its data set) and told so; any other becomes the live view.
+Status bind_view(Object* adapter, DataSetRequest* r, OutputInterface* out, std::string_view name, bool nested) {
   Object* view = nullptr;
   Status s = make_view(adapter, name, &view);
   if (failed(s)) return s;
-  r->live_view = view;
+  if (!nested) {
+    r->live_view = view;
+  } else if (s = ds_add_nested(adapter, r, view); failed(s)) {
+    host_delete(view);  // not bound yet: its delete leaves the request as it is
+    return s;
+  }
   // An option it cannot read is logged by xhopt, naming it; the data set is
   // written without it.
   if (r->options && !r->handle) xhopt(2, r->options, &r->block, 1);
-  AttributeItem request = item_ptr(0, r);
+  AttributeItem request[] = {item_ptr(0, r), item_i32(0, nested ? 1 : 0)};
   s = send(view, sel::model, item_obj(attr::adapter_object, adapter), item_ptr(attr::output_interface, out),
-           item_list(attr::reader_items, &request, 1));
+           item_list(attr::reader_items, request, 2));
   if (failed(s)) {
-    host_delete(view);  // its delete lets go of the request
+    // The request forgets the view first: a view whose setup never took the
+    // request cannot let go of it itself.
+    ds_view_hands_back(view, r, nested, false, false);
+    host_delete(view);  // its delete lets go of a request it took
     return s;
   }
   return 0;
@@ -134,13 +144,16 @@ Status ds_add_output(Object* self, ClassRecord* context, int32_t selector, int32
                   " is not one it writes.");
     return 0;
   }
-  if (r->live_view) {
-    // One view writes a request's data set at a time; an output object
-    // nested inside another is not written to it.
-    host_log_note("The OUTPUT destination is writing this request's data set already; the nested output is not added.");
+  // An output routed to the request while another's view writes its data set
+  // (nested in it) joins that data set through a view of its own; a report
+  // table makes a data set of its own and is not added.
+  const bool nested = r->live_view != nullptr;
+  if (nested && name == "BITABLE_VIEW") {
+    host_log_note("The OUTPUT destination is writing the data set " + ds_data_set_name(r) +
+                  " already; a report table nested in its output is not added to it.");
     return 0;
   }
-  if (Status s = bind_view(self, r, out, name); failed(s)) {
+  if (Status s = bind_view(self, r, out, name, nested); failed(s)) {
     ds_report_failure(r, s);
     return 0;
   }

@@ -60,6 +60,12 @@ struct DataSetRequest {
   int32_t summary;
   DsVarList* list;  // the live view's descriptor list
   int32_t reported;  // a failure of its data set was logged: its close says no more
+  // Views of outputs routed to the request while the live view's output was
+  // open: they write into its data set and end before the request does.
+  Object** nested;
+  int32_t nested_count;
+  int32_t nested_room;
+  int32_t opened_by_nested;  // a nested view opened the data set the live view had not reached
 };
 
 struct DsOdaData : OdaData {
@@ -139,6 +145,19 @@ std::string ds_data_set_name(const DataSetRequest* r);
 // left out of it, with an ERROR: the data set stays open for the next
 // output. Answers whether `s` is such a refusal, logged.
 bool ds_refuse_join(const DataSetRequest* r, Status s);
+// Whether a view's data set stays open for the next output: not for MATCH_ALL,
+// nor for a selection whose path counts its matches.
+bool ds_keeps_open(const DataSetRequest* r);
+// The view of an output nested in the live view's output joins the request:
+// kept with it (failure: out of memory), and let go at its end.
+Status ds_add_nested(Object* adapter, DataSetRequest* r, Object* view);
+// At a view's end: it is the live view no more, or no more a nested one.
+// Answers whether the view closes the data set and hands the request back:
+// never a nested view, nor one that reached no data set while no nested view
+// opened one; else unless the data set is kept open for the next output.
+bool ds_view_hands_back(Object* view, DataSetRequest* r, bool nested, bool defined, bool keep_open);
+// Ends the nested views still open (before the request's data set closes).
+void ds_end_nested(DataSetRequest* r);
 // Closes a request's data set when it is open and not the caller's own.
 void ds_close_data_set(Object* adapter, DataSetRequest* r);
 // Sets the request's macro variable (list or summary form).

@@ -149,9 +149,11 @@ Status register_request(Object* self, int32_t count, AttributeItem* items) {
     }
   }
   SelectionEntry* entry = list->first;
+  if (entry->data && static_cast<DataSetRequest*>(entry->data)->live_view)
+    host_delete(static_cast<DataSetRequest*>(entry->data)->live_view);  // its end may release the request
   if (entry->data) {
     auto* old = static_cast<DataSetRequest*>(entry->data);
-    if (old->live_view) host_delete(old->live_view);
+    ds_end_nested(old);
     ds_close_data_set(self, old);
     ds_unlink_open(d, old);
     ds_free_request(self, old);
@@ -282,7 +284,11 @@ Status ds_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, 
   for (SelectionEntry* e = d->selection ? d->selection->first : nullptr; e; e = e->next) {
     auto* q = static_cast<DataSetRequest*>(e->data);
     if (!q) continue;
-    if (q->live_view) host_delete(q->live_view);
+    if (q->live_view) {
+      host_delete(q->live_view);  // its end may release the request
+      if (!(q = static_cast<DataSetRequest*>(e->data))) continue;
+    }
+    ds_end_nested(q);
     ds_close_data_set(self, q);
   }
   ds_empty_levels(self);

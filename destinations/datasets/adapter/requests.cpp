@@ -87,11 +87,54 @@ void prepare_next(DataSetRequest* r) {
 }
 }  // namespace
 
+bool ds_keeps_open(const DataSetRequest* r) {
+  const auto* path = r->entry ? r->entry->path : nullptr;
+  return (!path || !(path->flags & pathflag::counted)) && !r->match_all;
+}
+
+Status ds_add_nested(Object* adapter, DataSetRequest* r, Object* view) {
+  if (r->nested_count == r->nested_room) {
+    const int32_t room = std::max(4, r->nested_room * 2);
+    auto* grown = static_cast<Object**>(pool_alloc(adapter->pool, int64_t{room} * sizeof(Object*)));
+    if (!grown) return st::out_of_memory;
+    if (r->nested_count > 0) std::memcpy(grown, r->nested, static_cast<size_t>(r->nested_count) * sizeof(Object*));
+    if (r->nested) pool_free(adapter->pool, r->nested);
+    r->nested = grown;
+    r->nested_room = room;
+  }
+  r->nested[r->nested_count++] = view;
+  return 0;
+}
+
+bool ds_view_hands_back(Object* view, DataSetRequest* r, bool nested, bool defined, bool keep_open) {
+  if (r->live_view == view) r->live_view = nullptr;
+  if (nested) {
+    Object** end = r->nested + r->nested_count;
+    Object** at = std::find(r->nested, end, view);
+    if (at != end) {
+      std::copy(at + 1, end, at);
+      --r->nested_count;
+    }
+    return false;
+  }
+  if (!defined) return r->opened_by_nested && r->handle && !ds_keeps_open(r);
+  return !keep_open;
+}
+
+void ds_end_nested(DataSetRequest* r) {
+  while (r->nested_count > 0) {
+    const int32_t before = r->nested_count;
+    host_delete(r->nested[before - 1]);
+    if (r->nested_count == before) --r->nested_count;  // a view that did not let go is forgotten
+  }
+}
+
 void ds_close_data_set(Object* adapter, DataSetRequest* r) {
   if (!r->handle) return;
   const DsHandle h = r->handle;
   r->handle = 0;
   r->list = nullptr;
+  r->opened_by_nested = 0;
   if (r->external != 0) return;  // the caller's own data set
   if (Status s = xoxclos(h, dsface::kCloseFlags); failed(s)) ds_report_failure(r, s);
   DsOdaData* d = ds_oda(adapter);
@@ -146,6 +189,8 @@ void ds_free_copies(Object* adapter, DataSetRequest* r) {
 }
 
 void ds_free_request(Object* adapter, DataSetRequest* r) {
+  ds_end_nested(r);
+  if (r->nested) pool_free(adapter->pool, r->nested);
   ds_free_copies(adapter, r);
   xyhpfre(&r->block, 1);
   pool_free(adapter->pool, r);
@@ -166,6 +211,7 @@ Status ds_release_or_rename(Object* adapter, SelectionEntry* entry, bool force, 
   auto* r = static_cast<DataSetRequest*>(entry->data);
   if (!r) return 0;
   if (r->live_view) return host_delete(r->live_view);  // its delete comes back here
+  ds_end_nested(r);
   DsOdaData* d = ds_oda(adapter);
   xyhpfre(&r->block, 1);
   ds_free_copies(adapter, r);
@@ -176,6 +222,7 @@ Status ds_release_or_rename(Object* adapter, SelectionEntry* entry, bool force, 
   ds_unlink_open(d, r);
   ds_close_data_set(adapter, r);
   ds_set_macro(adapter, r);
+  if (r->nested) pool_free(adapter->pool, r->nested);
   pool_free(adapter->pool, r);
   entry->data = nullptr;
   entry->data_pool = nullptr;

@@ -4,14 +4,12 @@
 // (`dataset`): a double column is numeric, an integer column numeric too (its
 // value as a double), a text column character of its width.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "destinations/datasets/classes.h"
 #include "destinations/datasets/views/column_slots.h"
 #include "destinations/datasets/views/ds_view.h"
 #include "destinations/oda/include/by_view.h"
-#include "host/formats/format_values.h"
 #include "host/classes/methods.h"
 
 namespace {
@@ -21,19 +19,6 @@ struct DsByViewData : ByViewData {
 };
 
 DsByViewData* view_data(Object* self, const ClassRecord* context) { return data_of<DsByViewData>(self, context); }
-
-// Before the first group: missing numbers and blank texts.
-void clear_values(DsByViewData* v) {
-  for (int32_t i = 0; i < v->columns.count; ++i) {
-    const ColumnSlot& g = v->columns.slots[i];
-    if (slot_numeric(g.kind)) {
-      const double missing = host_missing_value('.');
-      std::memcpy(v->values + g.offset, &missing, static_cast<size_t>(g.length));
-    } else {
-      std::memset(v->values + g.offset, ' ', static_cast<size_t>(g.length));
-    }
-  }
-}
 
 Status ds_by_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
@@ -46,7 +31,7 @@ Status ds_by_setup(Object* self, ClassRecord* context, int32_t selector, int32_t
   if (failed(s)) return s;
   v->values = static_cast<uint8_t*>(pool_alloc(self->pool, int64_t{v->columns.bytes} + 8));
   if (!v->values) return st::out_of_memory;
-  clear_values(v);
+  clear_slots(v->columns.slots, v->columns.count, v->values);  // before the first group
   return 0;
 }
 

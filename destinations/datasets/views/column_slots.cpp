@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "destinations/datasets/views/ds_view.h"
+#include "host/formats/format_values.h"
 
 namespace {
 constexpr int32_t kInt16 = 2, kInt32 = 3, kInt64 = 4;
@@ -52,6 +53,16 @@ double integer_at(const uint8_t* at, int32_t type) {
 }
 }  // namespace
 
+bool slot_for_column(const ColumnRecord* c, int32_t* offset, ColumnSlot* out) {
+  SlotKind kind{};
+  if (!slot_kind(c, &kind)) return false;
+  const int32_t length = slot_length(c, kind);
+  if (length > 0 && slot_numeric(kind)) *offset = (*offset + 7) / 8 * 8;
+  *out = {c, *offset, std::max(length, 0), kind};
+  *offset += out->length;
+  return true;
+}
+
 Status lay_out_slots(Pool* pool, const ColumnRecord* first, int32_t limit, const OutputColumnMask* mask,
                      ColumnSlots* out, const ColumnRecord** refused) {
   *out = {};
@@ -61,19 +72,25 @@ Status lay_out_slots(Pool* pool, const ColumnRecord* first, int32_t limit, const
   int32_t offset = 0, index = 0;
   for (const ColumnRecord* c = first; c && index < limit; c = c->next, ++index) {
     if (!visible(mask, index)) continue;
-    SlotKind kind{};
-    if (!slot_kind(c, &kind)) {
+    ColumnSlot slot{};
+    if (!slot_for_column(c, &offset, &slot)) {
       *refused = c;
       return st::bad_item;
     }
-    const int32_t length = slot_length(c, kind);
-    if (length <= 0) continue;
-    if (slot_numeric(kind)) offset = (offset + 7) / 8 * 8;
-    out->slots[out->count++] = {c, offset, length, kind};
-    offset += length;
+    if (slot.length > 0) out->slots[out->count++] = slot;
   }
   out->bytes = offset;
   return 0;
+}
+
+void clear_slots(const ColumnSlot* slots, int32_t n, uint8_t* buffer) {
+  const double missing = host_missing_value('.');
+  for (int32_t i = 0; i < n; ++i) {
+    const ColumnSlot& g = slots[i];
+    if (!g.column) continue;
+    if (slot_numeric(g.kind)) std::memcpy(buffer + g.offset, &missing, static_cast<size_t>(g.length));
+    else std::memset(buffer + g.offset, ' ', static_cast<size_t>(g.length));
+  }
 }
 
 void slot_convert(const ColumnSlot& g, const uint8_t* row, uint8_t* buffer, Object* strings) {

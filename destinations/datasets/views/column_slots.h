@@ -34,6 +34,14 @@ inline bool slot_numeric(SlotKind kind) { return kind == SlotKind::integer || ki
 Status lay_out_slots(Pool* pool, const ColumnRecord* first, int32_t limit, const OutputColumnMask* mask,
                      ColumnSlots* out, const ColumnRecord** refused);
 
+// The slot of one column at `*offset` (a number on the next 8-byte
+// boundary), which then moves past it; false for a kind no data set holds.
+// A column whose value has no length gets a slot of length 0.
+bool slot_for_column(const ColumnRecord* c, int32_t* offset, ColumnSlot* out);
+
+// Slots to missing numbers and blank texts (a slot without a column is left).
+void clear_slots(const ColumnSlot* slots, int32_t n, uint8_t* buffer);
+
 // One value of a row record into its slot; texts are cut at the slot and
 // blank-padded.
 void slot_convert(const ColumnSlot& slot, const uint8_t* row, uint8_t* buffer, Object* strings);

@@ -12,8 +12,10 @@ void ds_view_take_request(DsViewState* st, int32_t count, AttributeItem* items) 
   Items in(count, items);
   AttributeItem* list = in.find(attr::reader_items);
   if (list && list->type == ty::list && list->v.counted.len > 0 && list->p.items[0].type == ty::pointer &&
-      list->p.items[0].v.ptr)
+      list->p.items[0].v.ptr) {
     st->request = static_cast<DataSetRequest*>(list->p.items[0].v.ptr);
+    st->nested = list->v.counted.len > 1 && item_int(list->p.items[1]) == 1 ? 1 : 0;
+  }
 }
 
 std::string ds_handle_text(Object* strings, StringHandle handle, size_t limit) {
@@ -32,9 +34,9 @@ Status ds_view_open(Object* view, Object* adapter, DsViewState* st, std::string_
     if (host_nameblock_label(&r->block).empty() && !label.empty())
       host_nameblock_set_label(&r->block, label.substr(0, nameblock::label_max));
     if (Status s = ds_open_data_set(adapter, view, r); failed(s)) return s;
+    if (st->nested) r->opened_by_nested = 1;
   }
-  const auto* path = r->entry ? r->entry->path : nullptr;
-  st->keep_open = (!path || !(path->flags & pathflag::counted)) && !r->match_all ? 1 : 0;
+  st->keep_open = ds_keeps_open(r) ? 1 : 0;
   return ds_common_variables(adapter, r, own, &st->list);
 }
 
@@ -90,11 +92,12 @@ void ds_view_stop(DsViewState* st, Status s) {
 Status ds_view_delete(Object* self, ClassRecord* context, DsViewState* st, Object* adapter) {
   DataSetRequest* r = st->request;
   if (!r || !adapter) return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
-  if (r->live_view == self) r->live_view = nullptr;
   SelectionEntry* entry = r->entry;
   // A view that never reached its data set leaves the request as it was; a
   // kept data set stays open: the next output object appends to it.
-  if (!st->defined || st->keep_open) return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+  if (!ds_view_hands_back(self, r, st->nested, st->defined, st->keep_open))
+    return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+  ds_end_nested(r);  // the outputs nested in this one end with its data set
   if (r->handle && r->external != -1) ds_close_data_set(adapter, r);
   const bool failed_bind = st->failed_bind != 0;
   Status s = call_fixed(self, context->parent, sel::delete_, 0, nullptr);

@@ -20,10 +20,11 @@ struct DsViewState {
   int16_t failed_bind;  // the data set could not be opened or described
   int16_t stopped;      // an observation failed: no more are written
   int16_t joined;       // the data set was open already (kept by an earlier output)
+  int16_t nested;       // its output is nested in the live view's: it never ends the data set
 };
 
 // The request add_output hands a view in the first element of item 129, or
-// the one the view kept.
+// the one the view kept; a second element 1 says the output is nested.
 void ds_view_take_request(DsViewState* st, int32_t count, AttributeItem* items);
 
 // The text of a string handle, at most `limit` characters.

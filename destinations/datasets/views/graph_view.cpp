@@ -11,23 +11,16 @@
 #include "destinations/datasets/classes.h"
 #include "destinations/datasets/naming.h"
 #include "destinations/datasets/views/column_slots.h"
+#include "destinations/datasets/views/column_variables.h"
 #include "destinations/datasets/views/ds_view.h"
 #include "destinations/oda/include/view.h"
 #include "dsup/class_roster.h"
-#include "host/formats/format_names.h"
 #include "host/formats/format_values.h"
-#include "host/core/log.h"
-#include "host/core/messages.h"
 #include "host/classes/methods.h"
 #include "host/core/pools.h"
-#include "host/core/tasks.h"
 #include "yol/include/data_records.h"
-#include "yol/include/yol_services.h"
 
 namespace {
-constexpr int32_t kDefaultWidth = 12;
-constexpr int32_t kDecimalsUnset = 98;
-constexpr int32_t kFormatMax = 32;
 
 struct DsGraphViewData {
   ViewData view;
@@ -41,56 +34,16 @@ DsGraphViewData* view_data(Object* self, const ClassRecord* context) {
   return data_of<DsGraphViewData>(self, context);
 }
 
-
 std::string rstrip(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-// The variable's format: the column's format text checked and split, then
-// for a number the decimals code read as the table view reads it.
-dsname::Format column_format(Object* strings, const ColumnRecord* c, bool is_numeric) {
-  const std::string text = rstrip(ds_handle_text(strings, c->format_name, kFormatMax));
-  int32_t code = c->decimals == -1 ? kDecimalsUnset : c->decimals;
-  int32_t width = c->format_width == -1 ? kDefaultWidth : c->format_width;
-  std::string name;
-  if (!text.empty() && (text[0] == '$') == is_numeric) {
-    xpmlog(dsmsg::table, dsmsg::wrong_format, {text});
-  } else if (!text.empty()) {
-    char split[33] = {};
-    int16_t info[1 + fmtinfo::kCount] = {};  // the information lands in info[1] .. info[kCount]
-    int64_t handle = 0;
-    int32_t w = -1, d = -1;
-    if (failed(yolv::yolsplf(host_current_context(), text.data(), static_cast<int32_t>(text.size()), split, info,
-                             &handle, &w, &d)))
-      xpmlog(dsmsg::table, dsmsg::bad_split, {text});
-    name = rstrip(std::string(split, strnlen(split, sizeof split - 1)));
-    if (w > 0) width = w;
-    if (d >= 0) code = d;
-    if (w < 0 && d < 0 && c->decimals == -1 && c->format_width == -1) {
-      width = info[1 + fmtinfo::kDefaultWidth] > 0 ? info[1 + fmtinfo::kDefaultWidth] : width;
-      code = info[1 + fmtinfo::kDefaultDecimals];
-    }
-  }
-  if (!is_numeric) return {name, static_cast<int16_t>(name.empty() ? 0 : std::clamp(width, 0, 32767)), 0};
-  return dsname::numeric_format(code, name, width);
-}
-
-// A column of a kind a data set cannot hold: said once, naming the output
-// and the column.
-Status refuse_column(const OutputInterface& out, const ColumnRecord* c) {
-  const std::string output = ds_handle_text(out.string_manager, out.name, 256);
-  const std::string column = ds_handle_text(out.string_manager, c->name, 32);
-  host_log_error("The OUTPUT destination writes no data set for the output " + output + ": its column " + column +
-                 " holds values of a kind a data set cannot hold (type " + std::to_string(c->type) + ").");
-  return st::reported;
 }
 
 Status define_slot(DsGraphViewData* v, const ColumnSlot& g) {
   Object* strings = v->view.interface_copy.string_manager;
   const std::string name = rstrip(ds_handle_text(strings, g.column->name, 32));
   const std::string label = ds_handle_text(strings, g.column->label, nameblock::label_max);
-  const dsname::Format f = column_format(strings, g.column, slot_numeric(g.kind));
+  const dsname::Format f = ds_column_format(strings, g.column, slot_numeric(g.kind));
   DsVariable var{name, slot_numeric(g.kind), g.length, label, f.name, f.width, f.decimals};
   return ds_view_define(&v->ds, var, dsface::bind_offset, static_cast<uintptr_t>(g.offset));
 }
@@ -115,7 +68,7 @@ Status bind_data_set(Object* self, DsGraphViewData* v) {
   const ColumnRecord* refused = nullptr;
   s = lay_out_slots(self->pool, static_cast<const ColumnRecord*>(got[0].v.ptr), item_int(got[1]), &out.column_mask,
                     &v->columns, &refused);
-  if (refused) return refuse_column(out, refused);
+  if (refused) return ds_refuse_column(out, refused);
   if (failed(s)) return s;
   v->buffer = static_cast<uint8_t*>(pool_alloc(self->pool, int64_t{v->columns.bytes} + 8));
   if (!v->buffer) return st::out_of_memory;

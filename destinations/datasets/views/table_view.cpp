@@ -37,6 +37,7 @@ struct DsTableViewData : TableViewData {
   int16_t defined;
   int16_t failed_bind;  // the data set could not be opened or described
   int16_t left_out;     // it joined a kept data set that has other variables
+  int16_t nested;       // its output is nested in the live view's: it never ends the data set
   uint8_t* row;
   ColumnVariable* variables;
   int32_t variable_count;
@@ -175,9 +176,9 @@ Status bind_data_set(Object* self, DsTableViewData* v) {
     if (host_nameblock_label(&r->block).empty() && out.label)
       host_nameblock_set_label(&r->block, handle_text(out.string_manager, out.label, nameblock::label_max));
     if (Status s = ds_open_data_set(adapter, self, r); failed(s)) return s;
+    if (v->nested) r->opened_by_nested = 1;
   }
-  const auto* path = r->entry ? r->entry->path : nullptr;
-  v->keep_open = (!path || !(path->flags & pathflag::counted)) && !r->match_all ? 1 : 0;
+  v->keep_open = ds_keeps_open(r) ? 1 : 0;
   Status s = define_columns(self, v);
   if (failed(s)) return s;
   s = ds_announce(adapter, r, static_cast<const OutputPathNode*>(out.path_node));
@@ -191,8 +192,10 @@ Status ds_tv_setup(Object* self, ClassRecord* context, int32_t selector, int32_t
   DsTableViewData* v = view_data(self);
   Items in(count, items);
   if (AttributeItem* list = in.find(attr::reader_items); list && list->type == ty::list && list->v.counted.len > 0 &&
-                                                         list->p.items[0].type == ty::pointer)
+                                                         list->p.items[0].type == ty::pointer) {
     v->request = static_cast<DataSetRequest*>(list->p.items[0].v.ptr);
+    v->nested = list->v.counted.len > 1 && item_int(list->p.items[1]) == 1 ? 1 : 0;
+  }
   if (!v->request) return 0;
   v->table.raw_values = 1;
   v->table.plain_layout = 1;
@@ -255,14 +258,14 @@ Status ds_tv_delete(Object* self, ClassRecord* context, int32_t selector, int32_
     trace.exit();
     return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   }
-  if (r->live_view == self) r->live_view = nullptr;
   SelectionEntry* entry = r->entry;
   // A view that never reached its data set leaves the request as it was; a
   // kept data set stays open: the next output object appends to it.
-  if (!v->defined || v->keep_open) {
+  if (!ds_view_hands_back(self, r, v->nested, v->defined, v->keep_open)) {
     trace.exit();
     return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   }
+  ds_end_nested(r);  // the outputs nested in this one end with its data set
   if (r->handle && r->external != -1) ds_close_data_set(adapter, r);
   const bool failed_bind = v->failed_bind != 0;  // the view is gone after the root delete
   trace.exit();

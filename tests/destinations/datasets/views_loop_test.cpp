@@ -17,7 +17,8 @@ struct Env {
     ClassRecord* built = nullptr;
     EXPECT_EQ(host_find_class("yol", "yol", &built), 0);  // the main module's services
     EXPECT_NE(yolv::yoltini(nullptr), nullptr);
-    for (const char* name : {"oda", "table_view", "tree_view", "by_view", "batch_view", "grseg_view", "graph_view"})
+    for (const char* name : {"oda", "table_view", "tree_view", "by_view", "batch_view", "grseg_view", "graph_view",
+                             "bitable_view"})
       EXPECT_EQ(host_find_class("ds", name, &built), 0) << name;
   }
   ~Env() {
@@ -55,7 +56,7 @@ struct WarmEnv : Env {
 
 constexpr char kTable[] = "table_view", kTree[] = "tree_view", kBy[] = "by_view",
                kBatch[] = "batch_view", kGrseg[] = "grseg_view", kGraph[] = "graph_view",
-               kStatGraph[] = "StatGraphView";
+               kStatGraph[] = "StatGraphView", kBitable[] = "bitable_view";
 
 const FailureCase<Env> kCases[] = {
     // The task's first destination: what the task keeps for the next ones
@@ -64,6 +65,7 @@ const FailureCase<Env> kCases[] = {
     {"DS.TABLE_VIEW", life<kTable>}, {"DS.TREE_VIEW", life<kTree>},
     {"DS.BY_VIEW", life<kBy>},       {"DS.BATCH_VIEW", life<kBatch>}, {"DS.GRSEG_VIEW", life<kGrseg>},
     {"DS.GRAPH_VIEW", life<kGraph>}, {"DS.GRAPH_VIEW as StatGraphView", life<kStatGraph>},
+    {"DS.BITABLE_VIEW", life<kBitable>},
 };
 YOL_FAILURE_LOOP(DataSetClassesLoop, Env, kCases);
 

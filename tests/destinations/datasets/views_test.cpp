@@ -106,7 +106,7 @@ struct Maker {
   // of 6, given longer), N (an int32 with the format COMMA, no width), Group
   // (a string handle shown in 5), then a column the output's mask hides; two
   // rows.
-  Status graph(std::string_view name) const {
+  Status graph(std::string_view name, std::string_view nested = {}) const {
     struct Counted {
       int16_t capacity, length;
       int32_t pad;
@@ -154,6 +154,8 @@ struct Maker {
     }
     const Row rows[] = {{1.5, {0, 10, 0, "abcdefghij"}, 7, h("north"), 9},
                         {-2, {0, 2, 0, "ab"}, -1, h("southern"), 9}};
+    // A graph of that name made while this one's output is open (nested in it).
+    if (!failed(s) && !nested.empty()) s = graph(nested);
     for (const Row& r : rows)
       if (!failed(s)) s = send(data, sel::put, item_ptr(attr::source, const_cast<Row*>(&r)));
     const Status termed = send(data, sel::term);
@@ -237,6 +239,7 @@ Status make_one(const Maker& m, const std::string& word, const std::string& arg)
   if (word == "TREE") return m.tree(arg);
   if (word == "SEGMENT") return m.segment(arg);
   if (word == "GRAPH") return m.graph(arg);
+  if (word == "NESTED") return m.graph(arg, arg);
   if (word == "BYGRAPHS") return m.by_graphs(arg);
   if (word == "LISTING") return m.listing(std::stoi(arg));
   if (word == "ENDRUN") return send(m.manager, sel::end_run);  // a run group ends, as an interactive procedure's RUN
@@ -489,6 +492,33 @@ TEST_F(DataSetViews, AGraphsDataGiveOneVariablePerVisibleColumn) {
 // BY variables lead each data set with the current group's values: a
 // number stays numeric, a text is character. The self-test's by-groups are
 // named by their by-line, a text.
+// An output routed to a request while another output's view writes its data
+// set (nested in that output) joins the data set: its rows come first, as it
+// ends first. A kept data set takes the next graph too; under MATCH_ALL the
+// nested output joins the current data set and the next graph gets the next
+// name.
+TEST_F(DataSetViews, ANestedOutputJoinsTheDataSetBeingWritten) {
+  const Rows two = {{"1.5", "abcdef", "7", "north"}, {"-2", "ab    ", "-1", "south"}};
+  auto times = [&](size_t n) {
+    Rows rows;
+    for (size_t i = 0; i < n; ++i) rows.insert(rows.end(), two.begin(), two.end());
+    return rows;
+  };
+  struct Case {
+    const char* statement;
+    std::vector<std::pair<std::string, Rows>> data_sets;
+  } cases[] = {
+      {"YOL OUTPUT Scores = quvuser.nest;", {{"nest", times(3)}}},
+      {"YOL OUTPUT Scores(MATCH_ALL) = quvuser.nest;", {{"nest", times(2)}, {"nest1", times(1)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    ASSERT_EQ(run(std::string(c.statement) + "\nproc dsmake; nested Scores; graph Scores; run;\n"), 0) << log_;
+    for (const auto& [member, rows] : c.data_sets) EXPECT_EQ(read(member).rows, rows) << member << "\n" << log_;
+    EXPECT_EQ(count("ERROR"), 0u) << log_;
+  }
+}
+
 TEST_F(DataSetViews, ByVariablesCarryTheCurrentGroup) {
   ASSERT_EQ(run("YOL OUTPUT Scores = quvuser.bygraph;\nYOL OUTPUT Test1 = quvuser.bytable;\n"
                 "proc dsmake; bygraphs Scores; run;\nproc yoltest; case yolby1; run;\n"),
@@ -519,8 +549,9 @@ TEST_F(DataSetViews, AFailedAllocationNeverLeavesAPartialDataSet) {
     const char* word;
     const char* path;
     size_t rows;
-  } cases[] = {{"equation", "Fit", 3}, {"tree", "Terms", 5}, {"graph", "Scores", 2}, {"segment", "Pie", 1},
-               {"listing 40", "BatchOutput", 3}};
+    size_t or_rows;  // what the outer output writes alone when the nested one failed
+  } cases[] = {{"equation", "Fit", 3, 0},   {"tree", "Terms", 5, 0},          {"graph", "Scores", 2, 0},
+               {"segment", "Pie", 1, 0},    {"listing 40", "BatchOutput", 3, 0}, {"nested", "Scores", 4, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
     g_failing_attempts = 0;
@@ -534,7 +565,8 @@ TEST_F(DataSetViews, AFailedAllocationNeverLeavesAPartialDataSet) {
     for (const auto& f : fs::directory_iterator(dir_ / "user")) {
       const std::string member = f.path().stem().string();
       if (member.rfind("f", 0) != 0) continue;
-      EXPECT_EQ(read(member).rows.size(), c.rows) << member;
+      const size_t rows = read(member).rows.size();
+      EXPECT_TRUE(rows == c.rows || (c.or_rows && rows == c.or_rows)) << member << " " << rows;
       fs::remove(f.path());
     }
   }
