@@ -2,9 +2,9 @@
 // the one way this module fires an event.
 #include "destinations/measured/document/measured_state.h"
 
-#include <cstdio>
 #include <strings.h>
 
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -34,9 +34,10 @@ Status meas_state_resolver(void* data, const char* name, int32_t length, const c
       continue;
     int32_t value = 0;
     if (d->state) std::memcpy(&value, reinterpret_cast<const char*>(d->state) + i * sizeof(int32_t), sizeof value);
-    const int n = std::snprintf(d->text_buffer, sizeof d->text_buffer, "%d", value);
+    // Read at every cell, several fields each: no formatted print.
+    const auto end = std::to_chars(std::begin(d->text_buffer), std::end(d->text_buffer), value).ptr;
     *text = d->text_buffer;
-    *text_length = n;
+    *text_length = static_cast<int32_t>(end - d->text_buffer);
     return 0;
   }
   // A name of no field reads as empty, as every dynamic variable no one set.
