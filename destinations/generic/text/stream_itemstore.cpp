@@ -7,6 +7,7 @@
 // another, attr::spill_member_most) is ended and the next record begins a new
 // one, so that a stream of any length stays under a member's limit.
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -404,7 +405,10 @@ Status store_copy(Object* self, ClassRecord*, int32_t, int32_t count, AttributeI
   Object* target = items[0].v.obj;
   const bool saved_only = Items(count, items).flag(attr::saved_only);
   constexpr int64_t kHeld = 81920, kPiece = 65536;
-  std::string held(kHeld, '\0');
+  // Not zeroed: only what a read delivered is ever written on. A stream is
+  // copied at every PUTSTREAM, for each row of a table.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(kHeld));
+  const std::span<char> held(buffer.get(), size_t(kHeld));
   int64_t carried = 0;
   for (;;) {
     const int64_t ask = kPiece < kHeld - carried ? kPiece : kHeld - carried;

@@ -2,9 +2,9 @@
 // the one way this module fires an event.
 #include "destinations/measured/document/measured_state.h"
 
-#include <cstdio>
 #include <strings.h>
 
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -34,9 +34,10 @@ Status meas_state_resolver(void* data, const char* name, int32_t length, const c
       continue;
     int32_t value = 0;
     if (d->state) std::memcpy(&value, reinterpret_cast<const char*>(d->state) + i * sizeof(int32_t), sizeof value);
-    const int n = std::snprintf(d->text_buffer, sizeof d->text_buffer, "%d", value);
+    // Read at every cell, several fields each: no formatted print.
+    const auto end = std::to_chars(std::begin(d->text_buffer), std::end(d->text_buffer), value).ptr;
     *text = d->text_buffer;
-    *text_length = n;
+    *text_length = static_cast<int32_t>(end - d->text_buffer);
     return 0;
   }
   // A name of no field reads as empty, as every dynamic variable no one set.
@@ -46,14 +47,24 @@ Status meas_state_resolver(void* data, const char* name, int32_t length, const c
 }
 
 int32_t meas_override_slot(int32_t id) {
-  constexpr int16_t kMeasured[] = {attr::horizontal_justify, attr::vertical_justify, attr::background_color,
-                                   attr::foreground_color,   attr::style_width,      attr::height_alias,
-                                   attr::font_size,          attr::font_weight,      attr::font_style,
-                                   attr::row_layout,         attr::margin_left,      attr::margin_right,
-                                   attr::margin_top,         attr::margin_bottom};
-  for (int16_t m : kMeasured)
-    if (m == id) return gen_slot_by_id[static_cast<size_t>(id - kFirstSlotId)];
-  return -1;
+  // Asked for every item of every cell's measured values: a switch, not a scan.
+  switch (id) {
+    case attr::horizontal_justify:
+    case attr::vertical_justify:
+    case attr::background_color:
+    case attr::foreground_color:
+    case attr::style_width:
+    case attr::height_alias:
+    case attr::font_size:
+    case attr::font_weight:
+    case attr::font_style:
+    case attr::row_layout:
+    case attr::margin_left:
+    case attr::margin_right:
+    case attr::margin_top:
+    case attr::margin_bottom: return gen_slot_by_id[static_cast<size_t>(id - kFirstSlotId)];
+    default: return -1;
+  }
 }
 
 Status meas_fire(Object* document, std::string_view event, Fire how, std::span<AttributeItem> more) {

@@ -22,7 +22,6 @@
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
-using textout::find_item;
 using textout::item_text_of;
 
 namespace {
@@ -248,10 +247,10 @@ std::string adapter_text(Object* adapter, int16_t id) {
   return std::string(item_text_of(it));
 }
 
-bool wants_new_file(int32_t count, AttributeItem* items) {
-  for (int16_t id : {attr::stride, attr::file_fileref, attr::file_path, attr::file_catalog, attr::lstpipe})
-    if (find_item(count, items, id)) return true;
-  return false;
+// A renew that names a file (or the next numbered one) starts a new file;
+// any other starts a new body section in the same file.
+bool wants_new_file(const ev::renew& in) {
+  return in.stride || in.file_fileref || in.file_path || in.file_catalog || in.lstpipe;
 }
 
 Status logged(Status s) {
@@ -261,10 +260,11 @@ Status logged(Status s) {
 
 // The current file is completed and the next one opened: the numbered one
 // after it (item 133), or the one the caller names.
-Status next_file(Object* self, ClassRecord* context, RtfDocData* d, int32_t count, AttributeItem* items) {
+Status next_file(Object* self, ClassRecord* context, RtfDocData* d, const ev::renew& in, int32_t count,
+                 AttributeItem* items) {
   Status s = send(self, sel::doc_end);
   if (failed(s) || failed(s = send(self, sel::close))) return logged(s);
-  const bool numbered = find_item(count, items, attr::stride) != nullptr;
+  const bool numbered = static_cast<bool>(in.stride);
   // The open reads its items after the first, which new's call holds the
   // object in: a placeholder takes its place.
   std::vector<AttributeItem> list = {item_of(0, ty::i32)};
@@ -306,8 +306,10 @@ Status body_section(Object* self, ClassRecord* context, RtfDocData* d, int32_t c
 METHOD(rtfdoc_renew) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
-  if (AttributeItem* strings = find_item(count, items, attr::string_manager); strings && strings->type == ty::object)
-    d->strings = strings->v.obj;
-  return wants_new_file(count, items) ? next_file(self, context, d, count, items)
-                                      : body_section(self, context, d, count, items);
+  // The items read here are of any type; the fault of another item of the
+  // row is the parent's to answer, at the point it answers it today.
+  const auto in = ev::read<ev::renew>(count, items);
+  if (Object* strings = in.string_manager.obj()) d->strings = strings;
+  return wants_new_file(in) ? next_file(self, context, d, in, count, items)
+                            : body_section(self, context, d, count, items);
 }
