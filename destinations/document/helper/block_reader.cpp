@@ -20,8 +20,9 @@ Status BlockReader::ensure(size_t need) {
   const int64_t consumed = cursor_.offset();
   const size_t left = filled_ > size_t(consumed) ? filled_ - size_t(consumed) : 0;
   if (left >= need || ended_) return 0;
-  // The bytes from the 8-byte boundary at or before the cursor are kept.
-  const size_t keep_from = size_t(consumed / kAlign * kAlign);
+  // The bytes from the 8-byte boundary at or before the cursor are kept (a
+  // cursor that a failed read took past the block keeps failing).
+  const size_t keep_from = std::min(size_t(consumed), filled_) / size_t(kAlign) * size_t(kAlign);
   const size_t kept = filled_ > keep_from ? filled_ - keep_from : 0;
   if (kept > 0 && keep_from > 0) std::memmove(bytes_.data(), bytes_.data() + keep_from, kept);
   base_ += int64_t(keep_from);
