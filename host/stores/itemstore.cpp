@@ -399,6 +399,7 @@ Status close_handle(IsHandle id, int32_t mode) {
     Status w = finish_write(h);
     if (failed(w) && !failed(result)) result = w;
   }
+  for (; h->read_holds > 0; --h->read_holds) h->store->db->end_read();
   if (Handle* parent = HandleTable::instance().find(h->parent)) {
     auto& c = parent->children;
     c.erase(std::remove(c.begin(), c.end(), id), c.end());

@@ -333,6 +333,17 @@ Status itemstore_next_entry(IsHandle directory, DirectoryRecord* record);
 // the number of bytes written so far: the binding of a byte sink to a member.
 Status itemstore_append(IsHandle member, const void* data, size_t count);
 Status itemstore_written(IsHandle member, int64_t* count);
+// Copies at most `room` bytes of a member opened for reading, from byte `at`
+// on, without moving its xysread position; *got the bytes copied (fewer only
+// at the member's end, none past it). A reader that decodes its own values
+// takes a block of them per call instead of one value.
+Status itemstore_read_bytes(IsHandle member, int64_t at, uint8_t* out, size_t room, size_t* got);
+// Holds the store of a handle in one read transaction until the hold is let
+// go (hold false) or the handle closes: a walk over many items takes the
+// file's lock once instead of once per call, and sees one state of the file.
+// Holds nest; a write begun meanwhile ends the transaction, and the reads
+// after it begin another.
+Status itemstore_hold_reads(IsHandle handle, bool hold);
 
 // For the library services: true while a store file is open in this process;
 // and brings a store file to a consistent state (rolls back what an interrupted

@@ -477,9 +477,32 @@ sqlite_db::StmtUse StoreDb::walk(Sql which, int64_t id) {
   return s;
 }
 
+Status StoreDb::begin_read() {
+  if (++read_depth_ == 1 && depth_ == 0) open_read();
+  return 0;
+}
+
+void StoreDb::end_read() {
+  if (read_depth_ > 0 && --read_depth_ == 0) close_read();
+}
+
+void StoreDb::open_read() {
+  read_.emplace(db_.get(), false);
+  // Without the transaction each read takes the lock on its own, as before.
+  if (!read_->started()) read_.reset();
+}
+
+void StoreDb::close_read() {
+  if (read_) read_->commit();  // it wrote nothing: the commit only lets the lock go
+  read_.reset();
+  path_of_ = 0;
+  kept_path_.clear();
+}
+
 Status StoreDb::begin_write() {
   if (!writable_) return is_st::access;
   if (depth_ == 0) {
+    close_read();
     write_.emplace(db_.get(), true);
     int rc = write_->begin_result();
     if (rc != SQLITE_OK) {
@@ -495,6 +518,9 @@ Status StoreDb::begin_write() {
 Status StoreDb::probe_holder() {
   if (depth_ > 0) return 0;
   if (!writable_) return is_st::access;
+  // The probe is a transaction of its own: a read hold's is ended first.
+  const bool reading = read_.has_value();
+  close_read();
   sqlite3_busy_timeout(db_.get(), 0);
   int rc = 0;
   {
@@ -502,6 +528,7 @@ Status StoreDb::probe_holder() {
     rc = probe.begin_result();
   }  // rolled back: nothing was written
   sqlite3_busy_timeout(db_.get(), sqlite_db::kBusyMillis);
+  if (reading) open_read();
   if (rc == SQLITE_OK) return 0;
   return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? is_st::in_use : is_st::io_failed;
 }
@@ -515,6 +542,7 @@ Status StoreDb::end_write() {
   bool committed = !spoiled_ && !faults::next_fails(faults::Site::store_write) && write_->commit();
   write_.reset();  // rolls back what a failed write or commit left open
   spoiled_ = false;
+  if (read_depth_ > 0) open_read();
   return committed ? 0 : is_st::io_failed;
 }
 
@@ -671,6 +699,21 @@ Status StoreDb::path(int64_t id, std::string* out) {
   if (rc != SQLITE_DONE) return read_failure(rc);
   if (!reached_root) return st::stream_unreadable;  // a broken or endless chain of parents
   if (out->empty()) *out = "\\";
+  return 0;
+}
+
+Status StoreDb::row_path(const ItemRow& row, std::string* out) {
+  if (!read_ || depth_ > 0 || row.parent == 0) return path(row.id, out);
+  if (path_of_ != row.parent) {
+    path_of_ = 0;
+    Status s = path(row.parent, &kept_path_);
+    if (failed(s)) return s;
+    path_of_ = row.parent;
+  }
+  *out = kept_path_;
+  if (out->size() > 1) out->push_back('\\');
+  *out += row.name;
+  if (row.number != 1) *out += "#" + std::to_string(row.number);
   return 0;
 }
 

@@ -56,6 +56,12 @@ class StoreDb {
   Status begin_write();
   Status end_write();
   bool in_write() const { return depth_ > 0; }
+  // Nested read hold: while one is held, the reads share one read
+  // transaction (the file's lock taken once), and the path of an item is
+  // made from its directory's, kept from the item before. A write transaction
+  // ends the read transaction; its end begins the next one while a hold lasts.
+  Status begin_read();
+  void end_read();
   // Whether another holder (a process writing the store) has it now: asks for
   // the write lock without waiting and lets it go at once, writing nothing.
   // 0 when this process holds the write transaction itself.
@@ -78,6 +84,8 @@ class StoreDb {
   Status child_count(int64_t id, int32_t* count);
   // "\" and the levels from the root ("#n" for copies above 1).
   Status path(int64_t id, std::string* out);
+  // The same for a row read: under a read hold, from its directory's path.
+  Status row_path(const ItemRow& row, std::string* out);
   // True when id is ancestor or the same item as item.
   Status contains(int64_t ancestor, int64_t item, bool* inside);
   // Rows of an item and everything below it, parents before their children,
@@ -149,6 +157,9 @@ class StoreDb {
   Status next_id(int64_t* id);
   static bool holds_all(const std::vector<ItemRow>& rows);
   Status make_schema();
+  // The read transaction of a hold begun, or ended (the kept path with it).
+  void open_read();
+  void close_read();
   // The kept statement `which` for one call, with ?1 bound to first (null when
   // it cannot be prepared).
   sqlite_db::StmtUse use(Sql which, int64_t first);
@@ -167,6 +178,10 @@ class StoreDb {
   sqlite_db::Db db_;
   std::array<sqlite_db::Stmt, kSqlCount> statements_;
   std::optional<sqlite_db::Transaction> write_;  // the open write transaction
+  std::optional<sqlite_db::Transaction> read_;   // the read transaction of a hold
+  int32_t read_depth_ = 0;
+  int64_t path_of_ = 0;      // the directory whose path is kept (0: none)
+  std::string kept_path_;
   bool writable_ = false;
   int32_t flags_ = 0;
   int32_t depth_ = 0;

@@ -45,6 +45,8 @@ struct Handle {
   Status write_failure = 0;
   // A directory being listed: the last entry handed out.
   int64_t listed = 0;
+  // Read holds taken on the store through this handle, let go at its close.
+  int32_t read_holds = 0;
   // What the open record points into (until the close) and what xysinfo points
   // into (until the next xysinfo).
   std::string record_info, record_label;

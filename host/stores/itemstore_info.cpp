@@ -50,8 +50,9 @@ Status info_row(Handle* h, const char* name, int32_t length, int32_t number, Ite
 }
 
 // A directory's count is checked against its rows, which takes a pass over
-// them: it is made only for a request that asks for it (or for everything),
-// so that reading a large directory's header stays one row's work.
+// them, and a member's is a query of its own: it is made only for a request
+// that asks for it (or for everything), so that reading the header of an
+// item stays one row's work.
 constexpr int32_t kInfoAll = 1;  // a request for every field
 bool count_asked(int32_t request) { return request == 0 || (request & (kInfoAll | is_info::count)) != 0; }
 
@@ -59,7 +60,7 @@ Status fill_info(Handle* h, ItemRow& row, bool store_itself, int32_t request, St
   StoreDb& db = *h->store->db;
   Status s = 0;
   if (row.id != 0) {
-    s = db.path(row.id, &h->info_path);
+    s = db.row_path(row, &h->info_path);
   } else {  // a member not stored yet: where its close will put it
     s = db.path(row.parent, &h->info_path);
     if (h->info_path.size() > 1) h->info_path.push_back('\\');
@@ -74,7 +75,8 @@ Status fill_info(Handle* h, ItemRow& row, bool store_itself, int32_t request, St
   }
   int32_t count = 0;
   if (!failed(s) && row.kind == is_kind::directory && count_asked(request)) s = db.child_count(row.id, &count);
-  if (!failed(s) && row.kind != is_kind::directory && row.id != 0) s = db.highest_number(row.parent, row.name, &count);
+  if (!failed(s) && row.kind != is_kind::directory && row.id != 0 && count_asked(request))
+    s = db.highest_number(row.parent, row.name, &count);
   if (failed(s)) return s;
   h->info_block = std::move(row.info);
   h->info_label = std::move(row.label);

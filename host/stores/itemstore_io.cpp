@@ -157,3 +157,35 @@ Status itemstore_written(IsHandle member, int64_t* count) {
   *count = h->writer.size();
   return 0;
 }
+
+Status itemstore_read_bytes(IsHandle member, int64_t at, uint8_t* out, size_t room, size_t* got) {
+  std::lock_guard<std::recursive_mutex> lock(itemstore_lock());
+  Status s;
+  Handle* h = handle_of(member, &s);
+  if (!h) return s;
+  if (!data_item(*h)) return is_st::wrong_kind;
+  if (h->writing) return is_st::access;
+  if (!got || at < 0 || (!out && room > 0)) return is_st::bad_request;
+  *got = 0;
+  const int64_t left = h->reader.size() - at;
+  if (left <= 0 || room == 0) return 0;
+  const size_t count = static_cast<uint64_t>(left) < room ? static_cast<size_t>(left) : room;
+  s = h->reader.copy(at, count, out);
+  if (!failed(s)) *got = count;
+  return s;
+}
+
+Status itemstore_hold_reads(IsHandle handle, bool hold) {
+  std::lock_guard<std::recursive_mutex> lock(itemstore_lock());
+  Status s;
+  Handle* h = handle_of(handle, &s);
+  if (!h) return s;
+  if (hold) {
+    ++h->read_holds;
+    return h->store->db->begin_read();
+  }
+  if (h->read_holds == 0) return is_st::bad_request;
+  --h->read_holds;
+  h->store->db->end_read();
+  return 0;
+}

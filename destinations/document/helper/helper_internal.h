@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/document/helper/block_reader.h"
 #include "host/classes/classes.h"
 #include "host/stores/itemstore.h"
 #include "hostcm/tagged_cursor.h"
@@ -13,7 +14,7 @@
 
 namespace helpmode {
 constexpr int32_t none = 0;
-constexpr int32_t record = 1;          // "_buffers_" read with xysread
+constexpr int32_t record = 1;          // "_buffers_" read a block at a time
 constexpr int32_t whole = 0x40001;     // "_buffers_" held in memory
 }  // namespace helpmode
 
@@ -31,6 +32,8 @@ struct HelperState {
   int64_t rows_read = 0;
   int32_t end_code = 0;
   TaggedCursor cursor;             // whole mode: over the member's bytes
+  BlockReader block;               // record mode: the member's bytes a block at a time
+  size_t row_bound = 0;            // record mode: the most bytes a stored row takes
   std::vector<bool> keep;          // writer: false for a level column; reader: selected
   std::vector<int32_t> packed;     // reader with a selection: each column's offset, -1 when left out
   bool store_all = false;          // writer: level columns kept, rows not limited
@@ -53,12 +56,15 @@ Status make_system_item(IsHandle parent, IsHandle* handle, const char* name, int
 
 // One column's value of a row appended to "_buffers_" by its type (writer).
 Status write_value(IsHandle member, StringTable* table, const ColumnRecord* c, const uint8_t* row);
-// Where a reader takes its values from: the member in memory or its handle.
+// Where a reader takes its values from: the member in memory (whole mode) or
+// its block in memory (record mode).
 struct ValueSource {
-  TaggedCursor* cursor;  // whole mode
-  IsHandle member;       // record mode
+  TaggedCursor* cursor;
   StringTable* table;
 };
+// The most bytes one stored row of these columns takes, with the padding
+// before each value.
+size_t stored_row_bound(const ColumnRecord* columns);
 // One column's value read into `to`: its place in a row (in_row: a text keeps
 // its length before it) or a value slot of its own.
 Status read_value(ValueSource& from, const ColumnRecord* c, uint8_t* to, bool in_row);

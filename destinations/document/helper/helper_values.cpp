@@ -32,36 +32,21 @@ Status write_handle(IsHandle member, StringTable* table, const uint8_t* value) {
   return xyswrit(member, "s", int{index});
 }
 
-// Reads `size` bytes (or a counted value) in either mode.
+// One value of a code (c, s, i, l or d) at the cursor.
 Status read_fixed(ValueSource& from, char code, void* out) {
-  if (from.cursor) {
-    switch (code) {
-      case 'c': return from.cursor->read_byte(static_cast<uint8_t*>(out));
-      case 's': return from.cursor->read_i16(static_cast<int16_t*>(out));
-      case 'i': return from.cursor->read_i32(static_cast<int32_t*>(out));
-      case 'l': return from.cursor->read_i64(static_cast<int64_t*>(out));
-      default: return from.cursor->read_double(static_cast<double*>(out));
-    }
+  switch (code) {
+    case 'c': return from.cursor->read_byte(static_cast<uint8_t*>(out));
+    case 's': return from.cursor->read_i16(static_cast<int16_t*>(out));
+    case 'i': return from.cursor->read_i32(static_cast<int32_t*>(out));
+    case 'l': return from.cursor->read_i64(static_cast<int64_t*>(out));
+    default: return from.cursor->read_double(static_cast<double*>(out));
   }
-  const char format[2] = {code, 0};
-  return xysread(from.member, format, out);
 }
 
-Status read_bytes(ValueSource& from, uint8_t* to, int32_t count) {
-  if (from.cursor) return from.cursor->read_bytes(to, count);
-  return count ? xysread(from.member, "*c", count, to) : 0;
-}
+Status read_bytes(ValueSource& from, uint8_t* to, int32_t count) { return from.cursor->read_bytes(to, count); }
 
 // Passes over `count` bytes; a count past the member's end fails the read.
-Status skip_bytes(ValueSource& from, int32_t count) {
-  if (from.cursor) return from.cursor->skip_bytes(count);
-  uint8_t scratch[256];
-  for (Status s = 0; count > 0; count -= static_cast<int32_t>(sizeof scratch)) {
-    s = read_bytes(from, scratch, std::min(count, static_cast<int32_t>(sizeof scratch)));
-    if (failed(s)) return s;
-  }
-  return 0;
-}
+Status skip_bytes(ValueSource& from, int32_t count) { return from.cursor->skip_bytes(count); }
 
 // The counted bytes of a text, at most `room` of them kept: a text stored
 // longer than the column now reads it (a column read narrower than it was
@@ -171,6 +156,23 @@ Status write_value(IsHandle member, StringTable* table, const ColumnRecord* c, c
     case coltype::handle: return write_handle(member, table, value);
     default: return kBadType;
   }
+}
+
+size_t stored_row_bound(const ColumnRecord* columns) {
+  size_t bound = 0;
+  for (const ColumnRecord* c = columns; c; c = c->next) {
+    if (c->width == 0 || c->source_kind == colsource::counter) continue;
+    switch (c->type) {
+      case coltype::byte: bound += 1; break;
+      case coltype::i16:
+      case coltype::handle: bound += 2 + 1; break;
+      case coltype::i32: bound += 4 + 3; break;
+      case coltype::zero_text:
+      case coltype::counted: bound += 4 + 3 + size_t(std::max(c->width, 0)); break;
+      default: bound += 8 + 7; break;
+    }
+  }
+  return bound;
 }
 
 Status read_value(ValueSource& from, const ColumnRecord* c, uint8_t* to, bool in_row) {

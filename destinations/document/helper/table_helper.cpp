@@ -287,7 +287,10 @@ Status open_buffers(HelperState& h) {
               nullptr);
   if (failed(s)) return s;
   h.mode = helpmode::record;
-  return xysread(h.buffers, "l", &version);
+  h.row_bound = stored_row_bound(h.columns);
+  h.block.start(h.buffers, 0);
+  s = h.block.ensure(sizeof version);
+  return failed(s) ? s : h.block.cursor().read_i64(&version);
 }
 
 Status th_attach(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -345,7 +348,13 @@ Status th_next(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   }
   AttributeItem* row = in.find(attr::buffer);
   auto* buffer = row ? static_cast<uint8_t*>(row->v.ptr) : nullptr;
-  ValueSource from{h->mode == helpmode::whole ? &h->cursor : nullptr, h->buffers, h->table};
+  // In record mode the block holds the whole row before it is decoded.
+  Status ready = h->mode == helpmode::whole ? 0 : h->block.ensure(h->row_bound);
+  if (failed(ready)) {
+    if (end) answer_i32(*end, 0);
+    return complain(*h, "a stored row cannot be read", ready);
+  }
+  ValueSource from{h->mode == helpmode::whole ? &h->cursor : &h->block.cursor(), h->table};
   std::vector<uint8_t> scratch;
   size_t i = 0;
   for (ColumnRecord* c = h->columns; c; c = c->next, ++i) {

@@ -28,6 +28,7 @@
 #include "host/core/messages.h"
 #include "host/core/options.h"
 #include "host/core/task_hold.h"
+#include "host/stores/itemstore.h"
 #include "yol/include/session_trace.h"
 
 namespace {
@@ -75,6 +76,7 @@ struct Found {
 
 struct IterState {
   std::unique_ptr<PathOpen> attached;
+  IsHandle held = 0;  // the attached store, held in one read transaction for the walk
   std::vector<Level> levels;  // the attached level first
   int32_t start_key = 0;
   int32_t depth_limit = 0;
@@ -120,6 +122,8 @@ void detach(IterState& s) {
   unwind(s);
   if (!s.levels.empty()) end_level(s.levels.front());
   s.levels.clear();
+  if (s.held) itemstore_hold_reads(s.held, false);
+  s.held = 0;
   if (s.attached) close_path(*s.attached, false);
   s.attached.reset();
 }
@@ -140,6 +144,9 @@ Status attach_path(IterState& s, Object* document, const AttributeItem* path) {
   p.data = document_data(document, document_class());
   Status st = open_item_path(p, path, s.mode);
   if (failed(st)) return path_failure(p.data, p.path, st);
+  // A walk reads a few rows per entry: one read transaction for all of them
+  // takes the file's lock once.
+  if (!failed(itemstore_hold_reads(p.store, true))) s.held = p.store;
   OutputPathNode* last = p.path;
   doc_entry_ext h{};
   decode_doc_entry_ext(last->entry_header, &h);

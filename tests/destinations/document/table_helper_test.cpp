@@ -257,6 +257,81 @@ TEST_F(TableHelper, EveryTypeComesBackInBothReadModes) {
   }
 }
 
+// A large "_buffers_" is read a block of rows at a time: rows of wide texts
+// of every length cross the blocks at every alignment, and one row is
+// longer than a block; each comes back whole. A member cut inside a row
+// fails that row, naming the stored table, after the rows before it.
+TEST_F(TableHelper, RowsAcrossBlocksComeBackWhole) {
+  constexpr int32_t kWidth = 30000, kRows = 40;
+  data_ = make_data();
+  const int32_t types[] = {coltype::i16, coltype::counted, coltype::number, coltype::counted, coltype::byte,
+                           coltype::counted};
+  for (size_t i = 0; i < std::size(types); ++i) {
+    std::vector<AttributeItem> col = {name("c" + std::to_string(i + 1)), item_i32(attr::value_type, types[i])};
+    if (types[i] == coltype::counted) col.push_back(item_i32(attr::length, kWidth));
+    ASSERT_EQ(send(data_, sel::new_col, col), 0);
+  }
+  ASSERT_EQ(init(data_), 0);
+  ASSERT_EQ(host_new_inst("YOL", "Table_helper", &helper_, nullptr), 0);
+  const size_t length = size_t(attribute(data_, attr::row_length));
+  std::vector<uint8_t> bytes(kRows * length);
+  for (int32_t r = 0; r < kRows; ++r) {
+    uint8_t* row = bytes.data() + size_t(r) * length;
+    const int16_t a = int16_t(r - 20);
+    const double d = r * 1.5;
+    const uint8_t b = uint8_t(200 + r);
+    std::memcpy(row + column(data_, 1)->row_offset, &a, 2);
+    std::memcpy(row + column(data_, 3)->row_offset, &d, 8);
+    std::memcpy(row + column(data_, 5)->row_offset, &b, 1);
+    for (int32_t col : {2, 4, 6}) {
+      const int32_t n = (r * 7919 + col * 104729) % (kWidth + 1);  // 0 to the whole width
+      std::memcpy(row + column(data_, col)->row_offset - 4, &n, 4);
+      std::memset(row + column(data_, col)->row_offset, 'a' + (r + col) % 26, size_t(n));
+    }
+  }
+  store(bytes, kRows);
+  const std::vector<uint8_t> whole = member("_data_\\_buffers_");
+  ASSERT_GT(whole.size(), 1000000u);
+  auto same = [&](const std::vector<uint8_t>& row, int32_t r) {
+    const uint8_t* want = bytes.data() + size_t(r) * length;
+    for (int32_t col = 1; col <= 6; ++col) {
+      const ColumnRecord* c = column(data_, col);
+      const bool text = c->type == coltype::counted;
+      const int32_t at = c->row_offset - (text ? 4 : 0);
+      int32_t n = c->width;
+      if (text) std::memcpy(&n, want + at, 4);
+      if (std::memcmp(row.data() + at, want + at, size_t(n + (text ? 4 : 0))) != 0) return false;
+    }
+    return true;
+  };
+  std::vector<uint8_t> row(length);
+  int32_t end = -1;
+  ASSERT_EQ(attach(), 0);
+  for (int32_t r = 0; r < kRows; ++r) {
+    ASSERT_EQ(next(&row, &end), 0) << r;
+    ASSERT_EQ(end, 0);
+    EXPECT_TRUE(same(row, r)) << "row " << r;
+  }
+  ASSERT_EQ(next(&row, &end), 0);
+  EXPECT_EQ(end, 1);
+  ASSERT_EQ(send(helper_, sel::detach), 0);
+
+  // The member cut in the middle of its last row.
+  const std::vector<uint8_t> cut(whole.begin(), whole.end() - 1000);
+  IsHandle dir = 0;
+  ASSERT_EQ(xysopen(store_, &dir, "_data_", 6, nullptr, is_kind::directory, is_access::update, nullptr), 0);
+  put_member(dir, "_buffers_", cut);
+  ASSERT_EQ(xysclos(dir, 0), 0);
+  log_.clear();
+  ASSERT_EQ(attach(), 0);
+  for (int32_t r = 0; r < kRows - 1; ++r) {
+    ASSERT_EQ(next(&row, &end), 0) << r;
+    EXPECT_TRUE(same(row, r)) << "row " << r;
+  }
+  EXPECT_TRUE(failed(next(&row, &end)));
+  EXPECT_NE(log_.find("_data_"), std::string::npos) << log_;
+}
+
 // A document that is not temporary keeps no level column and no more rows
 // than the largest "___NOBS___" of a column asks, counted over every
 // delivery; that count becomes the data object's own. A temporary document
