@@ -6,6 +6,7 @@
 // temporary file either (support/failure_loop.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -223,6 +224,17 @@ YOL_FAILURE_LOOP(GraphViewLoop, ViewEnv, kViewCases);
 // tagset lookup), the graph image renderer and the engine; the destination's
 // document is a double that shows PNG pictures and keeps nothing.
 
+// The pictures handed to the destination's document: they are its own (the
+// printer's document reads its picture when it draws the page, later).
+std::vector<std::string>& pictures() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+Status dest_document_image(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count > 0 && items[0].type == ty::text) pictures().emplace_back(items[0].text_view());
+  return 0;
+}
+
 Status dest_document_get(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   for (int32_t i = 0; i < count; ++i) {
     if (items[i].id == attr::image_types) items[i] = item_text(items[i].id, "png");
@@ -263,16 +275,17 @@ Status store_graph_tagset(IsHandle store, Object* strings) {
 
 // The graph's temporary files (description, map, image) in the run's
 // temporary folder: "stg" and a letter, six more, a point and the kind.
-size_t temporary_files() {
+std::vector<std::string> temporary_files() {
   std::string folder = host_library_path("WORK");
   if (folder.empty()) folder = "/tmp";
-  size_t n = 0;
+  std::vector<std::string> found;
   std::error_code error;
   for (const auto& f : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = f.path().filename().string();
-    if (name.rfind("stg", 0) == 0 && name.size() > 11 && name[10] == '.') ++n;
+    if (name.rfind("stg", 0) == 0 && name.size() > 11 && name[10] == '.') found.push_back(f.path().string());
   }
-  return n;
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 struct DestViewEnv : ViewEnv {
@@ -283,7 +296,7 @@ struct DestViewEnv : ViewEnv {
     add_test_class({"TEST", "STGVDEST", "BASE.OBJECT", 8,
                     {{sel::get_attrs, dest_document_get},
                      {sel::event_out, answer_zero},
-                     {sel::image, answer_zero},
+                     {sel::image, dest_document_image},
                      {sel::put_string, answer_zero},
                      {sel::center_start, answer_zero},
                      {sel::center_end, answer_zero},
@@ -293,6 +306,12 @@ struct DestViewEnv : ViewEnv {
                      {sel::add_dependent, answer_zero},
                      {sel::remove_dependent, answer_zero}},
                     {}});
+    // The session's server files the monospace view's picture.
+    add_test_class({"TEST", "STGVSERVER", "BASE.OBJECT", 8, {{sel::event, answer_zero}}, {}});
+    block = yoltini(nullptr);
+    EXPECT_NE(block, nullptr);
+    EXPECT_EQ(host_new_inst("TEST", "STGVSERVER", &server, nullptr), 0);
+    if (block) std::swap(block->server.object, server);
     add_test_class({"TEST", "PATHS", "BASE.OBJECT", 0, {{sel::restore, no_path}}, {}});
     EXPECT_EQ(host_new_inst("test", "paths", &paths, nullptr), 0);
     host_delete(g_document);
@@ -307,6 +326,10 @@ struct DestViewEnv : ViewEnv {
     temporary_before = temporary_files();
   }
   ~DestViewEnv() {
+    if (block) std::swap(block->server.object, server);
+    host_delete(server);
+    for (const std::string& p : pictures()) std::filesystem::remove(p);
+    pictures().clear();
     markup_set_tagset_lookup({});
     g_image_folder.clear();
     if (store) xysclos(store, 1);
@@ -315,9 +338,11 @@ struct DestViewEnv : ViewEnv {
   }
 
   TempLibraries libraries{"stgviewloop"};
+  SessionControlBlock* block = nullptr;
+  Object* server = nullptr;  // the session's own while the view's stands in
   Object* paths = nullptr;
   IsHandle store = 0;
-  size_t temporary_before = 0;
+  std::vector<std::string> temporary_before;
 };
 
 // A destination's view given two rows and the end: it writes the
@@ -332,7 +357,11 @@ Status dest_life(DestViewEnv& e, std::string_view package) {
 }
 
 void no_temporary_left(DestViewEnv& e) {
-  EXPECT_EQ(temporary_files(), e.temporary_before) << "a temporary file of the graph stayed behind";
+  std::vector<std::string> left = temporary_files();
+  std::erase_if(left, [](const std::string& f) {
+    return std::find(pictures().begin(), pictures().end(), f) != pictures().end();
+  });
+  EXPECT_EQ(left, e.temporary_before) << "a temporary file of the graph stayed behind";
 }
 
 // A picture that cannot be made is left out with a warning and the page goes
