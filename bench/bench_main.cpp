@@ -7,7 +7,6 @@
 #include <cairo.h>
 
 #include "bench/table_bench_rows.h"
-#include "graphengine/include/graph_engine.h"
 // The leak checker's list of the libraries' own leaks, as every program of ours has it.
 #include "host/core/sanitizer_suppressions.h"
 
@@ -19,8 +18,7 @@ int main(int argc, char** argv) {
   // The PDF plain writer's font, picked by name, stays in cairo's font map
   // (and its fontconfig pattern with it) until this lets it go: without it
   // the sanitized build's leak check fails the program.
-  // The graph engine's face goes first: cairo asserts that no face is alive.
-  graph_engine::release_fonts();
+  // The graph engine keeps no face between graphs, so none is alive here.
   cairo_debug_reset_static_data();
   return table_bench_rows::g_failed_checks == 0 ? 0 : 1;
 }

@@ -34,24 +34,26 @@ int32_t size_option(const ViewNode* graph, std::string_view key, int32_t given, 
   return fallback;
 }
 
-// One face for every graph of the process (graphs are drawn on one thread):
-// fontconfig resolves the family once, and what it keeps for the face stays
-// reachable until release_fonts lets it go.
-cairo_font_face_t* g_face = nullptr;
+// The face every text of a drawing starts from. Each drawing makes its own
+// and lets it go with its canvas: a face kept for the process, by a copy of
+// the engine inside a module the host loads, outlived the program's own
+// reset of cairo's static data, which then asserted at exit.
 cairo_font_face_t* engine_font() {
-  if (!g_face) g_face = cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  return g_face;
+  return cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 }
 
 struct Cairo {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
+  cairo_font_face_t* face = nullptr;
   ~Cairo() { close(); }
   void close() {
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
+    if (face) cairo_font_face_destroy(face);
     cr = nullptr;
     surface = nullptr;
+    face = nullptr;
   }
   // A vector canvas writes its file as it draws: a graph that failed leaves none.
   void discard(const std::string& path) {
@@ -134,7 +136,8 @@ class Run {
       cairo_set_font_options(c_.cr, fo);
       cairo_font_options_destroy(fo);
     }
-    cairo_set_font_face(c_.cr, engine_font());
+    if (!c_.face) c_.face = engine_font();
+    cairo_set_font_face(c_.cr, c_.face);
     const Rgb bg = style_->background();
     cairo_set_source_rgb(c_.cr, bg.r, bg.g, bg.b);
     cairo_paint(c_.cr);
@@ -204,11 +207,6 @@ int32_t run(int32_t argc, const char* const* argv, const LogSink& sink) {
   }
   EngineLog log(sink, args.timing);
   return Run(args, log).go();
-}
-
-void release_fonts() {
-  if (g_face) cairo_font_face_destroy(g_face);
-  g_face = nullptr;
 }
 
 }  // namespace graph_engine

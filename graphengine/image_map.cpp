@@ -3,23 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace graph_engine {
+#include "hostcm/markup_escape.h"
 
-std::string html_escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "&#10;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+namespace graph_engine {
 
 bool ImageMap::open(const std::string& path) { return file_.open(path); }
 
@@ -30,7 +16,7 @@ int ImageMap::clamp_y(double v) const {
 }
 
 void ImageMap::area(std::string_view shape, const std::string& coords, std::string_view title) {
-  const std::string t = html_escaped(title);
+  const std::string t = markup_escaped(title);
   std::fprintf(file_.get(), "<area shape=\"%.*s\" coords=\"%s\" title=\"%s\" alt=\"%s\" nohref=\"nohref\">\n",
                static_cast<int>(shape.size()), shape.data(), coords.c_str(), t.c_str(), t.c_str());
   ++areas_;

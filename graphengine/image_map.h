@@ -32,7 +32,4 @@ class ImageMap {
   long areas_ = 0;
 };
 
-// A text made safe for an HTML attribute value.
-std::string html_escaped(std::string_view text);
-
 }  // namespace graph_engine

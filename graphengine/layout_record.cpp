@@ -16,6 +16,11 @@ void LayoutRecord::tick(char axis, double value, double pixel) {
   if (file_.get()) std::fprintf(file_.get(), "tick %c %.17g %.2f\n", axis, value, pixel);
 }
 
+void LayoutRecord::value(char axis, double pixel, double width, std::string_view text) {
+  if (file_.get())
+    std::fprintf(file_.get(), "value %c %.2f %.2f %.*s\n", axis, pixel, width, static_cast<int>(text.size()), text.data());
+}
+
 void LayoutRecord::label(char axis, std::string_view text) {
   if (file_.get()) std::fprintf(file_.get(), "label %c %.*s\n", axis, static_cast<int>(text.size()), text.data());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <strings.h>
 
 namespace graph_engine {
 namespace {
@@ -23,6 +24,11 @@ bool number_of(const Row& row, const std::vector<Variable>& variables, int32_t v
   if (var < 0 || static_cast<size_t>(var) >= row.size() || row[var].missing || !variables[var].numeric) return false;
   *out = row[var].number;
   return std::isfinite(*out);
+}
+
+void PlotBase::use_axes(std::string_view xaxis, std::string_view yaxis) {
+  on_x2_ = xaxis.size() == 2 && strncasecmp(xaxis.data(), "X2", 2) == 0;
+  on_y2_ = yaxis.size() == 2 && strncasecmp(yaxis.data(), "Y2", 2) == 0;
 }
 
 bool PlotBase::value(const Row& row, int32_t var, double* out) const { return number_of(row, *variables_, var, out); }

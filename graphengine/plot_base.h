@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graphengine/axis_scale.h"
@@ -81,6 +82,11 @@ class PlotBase {
   virtual std::vector<LegendEntry> legend_entries() const = 0;
   // The colours by value a gradient legend shows, or null.
   virtual const Gradient* gradient() const { return nullptr; }
+  // The axes of its data area the plot is drawn against: X2 (above) when
+  // its "xaxis" is X2, Y2 (on the right) when its "yaxis" is Y2.
+  void use_axes(std::string_view xaxis, std::string_view yaxis);
+  bool on_x2() const { return on_x2_; }
+  bool on_y2() const { return on_y2_; }
   // A plot that draws its own frame (a surface's floor and Z axis) takes the
   // place of the data area's X and Y axes.
   virtual bool draws_own_axes() const { return false; }
@@ -97,6 +103,7 @@ class PlotBase {
   Range x_range_, y_range_;
   std::vector<std::string> x_levels_;
   std::string x_title_, y_title_;
+  bool on_x2_ = false, on_y2_ = false;
   DrawTarget t_{};
 };
 

@@ -121,6 +121,8 @@ void Scene::fill_cell(Cell* cell, const ViewNode& node) {
   if (is_plot(node.name)) {
     if (auto p = make_plot(node, *variables_, next_style_, *style_, *log_, file_)) {
       ++next_style_;
+      p->use_axes(node.attr("xaxis"), node.attr("yaxis"));
+      cell->add_offsets(node);
       cell->add_plot(std::move(p));
     }
     return;

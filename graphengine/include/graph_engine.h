@@ -33,9 +33,4 @@ inline constexpr int32_t kFailed = -6;
 // line to the sink naming the file (and the element and line when there is one).
 int32_t run(int32_t argc, const char* const* argv, const LogSink& log);
 
-// Lets go of the font the engine keeps between graphs (the next graph makes
-// it again): a program that resets cairo's static data at its end calls this
-// first, or cairo finds a face still alive.
-void release_fonts();
-
 }  // namespace graph_engine

@@ -70,6 +70,11 @@ struct Layout {
     char axis;
     double value, pixel;
   };
+  struct Value {
+    char axis;
+    double pixel, width;
+    std::string text;
+  };
   struct Ramp {
     double x, y, w, h, low, high;
   };
@@ -77,6 +82,7 @@ struct Layout {
   std::vector<Ramp> ramps;
   std::vector<std::string> swatch_labels;
   std::vector<Tick> ticks;
+  std::vector<Value> values;         // each tick value drawn
   std::vector<std::string> labels;  // "X text", "Y text": each axis label drawn
   std::vector<Box> headers;          // a lattice's header and sidebar strips
   std::vector<std::string> header_texts;
@@ -193,6 +199,12 @@ class EngineRun {
         std::string label;
         std::getline(in, label);
         out.labels.push_back(label.substr(label.empty() ? 0 : 1));
+      } else if (kind == "value") {
+        Layout::Value v{};
+        in >> v.axis >> v.pixel >> v.width;
+        std::getline(in, v.text);
+        v.text.erase(0, v.text.empty() ? 0 : 1);
+        out.values.push_back(v);
       } else if (kind == "ramp") {
         Layout::Ramp r{};
         in >> r.x >> r.y >> r.w >> r.h >> r.low >> r.high;

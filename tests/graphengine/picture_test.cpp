@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "subs/include/zbin.h"
 #include "tests/graphengine/engine_fixture.h"
@@ -208,6 +209,96 @@ TEST(EnginePicture, AxisOptions) {
     if (t.axis == 'Y') ys.push_back(t.value);
   EXPECT_EQ(ys, (std::vector<double>{2, 3, 4}));
   ASSERT_LT(zqscale_values(2.1, 3.4)[1] - zqscale_values(2.1, 3.4)[0], 1.0) << "the nice step is below 1";
+}
+
+// Tick values in the axis's format and font: a host format writes them
+// (one it does not know leaves the plain number); a larger or bolder font
+// draws them wider, and the data area moves over to make room.
+TEST(EnginePicture, TickValuesInTheirFormatAndFont) {
+  const std::string data = engine_test::data_file({"X:N", "Y:N"}, {{"1", "1000"}, {"2", "2000"}, {"3", "3000"}});
+  const auto draw = [&](const std::string& axis_attributes, Layout* layout) {
+    EngineRun run;
+    ASSERT_EQ(run.draw(data, engine_test::view_file("<StatLayoutOverlay><StatAxis type=\"Y\"" + axis_attributes +
+                                                    "/><StatScatter xvar=\"X\" yvar=\"Y\"/></StatLayoutOverlay>")),
+              0);
+    *layout = run.layout();
+  };
+  const auto first_y = [](const Layout& l) {
+    for (const auto& v : l.values)
+      if (v.axis == 'Y') return v;
+    return Layout::Value{};
+  };
+  struct FormatCase {
+    const char* format;
+    const char* first;
+  };
+  const double low = zqscale_values(1000, 3000).front();
+  ASSERT_EQ(low, 1000);
+  for (const FormatCase& c : {FormatCase{"", "1000"}, FormatCase{" valueformat=\"COMMA8.\"", "1,000"},
+                              FormatCase{" valueformat=\"DOLLAR10.2\"", "$1,000.00"},
+                              FormatCase{" valueformat=\"NOSUCH8.\"", "1000"},
+                              FormatCase{" valueformat=\"$CHAR8.\"", "1000"}}) {
+    SCOPED_TRACE(c.format);
+    Layout layout;
+    draw(c.format, &layout);
+    EXPECT_EQ(first_y(layout).text, c.first);
+  }
+  Layout plain, large, bold, pixels;
+  draw("", &plain);
+  draw(" valuefontsize=\"16pt\"", &large);
+  draw(" valuefontweight=\"bold\" valuefontfamily=\"DejaVu Sans\"", &bold);
+  draw(" valuefontsize=\"21.33px\"", &pixels);
+  EXPECT_GT(first_y(large).width, first_y(plain).width * 1.4);
+  EXPECT_GT(first_y(bold).width, first_y(plain).width);
+  EXPECT_NEAR(first_y(pixels).width, first_y(large).width, 0.5) << "16pt is 21.33 pixels";
+  EXPECT_GT(large.areas.at(0).x, plain.areas.at(0).x) << "the larger values take more room";
+}
+
+// Plots drawn against X2 or Y2 get axes of their own, above and on the
+// right, with ticks from their own variables; their marks stand on those
+// scales. Axis offsets keep their share of the wall clear at the ends.
+TEST(EnginePicture, SecondAxesAndOffsets) {
+  const std::string data =
+      engine_test::data_file({"X:N", "Y:N", "Z:N"}, {{"1", "1", "100"}, {"2", "2", "200"}, {"3", "3", "300"}});
+  EngineRun run;
+  ASSERT_EQ(run.draw(data, engine_test::view_file("<StatLayoutOverlay><StatScatter xvar=\"X\" yvar=\"Y\"/>"
+                                                  "<StatScatter xvar=\"X\" yvar=\"Z\" yaxis=\"Y2\"/>"
+                                                  "<StatScatter xvar=\"Z\" yvar=\"Y\" xaxis=\"X2\"/>"
+                                                  "</StatLayoutOverlay>")),
+            0);
+  const Layout layout = run.layout();
+  std::map<char, std::vector<double>> ticks;
+  std::map<char, std::map<double, double>> pixel_of;
+  for (const auto& t : layout.ticks) ticks[t.axis].push_back(t.value), pixel_of[t.axis][t.value] = t.pixel;
+  EXPECT_EQ(ticks['Y'], zqscale_values(1, 3));
+  EXPECT_EQ(ticks['R'], zqscale_values(100, 300));
+  EXPECT_EQ(ticks['X'], zqscale_values(1, 3));
+  EXPECT_EQ(ticks['U'], zqscale_values(100, 300));
+  EXPECT_NE(std::find(layout.labels.begin(), layout.labels.end(), "R Z"), layout.labels.end());
+  EXPECT_NE(std::find(layout.labels.begin(), layout.labels.end(), "U Z"), layout.labels.end());
+  // The Y2 scatter's point (3, 300) at the X tick 3 and the Y2 tick 300; the
+  // X2 scatter's point (300, 3) at the X2 tick 300 and the Y tick 3.
+  const auto marked = [&](double x, double y) {
+    const auto areas = run.areas();
+    return std::any_of(areas.begin(), areas.end(),
+                       [&](const Area& a) { return std::abs(a.cx() - x) <= 1.5 && std::abs(a.cy() - y) <= 1.5; });
+  };
+  EXPECT_TRUE(marked(pixel_of['X'][3], pixel_of['R'][300]));
+  EXPECT_TRUE(marked(pixel_of['U'][300], pixel_of['Y'][3]));
+  const auto& wall = layout.walls.at(0);
+  EXPECT_GT(wall.y, 20) << "room above for X2";
+
+  EngineRun offsets;
+  ASSERT_EQ(offsets.draw(data, engine_test::view_file("<StatLayoutOverlay><StatScatter xvar=\"X\" yvar=\"Y\" "
+                                                      "xoffsetmin=\"0.2\" yoffsetmax=\"0.1\"/>"
+                                                      "<StatScatter xvar=\"X\" yvar=\"Y\" xoffsetmin=\"0.05\"/>"
+                                                      "</StatLayoutOverlay>")),
+            0);
+  const Layout placed = offsets.layout();
+  const auto& a = placed.areas.at(0);
+  const auto& w = placed.walls.at(0);
+  EXPECT_NEAR(a.x - w.x, 0.2 * w.w, 0.02) << "the largest offset of the plots";
+  EXPECT_NEAR(a.y - w.y, 0.1 * w.h, 0.02);
 }
 
 // A lattice's column headers stand over their columns, its row header

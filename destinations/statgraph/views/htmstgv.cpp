@@ -13,6 +13,7 @@
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/views/stgdest.h"
 #include "host/core/letter_case.h"
+#include "hostcm/markup_escape.h"
 #include "host/classes/methods.h"
 
 namespace {
@@ -34,14 +35,14 @@ bool centred(Object* document) {
 }
 
 std::string img_element(const std::string& reference, const std::string& alt, const DrawnImage& image) {
-  std::string text = "<img src=\"" + stgdest_html_escaped(reference) + "\" alt=\"" + stgdest_html_escaped(alt) +
+  std::string text = "<img src=\"" + markup_escaped(reference) + "\" alt=\"" + markup_escaped(alt) +
                      "\" width=\"" + std::to_string(image.width) + "\" height=\"" + std::to_string(image.height) + "\"";
-  if (image.map) text += " usemap=\"#" + stgdest_html_escaped(image.base) + "\"";
+  if (image.map) text += " usemap=\"#" + markup_escaped(image.base) + "\"";
   return text + " border=\"0\">";
 }
 
 Status put_map(Object* document, const DrawnImage& image) {
-  Status s = put(document, "<map name=\"" + stgdest_html_escaped(image.base) + "\">", true);
+  Status s = put(document, "<map name=\"" + markup_escaped(image.base) + "\">", true);
   if (!failed(s) && !image.map_text.empty()) s = put(document, image.map_text, false);
   return failed(s) ? s : put(document, "</map>", true);
 }

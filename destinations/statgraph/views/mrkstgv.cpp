@@ -37,7 +37,7 @@ StgGraphViewData* data(Object* self, const ClassRecord* context) { return data_o
 
 Status event(StgViewState* st, std::string_view name, std::vector<AttributeItem> more = {}) {
   more.insert(more.begin(), item_text(attr::positional, name));
-  return send(st->graph_document, sel::event_out, std::span(more));
+  return stgview_event(st, std::span(more));
 }
 Status finish(StgViewState* st, std::string_view name) { return event(st, name, {item_i32(attr::finish, 1)}); }
 // An event that carries the attribute collection, which is emptied after it.
@@ -498,8 +498,15 @@ Status stgview_make_temp(Object* view, std::string_view prefix, std::string* pat
   return 0;
 }
 
+Status stgview_event(StgViewState* st, std::span<AttributeItem> items) {
+  if (!st->event_out.bound_to(st->graph_document)) st->event_out.bind(st->graph_document, sel::event_out);
+  return st->event_out(items);
+}
+
 Status stgview_attribute(StgViewState* st, std::string_view name, std::string_view value) {
-  return send(st->event_attrs, sel::add, item_text(attr::positional, name), item_text(attr::positional, value));
+  if (!st->add_pair.bound_to(st->event_attrs)) st->add_pair.bind(st->event_attrs, sel::add);
+  AttributeItem pair[2] = {item_text(attr::positional, name), item_text(attr::positional, value)};
+  return st->add_pair(pair);
 }
 
 Status stgview_clean(StgViewState* st, std::string* text) {

@@ -202,7 +202,7 @@ Status write_variable(StgViewState* st, ViewTerm* t, Object* strings) {
                                  item_text(attr::value_type, kTypeNames[t->data_type]),
                                  item_obj(attr::event_dynamic_values, st->event_attrs)};
   std::vector<AttributeItem> call(std::begin(items), std::end(items));
-  s = send(st->graph_document, sel::event_out, std::span(call));
+  s = stgview_event(st, std::span(call));
   const Status emptied = send(st->event_attrs, sel::remove_all);
   return failed(s) ? s : emptied;
 }
@@ -320,16 +320,22 @@ void append_missing(StgViewState* st, char code) {
   st->row_text += "\"></V>";
 }
 
+// A value as an event of its own (the description embedded in the
+// destination's document): its start with the value, then its finish.
+Status value_event(StgViewState* st, const AttributeItem& value) {
+  AttributeItem start[2] = {item_i32(attr::positional, tev::StatDataValue), value};
+  const Status s = stgview_event(st, start);
+  AttributeItem end[2] = {item_i32(attr::positional, tev::StatDataValue), item_i32(attr::finish, 1)};
+  return failed(s) ? s : stgview_event(st, end);
+}
+
 Status write_missing(StgViewState* st, char code) {
   const std::string c(1, code);
   if (st->value_stream) {
     append_missing(st, code);
     return 0;
   }
-  Status s = send(st->graph_document, sel::event_out, item_i32(attr::positional, tev::StatDataValue),
-                  item_text(attr::missing_value_text, c));
-  return failed(s) ? s : send(st->graph_document, sel::event_out, item_i32(attr::positional, tev::StatDataValue),
-                              item_i32(attr::finish, 1));
+  return value_event(st, item_text(attr::missing_value_text, c));
 }
 
 // A text value, cleaned; false when it cannot be (the caller writes a missing value).
@@ -346,10 +352,7 @@ Status write_text(StgViewState* st, const std::string& text) {
     st->row_text += "</V>";
     return 0;
   }
-  Status s = send(st->graph_document, sel::event_out, item_i32(attr::positional, tev::StatDataValue),
-                  item_text(attr::scalar_value, text));
-  return failed(s) ? s : send(st->graph_document, sel::event_out, item_i32(attr::positional, tev::StatDataValue),
-                              item_i32(attr::finish, 1));
+  return value_event(st, item_text(attr::scalar_value, text));
 }
 }  // namespace
 
@@ -385,7 +388,8 @@ std::string stgview_format_text(std::string_view name, int32_t width, int32_t de
 Status stgview_process_datatags(Object* self) {
   StgViewState* st = stgview_data(self)->state;
   if (!st || !st->graph_document) return st::attr_not_set;
-  Status s = send(st->graph_document, sel::event_out, item_text(attr::positional, "StatVariableList"));
+  AttributeItem list = item_text(attr::positional, "StatVariableList");
+  Status s = stgview_event(st, std::span(&list, 1));
   Object* map = nullptr;
   AttributeItem pool = item_ptr(attr::pool, self->pool);
   if (!failed(s)) s = host_new_inst("collection", "AssociativeArray", &map, &pool);
@@ -397,8 +401,8 @@ Status stgview_process_datatags(Object* self) {
   }
   st->term_map = map;
   st->flags |= stgview::owns_map;
-  return send(st->graph_document, sel::event_out, item_text(attr::positional, "StatVariableList"),
-              item_i32(attr::finish, 1));
+  AttributeItem end[2] = {item_text(attr::positional, "StatVariableList"), item_i32(attr::finish, 1)};
+  return stgview_event(st, end);
 }
 
 Status stgview_process_value(Object* self, StgViewState* st, const ViewTerm* t, const uint8_t* row) {

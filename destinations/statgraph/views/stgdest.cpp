@@ -255,9 +255,13 @@ std::string stgdest_base_name(Object* self) {
 
 std::string stgdest_image_folder(Object* self) {
   Object* adapter = stgview_data(self)->view.adapter;
-  std::string folder = trimmed(stgdest_text(adapter, attr::gpath_path));
-  if (folder.empty()) folder = trimmed(stgdest_text(adapter, attr::path_path));
-  return folder;
+  std::string folder = stgdest_text(adapter, attr::gpath_path);
+  int32_t kind = stgdest_int(adapter, attr::gpath_kind);
+  if (trimmed(folder).empty()) {
+    folder = stgdest_text(adapter, attr::path_path);
+    kind = stgdest_int(adapter, attr::path_kind);
+  }
+  return stgview_image_location(folder, kind);
 }
 
 void stgdest_not_drawn(Object* self, const std::string& image) {
@@ -335,23 +339,6 @@ Status stgdest_reference(Object* self, const std::string& file_name, std::string
   *reference = std::string(ask[0].text_view());
   if (reference->empty()) *reference = file_name;
   return 0;
-}
-
-std::string stgdest_html_escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\n': out += "&#10;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 Status stgdest_embed_setup(Object* self, const ClassRecord* context, DestView* v, int32_t selector, int32_t count,

@@ -109,8 +109,6 @@ Status stgdest_reference(Object* self, const std::string& file_name, std::string
 // The areas of an image map file; a file that is not there is said (580/716)
 // and gives false.
 bool stgdest_take_map(const std::string& path, std::string* text);
-// A text made safe inside an HTML attribute value in quotes.
-std::string stgdest_html_escaped(std::string_view text);
 // Whether a type is one of the comma-separated kinds (case ignored).
 bool stgdest_listed(std::string_view kinds, std::string_view type);
 

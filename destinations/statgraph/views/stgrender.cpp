@@ -140,6 +140,28 @@ void stgview_timestamp(const SessionControlBlock* block, std::string_view what) 
   xpslog("%s", line.c_str());
 }
 
+std::string stgview_image_location(std::string_view location, int32_t kind) {
+  std::string text(location);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  if (text.empty()) return text;
+  if (kind == attr::file_catalog) {
+    host_log_note("Graph images are written as files: the catalog " + text +
+                  " holds none, so they go to the current folder.");
+    return {};
+  }
+  if (kind != attr::file_fileref) return text;
+  std::array<char, 8> ref;
+  ref.fill(' ');
+  std::copy_n(text.begin(), std::min(text.size(), ref.size()), ref.begin());
+  std::string path;
+  if (failed(xxrpath(ref.data(), &path))) {
+    host_log_note("Graph images go to the current folder: the file reference " + text + " is not assigned.");
+    return {};
+  }
+  return path;
+}
+
 Status stgview_full_image_name(std::string_view folder, std::string_view base, std::string_view type,
                                std::string* path) {
   int64_t number = 0;

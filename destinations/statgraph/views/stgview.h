@@ -7,10 +7,12 @@
 // the destination's own document.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "destinations/oda/include/view.h"
+#include "destinations/statgraph/views/bound_method.h"
 #include "destinations/statgraph/classes.h"
 #include "host/core/status.h"
 #include "yol/include/data_records.h"
@@ -59,6 +61,8 @@ struct StgViewState {
   Object* value_stream = nullptr;        // values go straight here (two-file form)
   std::string row_text;                  // the value elements of the row being written there
   Object* event_attrs = nullptr;         // attribute pairs of the next event (item 3027)
+  BoundMethod add_pair;                  // event_attrs' `add`, looked up once
+  BoundMethod event_out;                 // the graph document's `event_out`, looked up per document
   std::vector<int64_t> format_handles;   // user formats met, written before the definition
   std::vector<std::string> temp_files;   // files tempName made, removed when the view goes
   std::vector<std::string> temp_refs;    // their file references, released then
@@ -104,6 +108,11 @@ Status stgview_temp_name(std::string_view prefix, std::string* path, std::string
 // A temporary file of the view (stgview_temp_name): it and its file
 // reference go when the view goes, whatever happened.
 Status stgview_make_temp(Object* view, std::string_view prefix, std::string* path, std::string* fileref);
+// The folder a destination's location names for its images: a path as it
+// stands; a file reference (`kind` attr::file_fileref) as the path it is
+// assigned to; a catalog (attr::file_catalog), which holds no image files
+// here, as none, with a note. Empty: the current folder.
+std::string stgview_image_location(std::string_view location, int32_t kind);
 // The full path of an image: the folder, the base name with its number kept,
 // and the image type in lower case as its extension.
 Status stgview_full_image_name(std::string_view folder, std::string_view base, std::string_view type,
@@ -113,6 +122,8 @@ Status stgview_full_image_name(std::string_view folder, std::string_view base, s
 void stgview_timestamp(const SessionControlBlock* block, std::string_view what);
 
 // ---- Events (mrkstgv.cpp) ----
+// Sends an event to the graph document through its bound `event_out`.
+Status stgview_event(StgViewState* st, std::span<AttributeItem> items);
 // Adds a pair to the view's attribute collection.
 Status stgview_attribute(StgViewState* st, std::string_view name, std::string_view value);
 // Cleans a text through the graph document (the tagset's map).

@@ -10,6 +10,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/statgraph/views/stgdest.h"
 #include "host/core/letter_case.h"
+#include "hostcm/markup_escape.h"
 #include "view_fixture.h"
 #include "yol/include/yol_object.h"
 #include "yol/include/yol_services.h"
@@ -389,9 +390,10 @@ TEST(DestinationViewTexts, AStyleSizeCountsAboveOnePixel) {
   for (const Case& c : cases) EXPECT_EQ(stgdest_style_pixels(c.value, c.unit), c.pixels) << c.value << " " << c.unit;
 }
 
-TEST(DestinationViewTexts, HtmlValuesAreEscaped) {
-  EXPECT_EQ(stgdest_html_escaped("a\"b<c>&d'e"), "a&quot;b&lt;c&gt;&amp;d&#39;e");
-  EXPECT_EQ(stgdest_html_escaped(std::string(5000, 'x')).size(), 5000u) << "any length";
+TEST(DestinationViewTexts, MarkupValuesAreEscaped) {
+  EXPECT_EQ(markup_escaped("a\"b<c>&d'e"), "a&quot;b&lt;c&gt;&amp;d&#39;e");
+  EXPECT_EQ(markup_escaped("caf\xc3\xa9\nx"), "caf\xc3\xa9&#10;x") << "UTF-8 kept, line feed referenced";
+  EXPECT_EQ(markup_escaped(std::string(5000, 'x')).size(), 5000u) << "any length";
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <regex>
 #include <map>
 #include <string>
@@ -26,6 +29,18 @@
 #include "yol/include/style_element.h"
 
 namespace testing_support::statgraph {
+
+// The statements of the shipped graph description tagset, between its
+// DEFINE and its END.
+inline std::string shipped_tagset() {
+  std::ifstream in(std::filesystem::path(YOL_SOURCE_DIR) / "shipped/tagsets/statgraph.tpl");
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string text = s.str();
+  const size_t from = text.find(';', text.find("define tagset tagsets.statgraph")) + 1;
+  const size_t to = text.rfind("end;");
+  return text.substr(from, to - from);
+}
 
 // Every event the recording document was sent, one line each:
 // "start NAME k=v k=v", "complete NAME k=v", "finish NAME".

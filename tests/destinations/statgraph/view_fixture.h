@@ -21,6 +21,7 @@
 #include "destinations/oda/quvoda.h"
 #include "destinations/statgraph/quvstgr.h"
 #include "destinations/statgraph/views/stgview.h"
+#include "tests/destinations/statgraph/statgraph_fixture.h"
 #include "host/formats/format_values.h"
 #include "host/parsing/tokens.h"
 #include "support/class_builder.h"
@@ -90,7 +91,7 @@ class GraphViewTest : public MarkupFileTest {
                     {}});
     adapter_objects().clear();
     adapter_texts().clear();
-    ASSERT_NE(compile("tagsets.statgraph", shipped_tagset()), nullptr);
+    ASSERT_NE(compile("tagsets.statgraph", statgraph::shipped_tagset()), nullptr);
     ASSERT_EQ(host_new_inst("TEST", "STGADAPTER", &adapter_, nullptr), 0);
     ASSERT_EQ(host_new_inst("TEST", "STGOUTPUT", &output_, nullptr), 0);
   }
@@ -102,17 +103,6 @@ class GraphViewTest : public MarkupFileTest {
     host_delete(adapter_);
     host_delete(output_);
     MarkupFileTest::TearDown();
-  }
-
-  // The statements of the shipped tagset, between its DEFINE and its END.
-  static std::string shipped_tagset() {
-    std::ifstream in(std::filesystem::path(YOL_SOURCE_DIR) / "shipped/tagsets/statgraph.tpl");
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
-    const size_t from = text.find(';', text.find("define tagset tagsets.statgraph")) + 1;
-    const size_t to = text.rfind("end;");
-    return text.substr(from, to - from);
   }
 
   // A graph template compiled from its statements.

@@ -7,6 +7,7 @@
 #include "destinations/statgraph/views/stgview.h"
 #include "host/formats/format_values.h"
 #include "host/core/log.h"
+#include "host/stores/filerefs.h"
 
 namespace {
 
@@ -115,3 +116,28 @@ TEST(GraphViewRoutines, FullImageNamesKeepTheNumberAndLowerTheType) {
 }
 
 }  // namespace
+
+// Where a destination's location puts its images: a path as given, a file
+// reference as its assigned path, a catalog or an unassigned reference the
+// current folder with a note.
+TEST_F(RenderParms, ImageLocationsByTheKindOfTheLocation) {
+  char ref[8] = {'G', 'R', 'A', 'F', 'O', 'U', 'T', ' '};
+  ASSERT_EQ(xxrasgn(ref, "/srv/graphs"), 0);
+  struct Case {
+    const char* location;
+    int32_t kind;
+    const char* folder;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"/out/pics ", attr::file_path, "/out/pics", false}, {"/out", 0, "/out", false},
+      {"   ", attr::file_fileref, "", false},              {"GRAFOUT", attr::file_fileref, "/srv/graphs", false},
+      {"NOSUCH", attr::file_fileref, "", true},             {"work.pics", attr::file_catalog, "", true},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    EXPECT_EQ(stgview_image_location(c.location, c.kind), c.folder) << c.location;
+    EXPECT_EQ(!log_.empty(), c.noted) << c.location << ": " << log_;
+  }
+  xxrdasg(ref);
+}
