@@ -25,13 +25,13 @@ struct Options {
   int32_t remembered = -1;           // the style-name item in use
   Object* style_object = nullptr;    // a copy of a style given as an object
   bool body_named = false;
-  bool has_559 = false;
-  int32_t value_559 = 0;
-  bool has_2327 = false;
-  int32_t value_2327 = 0;
+  bool has_newfile = false;
+  int32_t newfile = 0;
+  bool has_server = false;
+  int32_t server = 0;
   const AttributeItem* user_text = nullptr;  // 577
-  std::string_view text_2700;
-  std::string_view text_2701;
+  std::string_view dest_name;
+  std::string_view entry_destination;
   int16_t page_break = 0;  // the last option asking for a page break
 };
 
@@ -96,8 +96,8 @@ Status walk_options(Object* self, GenOdaData* d, Items in, Options& o) {
       case attr::gtitle: d->gtitle = item_int(it); break;
       case attr::gfootnote: d->gfootnote = item_int(it); break;
       case attr::toc_data: d->toc_data = item_int(it); break;
-      case attr::server: o.has_2327 = true, o.value_2327 = item_int(it); break;
-      case attr::newfile: o.has_559 = true, o.value_559 = item_int(it); break;
+      case attr::server: o.has_server = true, o.server = item_int(it); break;
+      case attr::newfile: o.has_newfile = true, o.newfile = item_int(it); break;
       case attr::anchor: {
         const std::string_view anchor = it.text_view();
         if (!anchor_acceptable(anchor)) {
@@ -124,9 +124,9 @@ Status walk_options(Object* self, GenOdaData* d, Items in, Options& o) {
       }
       case attr::entry_destination:
         d->option_2701.set(it.text_view());
-        o.text_2701 = it.text_view();
+        o.entry_destination = it.text_view();
         break;
-      case attr::dest_name: o.text_2700 = it.text_view(); break;
+      case attr::dest_name: o.dest_name = it.text_view(); break;
       case attr::startpage_now:
       case attr::startpage_page_now:
       case attr::startpage_odd_now:
@@ -141,13 +141,13 @@ Status walk_options(Object* self, GenOdaData* d, Items in, Options& o) {
 }
 
 void page_file_options(GenOdaData* d, const Options& o) {
-  if (o.has_559) {
-    d->newfile = o.value_559;
-    d->server_2327 = o.value_2327;
+  if (o.has_newfile) {
+    d->newfile = o.newfile;
+    d->server = o.server;
     d->options_given |= kGiven2803 | kGiven3035;
-  } else if (o.body_named && d->server_2327) {
+  } else if (o.body_named && d->server) {
     d->newfile = 0;
-    d->server_2327 = o.has_2327 ? o.value_2327 : 0;
+    d->server = o.has_server ? o.server : 0;
     d->options_given |= kGiven2803 | kGiven3035;
   }
 }
@@ -300,8 +300,8 @@ Status renew_document(Object* self, GenOdaData* d, Items in, const Options& o, b
                            item_obj(attr::adapter, self),
                            item_obj(attr::server, adapter::server_of(d)),
                            item_obj(attr::string_manager, d->oda.object_284),
-                           item_text(attr::dest_name, o.text_2700),
-                           item_text(attr::entry_destination, o.text_2701),
+                           item_text(attr::dest_name, o.dest_name),
+                           item_text(attr::entry_destination, o.entry_destination),
                            answer,
                            item_list(attr::continuation, in.begin(), static_cast<uint16_t>(in.size()))};
   Status s = send(d->document, sel::renew, std::span(renew));
@@ -322,7 +322,7 @@ Status create_document(Object* self, GenOdaData* d, Items in, const Options& o) 
                           item_obj(attr::adapter, self),
                           item_obj(attr::server, adapter::server_of(d)),
                           item_obj(attr::string_manager, d->oda.object_284),
-                          item_text(attr::dest_name, o.text_2700),
+                          item_text(attr::dest_name, o.dest_name),
                           item_list(attr::continuation, in.begin(), static_cast<uint16_t>(in.size()))};
   Status s = send(xobinit(adapter::task_of(self)), sel::new_inst, std::span(make));
   if (failed(s)) return s;

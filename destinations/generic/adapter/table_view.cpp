@@ -98,7 +98,7 @@ Status startup(Object* self, GenTableViewData* d) {
   if (failed(s)) return s;
   std::string texts[4];
   for (int i = 0; i < 4; ++i) texts[i] = tview::handle_text(t->strings, t->texts[i]);
-  const std::string text_2658 = tview::handle_text(t->strings, t->text_2658);
+  const std::string table_summary = tview::handle_text(t->strings, t->table_summary);
   AttributeItem flags = item_of(attr::flags, ty::pointer);
   flags.v.ptr = t->table_flags;
   AttributeItem start[] = {item_obj(attr::style, t->table_style),
@@ -111,7 +111,7 @@ Status startup(Object* self, GenTableViewData* d) {
                            item_i32(attr::no_insert_position, 1),
                            item_text(attr::alt_text, texts[0]),
                            item_i32(attr::control, 0),
-                           item_text(attr::table_summary, text_2658),
+                           item_text(attr::table_summary, table_summary),
                            item_text(attr::long_desc, texts[1]),
                            item_text(attr::acronym, texts[3]),
                            item_text(attr::abbrev, texts[2]),

@@ -28,7 +28,7 @@ GenColumn* column_of(Object* view, const ViewColumn* c) {
   g->format_width = c->format_width;
   g->decimals = c->decimals;
   g->format_name = std::string_view(c->format_name, kFormatNameSize);
-  g->width_272 = c->width;
+  g->col_width = c->width;
   g->width_278 = c->width_278;
   g->width_279 = c->width_279;
   g->attr_277 = c->attr_277;

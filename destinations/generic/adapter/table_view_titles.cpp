@@ -23,7 +23,7 @@ bool is_number_type(int32_t type) { return type >= 2 && type <= 5; }
 Status colspec(Object* document, GenTable* t, GenColumn* c) {
   int32_t width = 0, widest = 0, attr_277 = 0;
   for (GenColumn* v = c; v; v = v->stack_next) {
-    width = std::max({width, v->width_272, v->width_278});
+    width = std::max({width, v->col_width, v->width_278});
     widest = std::max(widest, v->width_279);
     attr_277 = std::max(attr_277, v->attr_277);
   }
@@ -37,7 +37,7 @@ Status colspec(Object* document, GenTable* t, GenColumn* c) {
                           item_i32(attr::break_level, attr_277),
                           item_obj(attr::template_name, c->column_template),
                           item_ptr(attr::view_record, c->source),
-                          item_obj(attr::column_kept_object, c->column_object_2266)};
+                          item_obj(attr::column_kept_object, c->column_kept_object)};
   return send(document, sel::colspec, std::span(spec));
 }
 
@@ -103,13 +103,13 @@ struct Printer {
     section_started = true;
     return send(document, part == 1 ? sel::head_start : sel::foot_start);
   }
-  Status open_row(int32_t kind_2275) {
+  Status open_row(int32_t row_kind) {
     if (row_open) return 0;
     Status s = open_section();
     if (failed(s)) return s;
     row_open = true;
-    return kind_2275 < 0 ? send(document, sel::row_start)
-                         : send(document, sel::row_start, item_i32(attr::row_kind, kind_2275));
+    return row_kind < 0 ? send(document, sel::row_start)
+                         : send(document, sel::row_start, item_i32(attr::row_kind, row_kind));
   }
   Status flush_run() {
     if (run == 0) return 0;

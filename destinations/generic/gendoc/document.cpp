@@ -297,7 +297,7 @@ Status doc_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
     case attr::adapter: object(&d->adapter); break;
     case attr::override_environment: object(&d->override_environment); break;
     case attr::failed: number(&d->failed); break;
-    case attr::references_started: number(&d->kept_2783); break;
+    case attr::references_started: number(&d->references_started); break;
     case attr::current_record:
       if (write) d->record = it.type == ty::list ? it.p.items : nullptr;
       else it = d->record ? gen_record_item(it.id, d->record) : item_of(it.id, 0);
@@ -311,8 +311,8 @@ Status doc_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
       it = item_ptr(it.id, d->session);
       break;
     case attr::destination_pointer:
-      if (write) d->kept_773 = it.v.ptr;
-      else it = item_ptr(it.id, d->kept_773);
+      if (write) d->destination_pointer = it.v.ptr;
+      else it = item_ptr(it.id, d->destination_pointer);
       break;
     case attr::package_name: text_attribute(d->package, it, write); break;
     case attr::encoding_name: text_attribute(d->encoding_name, it, write); break;

@@ -27,7 +27,7 @@ struct Collected {
   bool bookmark_after_group = false;
   int32_t group_default = -1;
   std::string_view device, title292, subject, keywords, author;
-  int32_t kept_2633 = 0, printer_columns = 0;
+  int32_t page_globals_kept = 0, printer_columns = 0;
   Object* server = nullptr;
 };
 
@@ -80,7 +80,7 @@ void read_item(Collected& c, const AttributeItem& it) {
     case attr::author: c.author = it.text_view(); break;
     case attr::subject: c.subject = it.text_view(); break;
     case attr::keywords: c.keywords = it.text_view(); break;
-    case attr::page_globals_kept: c.kept_2633 = gen_item_int(it); break;
+    case attr::page_globals_kept: c.page_globals_kept = gen_item_int(it); break;
     case attr::dest_name: c.r.title = it.text_view(); break;
     case attr::entry_destination: c.r.identification = it.text_view(); break;
     case attr::compression_level: c.r.compression = gen_item_int(it); break;
@@ -183,7 +183,7 @@ Status create_global(Object* self, DocumentData* d, int32_t count, AttributeItem
   set_field(g, &g->subject, c.subject, "SUBJECT");
   set_field(g, &g->keywords, c.keywords, "KEYWORDS");
   set_field(g, &g->author, c.author, "AUTHOR");
-  g->kept_2633 = c.kept_2633;
+  g->page_globals_kept = c.page_globals_kept;
   if (c.printer_columns) g->printer_columns = c.printer_columns;
   if (c.server) g->server = c.server;
   return 0;

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/tables/table_references.h"
 #include "host/graphics/draw_device.h"
 #include "host/classes/attribute_rows.h"
@@ -24,7 +24,7 @@ Status graph_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
   TraceGuard trace(obj, context, sel::new_);
-  ChainItems in(count - 1, items + 1);
+  EventItems in(count - 1, items + 1);
   GraphData* g = gengraph_data(obj);
   g->template_value = in.ptr(attr::template_name);
   g->view_record = in.ptr(attr::view_record);

@@ -13,7 +13,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/generic/graph/graph.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "gap/gap.h"
 #include "host/core/ids.h"
 #include "host/stores/libraries.h"
@@ -49,7 +49,7 @@ struct Request {
   bool edits() const { return scale_x != 1 || scale_y != 1 || shift_x != 0 || shift_y != 0; }
 };
 
-double double_item(const ChainItems& in, int16_t id, double fallback) {
+double double_item(const EventItems& in, int16_t id, double fallback) {
   const AttributeItem* it = in.find(id);
   if (!it) return fallback;
   if (it->type == ty::dbl) return it->v.d;
@@ -63,7 +63,7 @@ std::string upper(std::string_view t) {
 }
 
 // The items; false (with the message written) for a name that cannot be split.
-bool read_request(const ChainItems& in, Request* r) {
+bool read_request(const EventItems& in, Request* r) {
   r->library = std::string(in.text(attr::library));
   if (in.has(attr::grseg_catalog) && !in.text(attr::grseg_catalog).empty())
     r->catalog = std::string(in.text(attr::grseg_catalog));
@@ -226,7 +226,7 @@ Status play(DocumentData* d, const Request& r, GraphContext* ctx, SubLibraryAnch
   return failed(s) ? kReplayFailed : 0;
 }
 
-Status replay(DocumentData* d, const ChainItems& in) {
+Status replay(DocumentData* d, const EventItems& in) {
   Request r;
   if (!read_request(in, &r)) return kReplayFailed;
   if (r.library.empty()) {
@@ -310,5 +310,5 @@ Status gendoc_grseg(Object* self, ClassRecord* context, int32_t selector, int32_
   TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   if (d->failed) return st::reported;
-  return replay(d, ChainItems(count, items));
+  return replay(d, EventItems(count, items));
 }

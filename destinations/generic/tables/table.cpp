@@ -14,7 +14,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/gendoc/length_value.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/tables/table_references.h"
@@ -53,7 +53,7 @@ bool make_list(Pool* pool, RowList* list) {
 
 // The page-column count: the object of item 339 answers it (attribute 609
 // of its interface), else item 2280 gives it.
-int32_t page_columns(const ChainItems& in) {
+int32_t page_columns(const EventItems& in) {
   if (Object* source = in.obj(attr::page_column_source)) {
     AttributeItem ask[3] = {item_text(attr::positional, {}), item_ptr(attr::positional, nullptr),
                             item_i32(attr::page_column_count, 0)};
@@ -63,7 +63,7 @@ int32_t page_columns(const ChainItems& in) {
   return in.i32(attr::printer_columns, 1);
 }
 
-Status fill_new(Object* obj, GenTableData* t, const ChainItems& in) {
+Status fill_new(Object* obj, GenTableData* t, const EventItems& in) {
   t->globals = static_cast<PageGlobals*>(in.ptr(attr::page_globals));
   t->references = 1;
   t->section = section::body;
@@ -102,7 +102,7 @@ Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
   TraceGuard trace(obj, context, sel::new_);
-  const Status f = fill_new(obj, gentable_data(obj), ChainItems(count - 1, items + 1));
+  const Status f = fill_new(obj, gentable_data(obj), EventItems(count - 1, items + 1));
   if (failed(f)) {
     // The creator never sees a half-made table.
     trace.cancel();
@@ -195,7 +195,7 @@ Status table_calculate(Object* self, ClassRecord* context, int32_t selector, int
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
   if (!t->globals) return 0;
-  ChainItems in(count, items);
+  EventItems in(count, items);
   return calculate_colwidths(t->globals, &t->widths, in.has(attr::column_width), in.i32(attr::column_width),
                              in.i32(attr::layout_mode, 0));
 }
@@ -218,7 +218,7 @@ Status table_measure(Object* self, ClassRecord* context, int32_t selector, int32
   GenTableData* t = gentable_data(self);
   PageGlobals* g = t->globals;
   if (!g) return 0;
-  ChainItems in(count, items);
+  EventItems in(count, items);
   const int32_t mode = in.i32(attr::layout_mode, 0);
   if (mode > 1 || g->highest_layout_mode > 1 || t->remeasure) t->measured[0] = t->measured[2] = t->measured[3] = 0;
   if (t->measured[0] == 0 || (t->measured[2] == 0 && t->measured[3] == 0)) {
@@ -254,7 +254,7 @@ Status table_page_edge(Object* self, ClassRecord* context, int32_t selector, int
                        Callable*) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
-  ChainItems in(count, items);
+  EventItems in(count, items);
   const AttributeItem* row_item = in.at(0);
   const AttributeItem* code_item = in.at(1);
   Object* row = row_item && row_item->type == ty::object ? row_item->v.obj : nullptr;

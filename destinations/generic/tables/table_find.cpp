@@ -1,7 +1,7 @@
 // GENDOC.TABLE: finding the rows of a group among the collected rows, and
 // handing a row to the object that modifies rows.
 #include "destinations/generic/include/gendoc/event_views.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/core/ids.h"
 #include "host/classes/methods.h"
@@ -21,7 +21,7 @@ int32_t level_of(Object* row) {
 GENTABLE_EVENT(gentable_find_row) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
-  ChainItems in(count, items);
+  EventItems in(count, items);
   const int32_t wanted = in.i32(attr::rows_wanted, 0);
   Object* start = in.obj(attr::start_row);
   Object* taken = nullptr;

@@ -14,7 +14,7 @@
 #include "destinations/generic/include/gendoc/environment.h"
 #include "destinations/generic/include/layout/layout_level.h"
 #include "destinations/generic/include/tables/cell_record.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/tables/cell_text.h"
@@ -151,7 +151,7 @@ Status make_nested(Object* self, GenCellData* c) {
 
 Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
-  ChainItems in(count - 1, items + 1);
+  EventItems in(count - 1, items + 1);
   const Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
@@ -211,7 +211,7 @@ Status cell_put_string(Object* self, ClassRecord* context, int32_t selector, int
                        Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  ChainItems in(count, items);
+  EventItems in(count, items);
   const AttributeItem* first = in.at(0);
   if (!c->globals || !first || first->type != ty::text) return 0;
   const std::string_view text = first->text_view();
@@ -246,7 +246,7 @@ Status cell_set_edges(Object* self, ClassRecord* context, int32_t selector, int3
                       Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  ChainItems in(count, items);
+  EventItems in(count, items);
   if (in.empty()) return st::bad_item;
   const int32_t e = item_int(in[0]);
   const int32_t bits = in.i32(attr::edge_value, 0) ? c->bits & ~e : c->bits | e;
@@ -271,7 +271,7 @@ Status cell_set_rules(Object* self, ClassRecord* context, int32_t selector, int3
     c->content_width = last->x + last->content_offset + last->content_width - (first->x + first->content_offset);
   }
   if (c->globals) c->content_width = std::min(c->content_width, current_minipage(c->globals)->width);
-  for (AttributeItem& it : ChainItems(count, items))
+  for (AttributeItem& it : EventItems(count, items))
     if (it.id == attr::line_box_out) answer_ptr(it, &c->bits);
   return 0;
 }

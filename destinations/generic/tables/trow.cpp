@@ -11,7 +11,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/cell_record.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/generic/tables/table_class.h"
@@ -83,7 +83,7 @@ void set_table(GenRowData* r, Object* table) {
 
 Status row_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
-  ChainItems in(count - 1, items + 1);
+  EventItems in(count - 1, items + 1);
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
@@ -207,7 +207,7 @@ Status row_set_edges(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
-  ChainItems in(count, items);
+  EventItems in(count, items);
   if (in.empty()) return st::bad_item;
   int32_t e = item_int(in[0]);
   const bool remove = in.i32(attr::edge_value, 0) != 0;
@@ -250,7 +250,7 @@ Status row_set_rules(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
-  ChainItems in(count, items);
+  EventItems in(count, items);
   const int32_t t = in.i32(attr::rule_factor, 0);
   if (r->cell_count == 0) {
     r->bits |= kCommonRuleBits;
@@ -315,7 +315,7 @@ bool bottom(char j) { return j == 'B' || j == 'b'; }
 // What a new measure forgets: the measured size when the mode asks afresh
 // (-2 keeps the previous height as the least, *from_previous), or when the
 // page's columns or the cells changed.
-void forget_measure(GenRowData* r, const ChainItems& in, int32_t mode, bool* from_previous) {
+void forget_measure(GenRowData* r, const EventItems& in, int32_t mode, bool* from_previous) {
   const bool has_mode = in.has(attr::layout_mode);
   *from_previous = false;
   if (mode > 1 || (has_mode && mode < 0)) {
@@ -465,7 +465,7 @@ class RowPasses {
   int32_t low_ = kMaxWord, high_ = -kMaxWord;
 };
 
-Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
+Status measure_row(Object* self, GenRowData* r, const EventItems& in) {
   const int32_t mode = in.i32(attr::layout_mode, 0);
   const int32_t t = in.i32(attr::rule_factor, 0);
   const int32_t previous_height = r->measured[2] + r->measured[3];
@@ -508,7 +508,7 @@ Status row_measure(Object* self, ClassRecord* context, int32_t selector, int32_t
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
   if (!r->globals || r->no_measure >= kMeasureOffFrom) return 0;
-  ChainItems in(count, items);
+  EventItems in(count, items);
   const Status s = measure_row(self, r, in);
   if (failed(s)) return s;
   for (AttributeItem& it : in)
@@ -522,7 +522,7 @@ Status row_do_mods(Object* self, ClassRecord* context, int32_t selector, int32_t
                    Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
-  const int32_t first = ChainItems(count, items).i32(attr::first_mods, 0);
+  const int32_t first = EventItems(count, items).i32(attr::first_mods, 0);
   const GenRowData::ModList& list = r->mods[first ? 0 : 1];
   if (!r->modifier) return list.count == 0 ? 0 : st::bad_item;
   for (int32_t k = 0; k < list.count; ++k) {

@@ -44,7 +44,7 @@ void free_buffer(Pool* pool, TextBuffer* b) {
 
 void free_owned(Object* obj, GenioDocData* d) {
   for (textout::OwnedText* t :
-       {&d->terminator, &d->file_name, &d->file_label, &d->stream_option, &d->text2608, &d->text2611})
+       {&d->terminator, &d->file_name, &d->file_label, &d->stream_option, &d->author, &d->text2611})
     textout::owned_free(obj->pool, t);
 }
 
@@ -78,7 +78,7 @@ METHOD(doc_new) {
     items[0].v.obj = nullptr;
     return st::reported;
   }
-  Status a = textout::owned_set(obj->pool, &d->text2608, t2608 ? item_text_of(*t2608) : "");
+  Status a = textout::owned_set(obj->pool, &d->author, t2608 ? item_text_of(*t2608) : "");
   if (!failed(a)) a = textout::owned_set(obj->pool, &d->text2611, t2611 ? item_text_of(*t2611) : "");
   if (!failed(a)) a = genio_sections_new(obj, d);
   if (!failed(a)) a = wobmth(obj, nullptr, sel::open, count, items);
@@ -240,7 +240,7 @@ METHOD(doc_text_attr) {
       slot = &d->file_label;
       break;
     case attr::document_author:
-      slot = &d->text2608;
+      slot = &d->author;
       break;
     case attr::document_operator:
       slot = &d->text2611;

@@ -19,9 +19,7 @@
 #include "host/core/pools.h"
 #include "host/services/text_services.h"
 
-using textout::find_item;
 using textout::item_text_of;
-using textout::item_value;
 
 namespace {
 
@@ -199,8 +197,9 @@ Status genio_put_string(Object* self, ClassRecord* context, int32_t selector, in
 Status genio_flush_buf(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
-  const AttributeItem* all = find_item(count, items, attr::everything);
-  const int32_t everything = all && item_value(*all) ? 1 : 0;
+  const auto in = ev::read_in_place<ev::flush_buf>(count, items);
+  if (failed(in.status)) return in.status;
+  const int32_t everything = in.everything.flag() ? 1 : 0;
   const int32_t amount = everything || !d->last_line_end ? d->output.fill : d->last_line_end;
   if (amount == 0) return 0;
   AttributeItem w[] = {item_ptr(attr::bytes, d->output.bytes), item_i64(attr::stream_length, amount),

@@ -24,7 +24,7 @@ Status tcell_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   GenioTcellData* c = genio_tcell(items[0].v.obj);
-  c->value907 = kept;
+  c->stream = kept;
   WriteInterface* iface = nullptr;
   Status r = document_interface(count, items, &iface);
   if (failed(r)) return r;

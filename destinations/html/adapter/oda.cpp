@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "destinations/generic/include/adapter/capped_text.h"
 #include "destinations/html/document/document.h"
 #include "destinations/html/classes.h"
 #include "host/stores/filerefs.h"
@@ -24,7 +25,6 @@
 
 namespace {
 constexpr int32_t kDeviceOption = 4167;
-constexpr int32_t kOptionRoom = 2048;
 constexpr uint32_t kResultsWindow = 0x100;
 constexpr std::string_view kDefaultBase = "quvhtm";
 constexpr char kCounterName[] = "__HTML_DEFAULT_NAMES";
@@ -111,31 +111,13 @@ METHOD(oda_delete) {
   return failed(first) ? first : s;
 }
 
-// 771: at most 30 characters; unset, the host's device option gives it.
+// 771: at most 30 characters; unset, the host's device option gives it (kept
+// once read; an option that cannot be read gives none).
 METHOD(oda_device) {
   (void)context, (void)count;
   HtmlOdaData* h = html_oda(self);
-  AttributeItem& it = items[0];
-  if (selector == sel::set_attrs) {
-    const std::string_view v = it.type == ty::text ? it.text_view() : std::string_view{};
-    h->device_length = static_cast<int32_t>(std::min<size_t>(v.size(), kDeviceMax));
-    std::memcpy(h->device, v.data(), static_cast<size_t>(h->device_length));
-    h->device[h->device_length] = '\0';
-    h->device_set = h->device_length > 0;
-    return 0;
-  }
-  if (!h->device_set) {
-    std::string option(kOptionRoom, '\0');
-    int32_t length = 0;
-    if (!failed(xyrcgef(kDeviceOption, option.data(), kOptionRoom, &length))) {
-      h->device_length = std::min(length, kDeviceMax);
-      std::memcpy(h->device, option.data(), static_cast<size_t>(h->device_length));
-      h->device[h->device_length] = '\0';
-      h->device_set = 1;
-    }
-  }
-  it = item_text(it.id, std::string_view(h->device, static_cast<size_t>(h->device_length)));
-  return 0;
+  return capped_text_access({h->device, kDeviceMax, &h->device_length}, {kDeviceOption, true, true}, selector,
+                            items[0]);
 }
 
 Status int_attribute(int32_t* field, AttributeItem& it, bool write) {

@@ -76,9 +76,8 @@ struct HtmlOdaData : GenOdaData {
   // The on-load count of this adapter's body page: one body's doc_end cannot
   // reset another destination's count.
   int32_t onload;
-  int32_t device_set;
-  int32_t device_length;
-  char device[kDeviceMax + 1];
+  int32_t device_length;  // 771; 0: the host's device option
+  char device[kDeviceMax];
   int32_t new_output;         // an output object started and its anchor is still to be placed
   int32_t byline_anchor;      // the pending anchor belongs to a by-group view
   int32_t contents_depth;     // levels of the contents list below the file's own

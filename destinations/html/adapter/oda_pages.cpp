@@ -109,7 +109,7 @@ Status contents_entry(Object* self, HtmlOdaData* h, const OutputPathNode* node, 
   if (!node->parent) {
     h->contents_depth = 1;
     if (!toc) return 0;
-    if (h->first_page_count >= 1 && h->kept_2965 >= 2 &&
+    if (h->first_page_count >= 1 && h->adapter_page_number >= 2 &&
         failed(s = send(toc, sel::put_style_item, item_i32(0, attr::rule_style))))
       return s;
     const std::string_view style = leaf ? "ContentItem" : labelled ? "ContentProcLabel" : "ContentProcName";
@@ -284,7 +284,7 @@ Status pages_entry(HtmlOdaData* h, int32_t count, AttributeItem* items, bool sta
     // that the pages file holds one open list at most, however many steps.
     if (h->pages_list_open && failed(s = send(pages, sel::list_end))) return s;
     h->pages_list_open = 0;
-    if (h->first_page_count >= 0 && h->kept_2965 >= 2 &&
+    if (h->first_page_count >= 0 && h->adapter_page_number >= 2 &&
         failed(s = send(pages, sel::put_style_item, item_i32(0, attr::rule_style))))
       return s;
     const std::string label = text_item(count, items, attr::name);
@@ -301,8 +301,8 @@ Status pages_entry(HtmlOdaData* h, int32_t count, AttributeItem* items, bool sta
     return send(pages, sel::list_end);
   }
   if (!start) return 0;
-  return send(pages, sel::list_entry, item_text(attr::ref_name, page_text(h->kept_2965)), item_i32(attr::href_text, 1),
-              item_text(attr::event_target, target(h)), item_i32(attr::entry_level, 0),
+  return send(pages, sel::list_entry, item_text(attr::ref_name, page_text(h->adapter_page_number)),
+              item_i32(attr::href_text, 1), item_text(attr::event_target, target(h)), item_i32(attr::entry_level, 0),
               item_text(attr::style, "PagesItem"));
 }
 
@@ -328,7 +328,7 @@ Status new_page(Object* self, HtmlOdaData* h, int32_t count, AttributeItem* item
   const bool paging_mode = mode == 1 || mode == 3;
   if (start) {
     ++h->init_2964;
-    if (!closing) ++h->kept_2965;
+    if (!closing) ++h->adapter_page_number;
   }
   const bool written = h->page_has_output || h->title_anchor || h->output_since_switch;
   Status s = 0;

@@ -532,7 +532,7 @@ Status run(Presentation& p, const std::string& label) {
   if (failed(s)) return s;
   if (p.mode || (p.companion && p.named[body])) {
     h->new_file_mode = h->newfile = p.mode ? item_int(*p.mode) : 0;
-    h->companion = h->server_2327 = p.companion ? item_int(*p.companion) : 0;
+    h->companion = h->server = p.companion ? item_int(*p.companion) : 0;
   }
   if (failed(s = settle_paths(p))) return s;
   const bool had_body = h->body != nullptr;
@@ -569,7 +569,6 @@ Status htmoda_presentation(Object* self, ClassRecord* context, int32_t selector,
   HtmlOdaData* h = html_oda(self);
   h->init_2964 = 0;
   h->first_page_count = 0;
-  h->device_set = 0;
   h->device_length = 0;
   auto* selection = static_cast<SelectionList*>(items[0].v.ptr);
   h->oda.selection = selection;

@@ -476,7 +476,7 @@ METHOD(cell_start) {
   std::string_view text;
   if (p.has_text && failed(s = cell_text(doc, p, gencell_given_width(c), &cleaned, &text))) return s;
   if (const htmlcell::JoinedMarkup* j = style.kept && c->span < 2 && c->row_span < 2 ? joined(doc, style.kept) : nullptr) {
-    genio_doc(doc)->kept_2783 = 0;  // no link
+    genio_doc(doc)->references_started = 0;  // no link
     HtmlWriter w(doc, HtmlWriter::Mode::direct);
     return put_joined(w, *j, p, text).write();
   }
@@ -491,7 +491,7 @@ METHOD(cell_start) {
   if (!target.empty()) w.put(" Target=", hflag::conv_quote).copy_escaped(target, hflag::quote);
   if (!url.empty()) w.put(">", hflag::conv);
   // The link's length, read back by cell_end (the document's 2783).
-  genio_doc(doc)->kept_2783 = static_cast<int32_t>(url.size());
+  genio_doc(doc)->references_started = static_cast<int32_t>(url.size());
   w.put("", wflag::line_start | wflag::convert).put(style.text(htmlcell::pre_html));
   if (!style.kept && failed(s = image(doc, attr::preimage, w))) return s;
   w.put(style.text(htmlcell::pre_text));
@@ -506,7 +506,7 @@ METHOD(cell_end) {
   Object* doc = gencell_data(self)->document;
   if (!doc) return st::bad_item;
   htmlcell::CellKeep* kept = kept_cell(doc);
-  if (const htmlcell::JoinedMarkup* j = kept && genio_doc(doc)->kept_2783 == 0 ? joined(doc, kept) : nullptr) {
+  if (const htmlcell::JoinedMarkup* j = kept && genio_doc(doc)->references_started == 0 ? joined(doc, kept) : nullptr) {
     HtmlWriter w(doc, HtmlWriter::Mode::direct);
     if (!genio_doc(doc)->written && !j->texts_after) w.put("&nbsp;", hflag::conv);
     Status s = w.put(j->close, hflag::line).write();
@@ -523,7 +523,7 @@ METHOD(cell_end) {
   Status s = style.kept ? 0 : image(doc, attr::postimage, w);
   if (failed(s)) return s;
   w.put(post_html);
-  if (genio_doc(doc)->kept_2783 != 0) w.put("</a>", hflag::conv);
+  if (genio_doc(doc)->references_started != 0) w.put("</a>", hflag::conv);
   if (!html_doc(doc)->css && failed(s = font_end(doc, w))) return s;
   if (style.keep_blanks() >= 1) w.put("</PRE>", hflag::line);
   if (failed(s = w.put("</TD>", hflag::line).write())) return s;

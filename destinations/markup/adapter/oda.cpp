@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "destinations/generic/include/adapter/capped_text.h"
 #include "destinations/markup/classes.h"
 #include "host/collections/associative_array.h"
 #include "host/services/format_submission.h"
@@ -17,7 +18,6 @@
 
 namespace {
 constexpr int32_t kDeviceOption = 4167;
-constexpr int32_t kOptionRoom = 2048;
 
 #define METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
@@ -149,31 +149,8 @@ METHOD(oda_delete) {
 METHOD(oda_device) {
   (void)context, (void)count;
   MarkupOdaData* d = markup_oda(self);
-  AttributeItem& it = items[0];
-  if (selector == sel::set_attrs) {
-    const std::string_view v = it.type == ty::text ? it.text_view() : std::string_view{};
-    const int32_t n = static_cast<int32_t>(std::min<size_t>(v.size(), kMarkupDeviceMax));
-    d->device_length = n;
-    if (n > 0) {
-      std::memset(d->device, 0, sizeof d->device);
-      std::memcpy(d->device, v.data(), static_cast<size_t>(n));
-    }
-    it.status = 0;
-    return 0;
-  }
-  if (d->device_length > 0) {
-    it = item_text(it.id, std::string_view(d->device, static_cast<size_t>(d->device_length)));
-    return 0;
-  }
-  std::string option(kOptionRoom, '\0');
-  int32_t length = 0;
-  Status s = xyrcgef(kDeviceOption, option.data(), kOptionRoom, &length);
-  if (failed(s)) return s;
-  const int32_t n = std::clamp(length, 0, kMarkupDeviceMax);
-  std::memset(d->device, 0, sizeof d->device);
-  std::memcpy(d->device, option.data(), static_cast<size_t>(n));
-  it = item_text(it.id, std::string_view(d->device, static_cast<size_t>(n)));
-  return 0;
+  return capped_text_access({d->device, kMarkupDeviceMax, &d->device_length}, {kDeviceOption, false, false}, selector,
+                            items[0]);
 }
 
 struct ObjectAttribute {

@@ -7,13 +7,13 @@
 #include <span>
 #include <string>
 
+#include "destinations/generic/include/adapter/capped_text.h"
 #include "destinations/rtf/classes.h"
 #include "host/core/log.h"
 #include "host/core/options.h"
 
 namespace {
 constexpr int32_t kDeviceOption = 4167;
-constexpr int32_t kOptionRoom = 2048;
 constexpr std::string_view kBookmark = "IDX";
 
 struct TextAttribute {
@@ -65,25 +65,8 @@ METHOD(oda_delete) {
 METHOD(oda_device) {
   (void)context, (void)count;
   RtfOdaData* d = rtf_oda(self);
-  AttributeItem& it = items[0];
-  if (selector == sel::set_attrs) {
-    const std::string_view v = it.type == ty::text ? it.text_view() : std::string_view{};
-    d->device_length = static_cast<int32_t>(std::min<size_t>(v.size(), kRtfDeviceMax));
-    std::memset(d->device, 0, sizeof d->device);
-    std::memcpy(d->device, v.data(), static_cast<size_t>(d->device_length));
-    it.status = 0;
-    return 0;
-  }
-  if (d->device_length == 0) {
-    std::string option(kOptionRoom, '\0');
-    int32_t length = 0;
-    Status s = xyrcgef(kDeviceOption, option.data(), kOptionRoom, &length);
-    if (failed(s)) return s;
-    d->device_length = std::clamp(length, 0, kRtfDeviceMax);
-    std::memcpy(d->device, option.data(), static_cast<size_t>(d->device_length));
-  }
-  it = item_text(it.id, std::string_view(d->device, static_cast<size_t>(d->device_length)));
-  return 0;
+  return capped_text_access({d->device, kRtfDeviceMax, &d->device_length}, {kDeviceOption, true, false}, selector,
+                            items[0]);
 }
 
 Status int_field(int32_t* field, AttributeItem& it, bool write) {

@@ -299,7 +299,7 @@ TEST_F(Entries, PagesNumberedAndFootnotesOnce) {
       << log_;
   html_oda(adapter_)->page_has_output = 1;
   ASSERT_EQ(send(adapter_, sel::new_page, {item_i32(attr::page_begin, 1), item_i32(attr::page_again, 1)}), 0);
-  EXPECT_EQ(html_oda(adapter_)->kept_2965, 2);
+  EXPECT_EQ(html_oda(adapter_)->adapter_page_number, 2);
   EXPECT_EQ(send(adapter_, sel::system_titles, {item_i32(0, 1)}), 0);
   EXPECT_EQ(html_oda(adapter_)->footnotes_written, 1);
   EXPECT_EQ(send(adapter_, sel::system_titles, {item_i32(0, 0)}), 0);

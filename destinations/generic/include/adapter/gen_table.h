@@ -48,13 +48,13 @@ struct GenColumn {
   int32_t format_width;
   int32_t decimals;    // the decimals code
   std::string_view format_name;  // 32 blank-padded characters
-  int32_t width_272, width_278, width_279, attr_277, attr_275, attr_2196;
+  int32_t col_width, width_278, width_279, attr_277, attr_275, attr_2196;
   // Data cells.
   Object* data_style;
   Object* data_object;
   int32_t data_flag;
   Object* column_template;
-  Object* column_object_2266;
+  Object* column_kept_object;
   char justification;
   bool justification_source;  // it came from 2343
   char vertical_justification;  // 0: none
@@ -111,7 +111,7 @@ struct GenTable {
   uint8_t table_flags[16];  // the table template's flags (JUSTIFY keeps "C" for numbers)
   char control_value;       // the current row's control character, 0 without one
   StringHandle texts[4];    // 2982 to 2985
-  StringHandle text_2658;
+  StringHandle table_summary;
 };
 
 // The title grid of one `stack_titles` call: rows from the lowest (row 1, the

@@ -59,7 +59,7 @@ struct GenOdaData {
   AdapterText encoding_name;     // 2578
   AdapterText record_separator;  // 897
   AdapterText translation_table; // 898
-  uint8_t flags_3489;            // 3489: bit 0 (most significant bit first)
+  uint8_t no_charset_flags;      // 3489: bit 0 (most significant bit first)
   int32_t bodytitle;             // 2803
   int32_t date_option;           // 3035
   int32_t gtitle;                // 554: 1 at creation
@@ -68,10 +68,10 @@ struct GenOdaData {
   void* page_globals;            // 1062: the document's globals record
   int32_t page_setting_1;        // 371
   int32_t page_setting_2;        // 619
-  Object* kept_2397;             // 2397
+  Object* concrete_adapter_object;  // 2397
   int32_t first_pages_started;   // 2962
   int32_t init_2964;             // 2964
-  int32_t kept_2965;             // 2965
+  int32_t adapter_page_number;   // 2965
   int32_t page_pending;          // 435
   int32_t first_page;            // 951
   Object* owned_object;          // 3334: deleted with the adapter
@@ -104,7 +104,7 @@ struct GenOdaData {
   uint8_t options_given;            // bit 2: 2803, bit 1: 3035
   uint8_t bad_anchor;
   int32_t ready;                    // style and document in place
-  int32_t server_2327;              // option 2327, kept with 559
+  int32_t server;                   // option 2327, kept with 559
   Object* own_style;                // a style this level restored or copied (deleted with it)
   Object* own_strings;              // a string manager this level made
   // The system title and footnote lists and their counters.

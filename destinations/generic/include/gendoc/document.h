@@ -51,10 +51,10 @@ struct DocumentData : YolData {
   Object* override_environment;    // 2694: made by the style-override escape
   AttributeItem* override_record;  // 2695
   Object* override_styles;         // the styles override texts parsed into, by their text
-  void* kept_773;                  // kept for destinations
+  void* destination_pointer;       // kept for destinations
   Object* graph;                   // the current graph
   InlineText<64> package;          // 2760: package of the document's own class
-  int32_t kept_2783;
+  int32_t references_started;
   InlineText<kNameRoom> encoding_name;       // 2578, kept for destinations
   InlineText<kNameRoom> language_text;       // 2020, kept for destinations
   InlineText<kNameRoom> translation_table;   // 898, kept for destinations

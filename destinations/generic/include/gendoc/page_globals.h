@@ -144,7 +144,7 @@ struct PageGlobals {
   GenString second_text;
   GenString identification;
   GenString subject, keywords, author;
-  int32_t kept_2633;
+  int32_t page_globals_kept;
   int32_t printer_columns;   // item 2280
   Object* server;            // item 2327
   ObjectRef string_manager;  // of the anchor

@@ -21,7 +21,9 @@
 // id).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <type_traits>
 
 #include "destinations/generic/include/gendoc/event_in_place.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
@@ -30,7 +32,13 @@
 
 class CellRecord {
  public:
-  ev::cell_start in;
+  // A record is made only by a read (read, read_in_place, received): a layer
+  // handed a record by its sender never fills a local one, and every layer of
+  // every cell declares one.
+  CellRecord() {}
+  union {
+    ev::cell_start in;
+  };
 
   // The record a list carries (its sender put it there for that very list),
   // else `local` built in one walk of the list's chain.
@@ -69,6 +77,9 @@ class CellRecord {
   bool plain_ = true;
 };
 
+static_assert(std::is_trivially_destructible_v<ev::cell_start> && std::is_trivially_copyable_v<ev::cell_start>,
+              "a record's view is made in place and copied as bytes");
+
 inline CellRecord* CellRecord::of(int32_t count, const AttributeItem* items) {
   if (!items || count < 2) return nullptr;
   const AttributeItem& carrier = items[count - 2];
@@ -81,7 +92,7 @@ inline CellRecord* CellRecord::of(int32_t count, const AttributeItem* items) {
 // As gen_walk_items walks: a continuation ends its list, at most
 // kMaxContinuations hops; the first item of each id is kept.
 inline void CellRecord::read(int32_t count, AttributeItem* items) {
-  in = ev::cell_start{};
+  std::construct_at(&in);
   plain_ = true;
   bool typed = true;
   int32_t hops = 0;
@@ -109,7 +120,7 @@ inline void CellRecord::read(int32_t count, AttributeItem* items) {
 }
 
 inline void CellRecord::read_in_place(int32_t count, AttributeItem* items) {
-  in = ev::read_in_place<ev::cell_start>(count, items);
+  std::construct_at(&in, ev::read_in_place<ev::cell_start>(count, items));
   plain_ = false;
   list_ = nullptr;
 }

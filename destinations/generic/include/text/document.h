@@ -129,7 +129,7 @@ struct GenioDocData : DocumentData {
   int32_t file_kind;                 // 1973
   textout::OwnedText stream_option;  // 2752
   uint8_t map[256];  // written only with `ruled` made again after it
-  textout::OwnedText text2608;
+  textout::OwnedText author;
   textout::OwnedText text2611;
   int32_t borrowed;
   ObjectRef own_stream;

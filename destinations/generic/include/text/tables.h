@@ -25,7 +25,7 @@ struct GenioTrowData {
 
 struct GenioTcellData {
   Object* owned;     // deleted with the cell
-  int32_t value907;  // item 907 of `new`
+  int32_t stream;  // item 907 of `new`
   int32_t cell_event;  // the event a subclass's cell sends
   WriteInterface* iface;
   textout::OwnedText texts[6];  // 138, 296, 268, 287, 2211, 2660

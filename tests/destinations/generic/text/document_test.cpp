@@ -1,5 +1,6 @@
 #include <string>
 
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/text/clean_rules.h"
 #include "document_fixture.h"
 
@@ -54,6 +55,27 @@ TEST_F(DocumentTest, PartialLineStaysBufferedUntilEverythingIsFlushed) {
   ASSERT_EQ(put(doc, "", {item_i32(attr::end_line, 1)}), 0);
   EXPECT_EQ(flush(doc, 0), 0);
   EXPECT_EQ(written(), "one\ntwo\n");
+  finish(doc);
+}
+
+// flush_buf reads its row: `everything` behind a continuation counts, a
+// stream switch's mark writes up to the last line end, and an `everything`
+// that is no number fails the flush with the status naming the item, writing
+// nothing.
+TEST_F(DocumentTest, FlushReadsEverythingThroughItsRow) {
+  Object* doc = make_document();
+  ASSERT_EQ(put(doc, "one", {item_i32(attr::end_line, 1)}), 0);
+  ASSERT_EQ(put(doc, "two"), 0);
+  AttributeItem mark = item_i32(attr::flush_all_mark, 1);
+  EXPECT_EQ(wobmth(doc, nullptr, sel::flush_buf, 1, &mark), 0);
+  EXPECT_EQ(written(), "one\n");
+  AttributeItem wrong = item_text(attr::everything, "1");
+  EXPECT_TRUE(status_is(wobmth(doc, nullptr, sel::flush_buf, 1, &wrong), ev::item_type));
+  EXPECT_EQ(written(), "one\n");
+  AttributeItem all[] = {item_i32(attr::everything, 1)};
+  AttributeItem chained[] = {item_list(kContinueList, all, 1)};
+  EXPECT_EQ(wobmth(doc, nullptr, sel::flush_buf, 1, chained), 0);
+  EXPECT_EQ(written(), "one\ntwo");
   finish(doc);
 }
 

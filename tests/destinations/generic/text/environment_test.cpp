@@ -179,7 +179,7 @@ TEST_F(TextClasses, TablesRowsAndCellsReachTheDocumentsWriteInterface) {
   EXPECT_EQ(genio_table(table)->iface, iface);
   EXPECT_EQ(genio_trow(row)->iface, iface);
   EXPECT_EQ(genio_tcell(cell)->iface, iface);
-  EXPECT_EQ(genio_tcell(cell)->value907, 7);
+  EXPECT_EQ(genio_tcell(cell)->stream, 7);
   // Text through a cell's interface reaches the document's stream.
   const PutEntry entries[] = {{"cell", 4, 0, 0}, {nullptr, 0, -1, 0}};
   EXPECT_EQ(iface->putit(iface->state, nullptr, entries), 0);
