@@ -392,6 +392,7 @@ Status drain(FlatFile* f) {
 
 Status write_all(FlatFile* f, const char* bytes, size_t length) {
   if (f->failure) return f->failure;
+  if (length == 0) return 0;
   if (f->out_length + length > kOutBuffer)
     if (Status s = drain(f); failed(s)) return s;
   if (length >= kOutBuffer) return write_through(f, bytes, length);
