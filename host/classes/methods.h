@@ -51,6 +51,17 @@
 
 // ---- One table per class ----
 
+// A method's signature, for the declarations a class's files share and for
+// their definitions:
+//   YOL_METHOD(set_add);          a declaration
+//   YOL_METHOD(set_add) { ... }   its body
+// Every method has the same parameters whether or not its body reads them, so
+// they are marked as possibly unused here rather than in each body.
+#define YOL_METHOD(name)                                                                                   \
+  Status name([[maybe_unused]] Object* self, [[maybe_unused]] ClassRecord* context,                         \
+              [[maybe_unused]] int32_t selector, [[maybe_unused]] int32_t count, [[maybe_unused]] AttributeItem* items, \
+              Callable*)
+
 // How a row of a class's table is bound.
 enum class Bind {
   class_method,  // a method of the class object (`new`)

@@ -36,9 +36,13 @@ class WorkFile {
   void close();
 
  private:
+  // Whether the file is open, its buffer given to it first if it has none.
+  bool ready();
+
   static constexpr size_t kBufferSize = size_t{64} * 1024;
-  // The file's stdio buffer: made at the first open, kept for later ones
-  // (the destructor closes the file before the buffer goes).
+  // The file's stdio buffer: made at the first use of a file, kept for later
+  // ones (the destructor closes the file before the buffer goes).
   std::unique_ptr<char[]> buffer_;
   std::FILE* file_ = nullptr;
+  bool buffered_ = false;  // the open file has been given buffer_
 };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -376,6 +377,10 @@ Status write_through(FlatFile* f, const char* bytes, size_t length) {
 }
 
 constexpr size_t kOutBuffer = 64 * 1024;
+// A file's buffer starts at this and doubles as its waiting bytes need, up to
+// kOutBuffer: a run may hold thousands of files open that have each written
+// only their start.
+constexpr size_t kFirstOutBuffer = 4 * 1024;
 
 // Hands the waiting bytes to the system.
 Status drain(FlatFile* f) {
@@ -387,10 +392,12 @@ Status drain(FlatFile* f) {
 
 Status write_all(FlatFile* f, const char* bytes, size_t length) {
   if (f->failure) return f->failure;
+  if (length == 0) return 0;
   if (f->out_length + length > kOutBuffer)
     if (Status s = drain(f); failed(s)) return s;
   if (length >= kOutBuffer) return write_through(f, bytes, length);
-  if (f->out.empty()) f->out.resize(kOutBuffer);
+  const size_t needed = f->out_length + length;
+  if (f->out.size() < needed) f->out.resize(std::min(kOutBuffer, std::max({needed, 2 * f->out.size(), kFirstOutBuffer})));
   std::memcpy(f->out.data() + f->out_length, bytes, length);
   f->out_length += length;
   return 0;

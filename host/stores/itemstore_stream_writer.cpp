@@ -13,8 +13,11 @@ Status StreamWriter::append(const void* data, size_t count) {
   try {
     while (count > 0) {
       std::vector<uint8_t>& into = head_.size() < chunk ? head_ : tail_;
-      if (into.capacity() < chunk) into.reserve(chunk);
       const size_t n = std::min(count, chunk - into.size());
+      // The head is kept with the member once written, so it grows as its
+      // bytes need (never past a chunk) instead of taking a whole chunk for
+      // a member of a few bytes.
+      if (into.capacity() < into.size() + n) into.reserve(std::min(chunk, std::max(into.size() + n, 2 * into.capacity())));
       into.insert(into.end(), p, p + n);
       p += n;
       count -= n;

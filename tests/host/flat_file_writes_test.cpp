@@ -65,6 +65,24 @@ TEST_F(FlatFileWrites, ShortAndLongWritesLandInOrder) {
   EXPECT_EQ(slurp(path_), expected + "tail");
 }
 
+// The waiting bytes' buffer starts small and grows with them: pieces around
+// each size it passes keep every byte already waiting when it grows.
+TEST_F(FlatFileWrites, PiecesAroundTheBuffersSizesLandWhole) {
+  for (const size_t length : {size_t(1), size_t(4095), size_t(4097), size_t(5000), size_t(40000), size_t(65535),
+                              size_t(65537)}) {
+    FlatFile* f = open(path_.string(), fopen_flag::output);
+    ASSERT_NE(f, nullptr);
+    std::string expected;
+    for (int i = 0; i < 7; ++i) {
+      const std::string piece(length, static_cast<char>('a' + i));
+      ASSERT_EQ(xxwrite(f, piece.data(), int64_t(piece.size())), 0);
+      expected += piece;
+    }
+    ASSERT_EQ(xxclose(f), 0);
+    EXPECT_EQ(slurp(path_), expected) << length;
+  }
+}
+
 TEST_F(FlatFileWrites, ReadsAndSeeksSeeWhatWasWritten) {
   FlatFile* f = open(path_.string(), fopen_flag::update);
   ASSERT_NE(f, nullptr);

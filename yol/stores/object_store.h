@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "host/collections/collection_tree.h"
 #include "host/stores/itemstore.h"
 
@@ -178,21 +179,18 @@ Status node_read_type(IsHandle member, std::string* package, std::string* cls);
 Object* node_index_find(int32_t kind, int64_t directory_id, int32_t number, int32_t flags, int64_t serial);
 
 // ---- methods, bound by the class set-up (yolstore) ----
-#define YOL_NODE_METHOD(name)                                                                               \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \
-              Callable* callable)
-YOL_NODE_METHOD(node_open_tok);
-YOL_NODE_METHOD(node_close_tok);
-YOL_NODE_METHOD(node_pathname);
-YOL_NODE_METHOD(node_rename);
-YOL_NODE_METHOD(node_remove_entry);  // delete with item 488
-YOL_NODE_METHOD(node_persist);
-YOL_NODE_METHOD(node_restore);
-YOL_NODE_METHOD(node_set_index);
-YOL_NODE_METHOD(node_remove_index);
-YOL_NODE_METHOD(node_resolve_index);
-YOL_NODE_METHOD(node_read_next_child);
-YOL_NODE_METHOD(node_make_children);
-YOL_NODE_METHOD(node_open_child);
-YOL_NODE_METHOD(node_close_count);  // close (494): gives a node back
-YOL_NODE_METHOD(node_dump);
+YOL_METHOD(node_open_tok);
+YOL_METHOD(node_close_tok);
+YOL_METHOD(node_pathname);
+YOL_METHOD(node_rename);
+YOL_METHOD(node_remove_entry);  // delete with item 488
+YOL_METHOD(node_persist);
+YOL_METHOD(node_restore);
+YOL_METHOD(node_set_index);
+YOL_METHOD(node_remove_index);
+YOL_METHOD(node_resolve_index);
+YOL_METHOD(node_read_next_child);
+YOL_METHOD(node_make_children);
+YOL_METHOD(node_open_child);
+YOL_METHOD(node_close_count);  // close (494): gives a node back
+YOL_METHOD(node_dump);

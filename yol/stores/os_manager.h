@@ -19,12 +19,12 @@
 
 #include "host/core/attribute.h"
 #include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "host/stores/itemstore.h"
 #include "host/core/tasks.h"
 #include "yol/include/yol_object.h"
 #include "yol/paths/store_access.h"
 #include "yol/core/tracing.h"
-
 
 namespace osmst {
 constexpr Status not_restored = st::make(0x80122032u);        // no template of that name
@@ -144,20 +144,18 @@ int32_t osm_item_int(const AttributeItem& item);
 std::string_view osm_item_text(const AttributeItem& item);
 
 // ---- Methods (bound by the set-up in os_manager.cpp) ----
-#define OSM_METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 // os_manager_path.cpp
-OSM_METHOD(osm_add);
-OSM_METHOD(osm_remove);
-OSM_METHOD(osm_clear);
-OSM_METHOD(osm_save);
-OSM_METHOD(osm_previous);
-OSM_METHOD(osm_copypath);
-OSM_METHOD(osm_reverse);
-OSM_METHOD(osm_remove_dups);
+YOL_METHOD(osm_add);
+YOL_METHOD(osm_remove);
+YOL_METHOD(osm_clear);
+YOL_METHOD(osm_save);
+YOL_METHOD(osm_previous);
+YOL_METHOD(osm_copypath);
+YOL_METHOD(osm_reverse);
+YOL_METHOD(osm_remove_dups);
 // os_manager_show.cpp
-OSM_METHOD(osm_query);
-OSM_METHOD(osm_show);
-OSM_METHOD(osm_set_macro_var);
-OSM_METHOD(osm_writable);
+YOL_METHOD(osm_query);
+YOL_METHOD(osm_show);
+YOL_METHOD(osm_set_macro_var);
+YOL_METHOD(osm_writable);
 #undef OSM_METHOD

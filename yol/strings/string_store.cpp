@@ -21,7 +21,9 @@ constexpr int32_t kKeyOffset =
     static_cast<int32_t>(offsetof(HashNode, handle) + offsetof(StringHandleRecord, key));
 constexpr int32_t kMaxTextBuckets = 1 << 24;
 constexpr int32_t kMaxRetries = 5;
-constexpr int32_t kFirstPageArray = 256;
+// A set's list of pages starts short and doubles: most sets (one for each
+// open destination among them) never pass a few pages.
+constexpr int32_t kFirstPageArray = 8;
 constexpr int32_t kMaxTreeDepth = 128;
 
 // ---- Pages ----

@@ -6,23 +6,21 @@
 #include <string>
 #include <string_view>
 
+#include "host/classes/methods.h"
 #include "yol/include/style_element.h"
 
 constexpr int32_t kStyleMessages = 580;
 
 // ---- Methods bound by yoltyled ----
-#define STYLE_METHOD(name)                                                                                   \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \
-              Callable* callable)
-STYLE_METHOD(style_restore_yourself);
-STYLE_METHOD(style_set_property);
-STYLE_METHOD(style_set_style);
-STYLE_METHOD(style_merge);
-STYLE_METHOD(style_delete);
-STYLE_METHOD(style_format_val);
-STYLE_METHOD(style_duplicate);
-STYLE_METHOD(style_export_style);
-STYLE_METHOD(style_inspect);
+YOL_METHOD(style_restore_yourself);
+YOL_METHOD(style_set_property);
+YOL_METHOD(style_set_style);
+YOL_METHOD(style_merge);
+YOL_METHOD(style_delete);
+YOL_METHOD(style_format_val);
+YOL_METHOD(style_duplicate);
+YOL_METHOD(style_export_style);
+YOL_METHOD(style_inspect);
 #undef STYLE_METHOD
 
 // ---- Records and indexes ----

@@ -1,9 +1,12 @@
 // Reading and rewriting entry headers.
 #include "destinations/document/document/entry_header.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "destinations/document/document/storage_support.h"
 #include "destinations/document/document/store_layout.h"
+#include "host/core/assert.h"
 
 namespace {
 // The item that holds an entry's header: the root's is "_storetype_".
@@ -155,8 +158,13 @@ Status next_serial(DocumentData* d, IsHandle store, int64_t* serial) {
     doc_entry_ext root{};
     s = get_header(store, nullptr, 0, 0, &root);
     if (failed(s)) return s;
+    if (root.serial < 0) return docst::damaged;
     d->serial = root.serial;
   }
+  YOL_ASSERT(d->serial >= 0);  // read so, and only raised since
+  // A counter at the top of its range cannot go up: the root is damaged, and
+  // no serial wraps round to one given before.
+  if (d->serial == INT64_MAX) return docst::damaged;
   s = put_serial(d, store, nullptr, 0, 0, d->serial + 1);
   if (failed(s)) return s;
   *serial = ++d->serial;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "yol/include/output_paths.h"
@@ -62,24 +63,20 @@ Status man_dup_path(Object* self, ClassRecord* context, int32_t selector, int32_
 // The events of a replay: init 298, term 299, group 434/300, end_group 2489,
 // title 292, page 435, bygroup 431, dest 451, add_output 422, end_output 428, replay 513,
 // query_list 2385, proxy 3437 (replay_events.cpp); submit 2614 (submit.cpp).
-#define DOCMAN_METHOD(name)                                                                                   \
-  Status name([[maybe_unused]] Object* self, [[maybe_unused]] ClassRecord* context,                            \
-              [[maybe_unused]] int32_t selector, [[maybe_unused]] int32_t count, [[maybe_unused]] AttributeItem* items, \
-              Callable*)
-DOCMAN_METHOD(man_init);
-DOCMAN_METHOD(man_term);
-DOCMAN_METHOD(man_group);
-DOCMAN_METHOD(man_end_group);
-DOCMAN_METHOD(man_title);
-DOCMAN_METHOD(man_page);
-DOCMAN_METHOD(man_bygroup);
-DOCMAN_METHOD(man_dest);
-DOCMAN_METHOD(man_add_output);
-DOCMAN_METHOD(man_end_output);
-DOCMAN_METHOD(man_replay);
-DOCMAN_METHOD(man_query_list);
-DOCMAN_METHOD(man_proxy);
-DOCMAN_METHOD(man_submit);
+YOL_METHOD(man_init);
+YOL_METHOD(man_term);
+YOL_METHOD(man_group);
+YOL_METHOD(man_end_group);
+YOL_METHOD(man_title);
+YOL_METHOD(man_page);
+YOL_METHOD(man_bygroup);
+YOL_METHOD(man_dest);
+YOL_METHOD(man_add_output);
+YOL_METHOD(man_end_output);
+YOL_METHOD(man_replay);
+YOL_METHOD(man_query_list);
+YOL_METHOD(man_proxy);
+YOL_METHOD(man_submit);
 // Ends what a replay left open (groups, the worker) when the manager goes.
 void man_end_replay_state(Object* self, ManagerData* d);
 

@@ -292,7 +292,7 @@ Status broadcast_note(Object* self, ManagerData* d, Items in) {
 }  // namespace
 
 // init 298: {0, 17: task context}, {451, 28: destinations (may be empty)}.
-DOCMAN_METHOD(man_init) {
+YOL_METHOD(man_init) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   Items in(count, items);
@@ -307,7 +307,7 @@ DOCMAN_METHOD(man_init) {
 
 // term 299: the step ends at the destinations, the manager disconnects, the
 // worker ends; a manager nothing else uses goes.
-DOCMAN_METHOD(man_term) {
+YOL_METHOD(man_term) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   Object* server = server_of(d);
@@ -323,7 +323,7 @@ DOCMAN_METHOD(man_term) {
 }
 
 // group 300 (nested) and 434 (a sibling of the last by-group level).
-DOCMAN_METHOD(man_group) {
+YOL_METHOD(man_group) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   const GroupRequest g = read_group(d, Items(count, items));
@@ -349,7 +349,7 @@ DOCMAN_METHOD(man_group) {
 }
 
 // end_group 2489: the innermost level closes.
-DOCMAN_METHOD(man_end_group) {
+YOL_METHOD(man_end_group) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   if (!d->directory.object || d->group_depth <= 0) return kNoGroup;
@@ -365,7 +365,7 @@ DOCMAN_METHOD(man_end_group) {
 }
 
 // title 292: titles (item 0 a list of title objects), or a note (358 set).
-DOCMAN_METHOD(man_title) {
+YOL_METHOD(man_title) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   if (count < 1) return st::bad_item;
@@ -378,14 +378,14 @@ DOCMAN_METHOD(man_title) {
 }
 
 // page 435: a page event to every destination.
-DOCMAN_METHOD(man_page) {
+YOL_METHOD(man_page) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   return server_of(d) ? yolv::yolsm(server_of(d), sel::page, count, items, nullptr) : 0;
 }
 
 // bygroup 431: a new by-group starts at every open destination.
-DOCMAN_METHOD(man_bygroup) {
+YOL_METHOD(man_bygroup) {
   TraceGuard trace(self, context, selector);
   Object* server = server_of(manager_data(self, context));
   if (!server) return 0;
@@ -394,19 +394,19 @@ DOCMAN_METHOD(man_bygroup) {
 }
 
 // dest 451: the destinations that the following broadcasts reach (none: all).
-DOCMAN_METHOD(man_dest) {
+YOL_METHOD(man_dest) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   Object* server = server_of(d);
   return server ? send(server, sel::dest, std::span<AttributeItem>(items, size_t(count > 0 ? count : 0))) : 0;
 }
 
-DOCMAN_METHOD(man_add_output) {
+YOL_METHOD(man_add_output) {
   TraceGuard trace(self, context, selector);
   return add_output(self, manager_data(self, context), object_item(count, items), count, items);
 }
 
-DOCMAN_METHOD(man_end_output) {
+YOL_METHOD(man_end_output) {
   TraceGuard trace(self, context, selector);
   return end_output(self, manager_data(self, context), object_item(count, items), count, items);
 }
@@ -416,7 +416,7 @@ DOCMAN_METHOD(man_end_output) {
 // added reached no destination: its replay fails (the reason is logged
 // already), although the object's replay and end still run to leave the
 // manager as it was.
-DOCMAN_METHOD(man_replay) {
+YOL_METHOD(man_replay) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   Object* output = object_item(count, items);
@@ -434,7 +434,7 @@ DOCMAN_METHOD(man_replay) {
 // query_list 2385: {138 name}, {296 label}, {2386 answer}: whether an output of
 // that name and label would reach any open destination. Failures are logged
 // and answered with 0.
-DOCMAN_METHOD(man_query_list) {
+YOL_METHOD(man_query_list) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   if (count < 1) {
@@ -468,4 +468,4 @@ DOCMAN_METHOD(man_query_list) {
 }
 
 // proxy 3437: a forwarding output manager's call; accepted.
-DOCMAN_METHOD(man_proxy) { return 0; }
+YOL_METHOD(man_proxy) { return 0; }

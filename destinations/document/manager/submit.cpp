@@ -39,7 +39,7 @@ void man_end_replay_state(Object*, ManagerData* d) {
 }
 
 // submit: item 0 the program text; {2615, 3 out} the completion code.
-DOCMAN_METHOD(man_submit) {
+YOL_METHOD(man_submit) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   if (count < 1 || items[0].type != ty::text) return st::bad_item;

@@ -2,6 +2,7 @@
 // without releasing its document never causes a serial to be given twice.
 #include "destinations/document/document/document_internal.h"
 #include "destinations/document/document/entry_header.h"
+#include "destinations/document/document/storage_support.h"
 #include "document_fixture.h"
 #include "support/crash_child.h"
 
@@ -49,6 +50,21 @@ TEST_F(DocumentSerial, AfterAKilledWriterNoSerialIsGivenAgain) {
   ASSERT_EQ(serials(d, 1, &next), 0);
   EXPECT_EQ(next, 7);
   EXPECT_EQ(release(d), 0);
+}
+
+// A root whose counter cannot go up (at the top of its range, or below zero)
+// is damaged: no serial is given, and none wraps round to one given before.
+TEST_F(DocumentSerial, ACounterThatCannotGoUpIsDamage) {
+  for (const int64_t stored : {INT64_MAX, int64_t{-5}}) {
+    Object* d = document({item_text(attr::name, "Work.Serial"), item_i32(attr::access, 2)});
+    IsHandle s = open_store("WORK.SERIAL", is_access::update);
+    ASSERT_EQ(put_serial(data(d), s, nullptr, 0, 0, stored), 0);
+    ASSERT_EQ(xysclos(s, 0), 0);
+    int64_t next = 0;
+    EXPECT_EQ(serials(d, 1, &next), docst::damaged) << stored;
+    EXPECT_EQ(root_serial(), stored);
+    EXPECT_EQ(release(d), 0);
+  }
 }
 
 }  // namespace

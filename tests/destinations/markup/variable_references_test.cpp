@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/markup/document/variable_slots.h"
 #include "destinations/markup/interpreter/variable_references.h"
 #include "tests/destinations/markup/interpreter_fixture.h"
@@ -19,6 +21,8 @@ class References : public InterpreterTest {
     InterpreterTest::SetUp();
     slots_.begin("cell");
     call_.slots = &slots_;
+    style_[2] = item_i32(gen_slot_id(2), 7);
+    call_.style_items = style_.data();
     auto& list = *state_.memory.collection("l", false, true);
     for (const char* v : {"a", "b", "c", "d", "e"}) list.list.push_back({tval::text, 0, v});
     state_.memory.set("x", {tval::text, 0, "text"});
@@ -37,6 +41,9 @@ class References : public InterpreterTest {
     return std::string(v.text);
   }
   VariableSlots slots_;
+  // Exactly the slots an environment has, so that a read past either end is
+  // one the sanitizer sees.
+  std::vector<AttributeItem> style_ = std::vector<AttributeItem>(kEnvSlots);
   TagsetCall call_;
   std::unique_ptr<TagsetState> owned_ = std::make_unique<TagsetState>();
   TagsetState& state_ = *owned_;
@@ -53,6 +60,8 @@ TEST_F(References, KindsOfReferenceTexts) {
       {"c_l_Ii_n_9", "#0"},   {"c_l", ""},               {"c_none_Ii_n_1", ""},   {"k_a_20b", "a b"},
       {"n_12", "#12"},        {"e_4", "Label"},          {"e_999", ""},           {"e_x", ""},
       {"s_-5", ""},           {"s_999", ""},             {"S_none", ""},          {"q_x", ""},
+      {"s_2", "#7"},          {"s_114", ""},             {"s_115", ""},           {"s_500", ""},
+      {"s_2147483647", ""},   {"s_-2147483648", ""},
   };
   for (const auto& c : kCases) EXPECT_EQ(text(c.reference), c.value) << c.reference;
   Status s = 0;

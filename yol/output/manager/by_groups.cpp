@@ -340,7 +340,7 @@ ByGroupManager link(Object* self, ManagerData* d) {
 }
 }  // namespace
 
-MANAGER_METHOD(manager_bygroup) {
+YOL_METHOD(manager_bygroup) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self);
   Status s = 0;
@@ -351,7 +351,7 @@ MANAGER_METHOD(manager_bygroup) {
   return s;
 }
 
-MANAGER_METHOD(manager_group) {
+YOL_METHOD(manager_group) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self);
   Status s = 0;
@@ -362,7 +362,7 @@ MANAGER_METHOD(manager_group) {
   return s;
 }
 
-MANAGER_METHOD(manager_bycast) {
+YOL_METHOD(manager_bycast) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self);
   ByGroupManager m = link(self, d);

@@ -198,7 +198,7 @@ Status set_scalar(Object* o, ManagerData* d, std::string_view name, AttributeIte
 }
 }  // namespace
 
-MANAGER_METHOD(manager_batch) {
+YOL_METHOD(manager_batch) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = batch_data(self, context);
   Status s = 0;
@@ -209,7 +209,7 @@ MANAGER_METHOD(manager_batch) {
   return b && b->data ? send(b->data, sel::flush) : 0;
 }
 
-MANAGER_METHOD(manager_add_grseg) {
+YOL_METHOD(manager_add_grseg) {
   ManagerData* d = batch_data(self, context);
   Status s = 0;
   if (manager_forwarded(d, selector, count, items, &s)) return s;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
@@ -125,33 +126,30 @@ void count_selections(ManagerData* d, OutputPathNode* node, const ProcedureName*
 // 0; out of memory and object-layer allocation pass unlogged.
 Status manager_answer(Status s);
 
-#define MANAGER_METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
-MANAGER_METHOD(manager_add_output);
-MANAGER_METHOD(manager_end_output);
-MANAGER_METHOD(manager_title);
-MANAGER_METHOD(manager_note);
+YOL_METHOD(manager_add_output);
+YOL_METHOD(manager_end_output);
+YOL_METHOD(manager_title);
+YOL_METHOD(manager_note);
 // The group requests (by_groups.cpp).
-MANAGER_METHOD(manager_bygroup);
-MANAGER_METHOD(manager_group);
-MANAGER_METHOD(manager_bycast);
+YOL_METHOD(manager_bygroup);
+YOL_METHOD(manager_group);
+YOL_METHOD(manager_bycast);
 // The thin requests (manager_requests.cpp).
-MANAGER_METHOD(manager_dataset);
-MANAGER_METHOD(manager_dest);
-MANAGER_METHOD(manager_query);
-MANAGER_METHOD(manager_explorer);
-MANAGER_METHOD(manager_element);
-MANAGER_METHOD(manager_layout);
-MANAGER_METHOD(manager_end_run);
-MANAGER_METHOD(manager_add_model);
-MANAGER_METHOD(manager_setget);
-MANAGER_METHOD(manager_proxy);
+YOL_METHOD(manager_dataset);
+YOL_METHOD(manager_dest);
+YOL_METHOD(manager_query);
+YOL_METHOD(manager_explorer);
+YOL_METHOD(manager_element);
+YOL_METHOD(manager_layout);
+YOL_METHOD(manager_end_run);
+YOL_METHOD(manager_add_model);
+YOL_METHOD(manager_setget);
+YOL_METHOD(manager_proxy);
 // Graphs from the graph document's tables (manager_graph.cpp).
-MANAGER_METHOD(manager_add_graph);
+YOL_METHOD(manager_add_graph);
 // Graphics segments and batch listings (manager_batch.cpp).
-MANAGER_METHOD(manager_add_grseg);
-MANAGER_METHOD(manager_batch);
+YOL_METHOD(manager_add_grseg);
+YOL_METHOD(manager_batch);
 // Ends every open batch listing, telling each owner it ended; a failure stops.
 Status manager_end_open_batches(Object* self, ManagerData* d);
 // Tells the output objects that depend on the manager that it is gone.

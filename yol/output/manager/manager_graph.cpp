@@ -261,7 +261,7 @@ void release_graph_call(GraphCall& call, bool own_pool) {
 }
 }  // namespace
 
-MANAGER_METHOD(manager_add_graph) {
+YOL_METHOD(manager_add_graph) {
   ManagerData* d = graph_data_of(self, context);
   Status s = 0;
   if (manager_forwarded(d, selector, count, items, &s)) return s;

@@ -253,7 +253,7 @@ void count_selections(ManagerData* d, OutputPathNode* node, const ProcedureName*
   yolcsel(manager_server(d), node, procedure);
 }
 
-MANAGER_METHOD(manager_add_output) {
+YOL_METHOD(manager_add_output) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = data(self, context);
   Status s = 0;
@@ -270,7 +270,7 @@ MANAGER_METHOD(manager_add_output) {
   return manager_answer(s);
 }
 
-MANAGER_METHOD(manager_end_output) {
+YOL_METHOD(manager_end_output) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = data(self, context);
   Status s = 0;

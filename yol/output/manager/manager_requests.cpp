@@ -112,7 +112,7 @@ Status output_model(Object* self, ManagerData* d, AttributeItem& model, Items re
 }
 }  // namespace
 
-MANAGER_METHOD(manager_dataset) {
+YOL_METHOD(manager_dataset) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = req_data(self, context);
   Status s = 0;
@@ -130,7 +130,7 @@ MANAGER_METHOD(manager_dataset) {
   return s;
 }
 
-MANAGER_METHOD(manager_dest) {
+YOL_METHOD(manager_dest) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = req_data(self, context);
   Status s = 0;
@@ -143,7 +143,7 @@ MANAGER_METHOD(manager_dest) {
 
 // The graph image type: empty unless an HTML destination is open; then its
 // device type, or our own default when it names none and no listing is open.
-MANAGER_METHOD(manager_query) {
+YOL_METHOD(manager_query) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = req_data(self, context);
   Status s = 0;
@@ -169,19 +169,19 @@ MANAGER_METHOD(manager_query) {
 }
 
 // 453, 454 and 457 belong to the server's results tree.
-MANAGER_METHOD(manager_explorer) {
+YOL_METHOD(manager_explorer) {
   TraceGuard trace(self, context, selector);
   Object* server = manager_server(req_data(self, context));
   return server ? wobmth(server, nullptr, selector, count, items) : 0;
 }
 
-MANAGER_METHOD(manager_element) {
+YOL_METHOD(manager_element) {
   TraceGuard trace(self, context, selector);
   Object* server = manager_server(req_data(self, context));
   return server ? yolsm(server, selector, count, items, nullptr) : 0;
 }
 
-MANAGER_METHOD(manager_layout) {
+YOL_METHOD(manager_layout) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = req_data(self, context);
   if (selector != sel::layout_start && d->layout_depth <= 0) return kNoOpenRegion;
@@ -197,7 +197,7 @@ MANAGER_METHOD(manager_layout) {
   return s;
 }
 
-MANAGER_METHOD(manager_end_run) {
+YOL_METHOD(manager_end_run) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = req_data(self, context);
   d->titles_sent = 0;
@@ -211,7 +211,7 @@ MANAGER_METHOD(manager_end_run) {
 
 // A predictive model goes to the model destinations only: output is
 // restricted to them for the one object, and the restriction always lifted.
-MANAGER_METHOD(manager_add_model) {
+YOL_METHOD(manager_add_model) {
   ManagerData* d = req_data(self, context);
   Status s = 0;
   if (manager_forwarded(d, selector, count, items, &s)) return s;
@@ -234,7 +234,7 @@ MANAGER_METHOD(manager_add_model) {
 
 // 1334: whether the graph document is on (set: switches it); 3204: the
 // current parent level, the served manager's while forwarding.
-MANAGER_METHOD(manager_setget) {
+YOL_METHOD(manager_setget) {
   if (count < 1) return 0;
   ManagerData* d = req_data(self, context);
   AttributeItem& it = items[0];
@@ -257,7 +257,7 @@ MANAGER_METHOD(manager_setget) {
 
 // Item 0: the forwarding manager's request, `new` (it attached itself) or
 // `delete` (it goes away); item 1 its items.
-MANAGER_METHOD(manager_proxy) {
+YOL_METHOD(manager_proxy) {
   (void)selector;  // not traced: it runs inside the forwarding manager's own new or delete
   ManagerData* d = req_data(self, context);
   if (count < 1) return 0;

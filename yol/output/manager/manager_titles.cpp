@@ -192,7 +192,7 @@ Status do_titles(Object* self, ManagerData* d, Object** array, int32_t count, bo
   return s;
 }
 
-MANAGER_METHOD(manager_title) {
+YOL_METHOD(manager_title) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = data(self, context);
   Status s = 0;
@@ -231,7 +231,7 @@ MANAGER_METHOD(manager_title) {
   return send(self, sel::note, item_i32(attr::note_line, index + 1), item_obj(attr::title_object, title));
 }
 
-MANAGER_METHOD(manager_note) {
+YOL_METHOD(manager_note) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = data(self, context);
   Status s = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/yol_object.h"
@@ -67,13 +68,10 @@ void output_fill_interface(Object* output, OutputInterface* out);
 // the destinations), as the object's delete does; the object stays.
 void output_end_level(Object* output);
 
-#define OUTPUT_METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
-OUTPUT_METHOD(output_prepare);   // 422, 428
-OUTPUT_METHOD(output_add_note);  // 511
-OUTPUT_METHOD(output_force);     // 512
-OUTPUT_METHOD(output_info);      // 350
-OUTPUT_METHOD(output_print_scalars);
-OUTPUT_METHOD(output_override_scalars);
-OUTPUT_METHOD(output_document_path);  // accessor 784
+YOL_METHOD(output_prepare);   // 422, 428
+YOL_METHOD(output_add_note);  // 511
+YOL_METHOD(output_force);     // 512
+YOL_METHOD(output_info);      // 350
+YOL_METHOD(output_print_scalars);
+YOL_METHOD(output_override_scalars);
+YOL_METHOD(output_document_path);  // accessor 784

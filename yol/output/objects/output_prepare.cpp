@@ -291,7 +291,7 @@ std::string rendered_path(Object* self, OutputData* d, uint32_t trace_mask) {
 }
 }  // namespace
 
-OUTPUT_METHOD(output_prepare) {
+YOL_METHOD(output_prepare) {
   TraceGuard trace(self, context, selector);
   OutputData* d = data(self, context);
   if (count < 1 || !items[0].v.ptr) return st::bad_item;
@@ -302,7 +302,7 @@ OUTPUT_METHOD(output_prepare) {
   return 0;
 }
 
-OUTPUT_METHOD(output_add_note) {
+YOL_METHOD(output_add_note) {
   TraceGuard trace(self, context, selector);
   OutputData* d = data(self, context);
   for (AttributeItem& it : Items(count, items))
@@ -313,7 +313,7 @@ OUTPUT_METHOD(output_add_note) {
 // Ends what the procedure left open: the data object is terminated (a data
 // class that has no request 530 answers that it has none, which changes
 // nothing) and the manager ends the output.
-OUTPUT_METHOD(output_force) {
+YOL_METHOD(output_force) {
   TraceGuard trace(self, context, selector);
   OutputData* d = data(self, context);
   Object* manager = count > 0 ? items[0].v.obj : nullptr;
@@ -331,7 +331,7 @@ OUTPUT_METHOD(output_force) {
   return failed(term) ? term : ended;
 }
 
-OUTPUT_METHOD(output_info) {
+YOL_METHOD(output_info) {
   TraceGuard trace(self, context, selector);
   OutputData* d = data(self, context);
   if (d->flag_424) return 0;
@@ -358,7 +358,7 @@ OUTPUT_METHOD(output_info) {
   return 0;
 }
 
-OUTPUT_METHOD(output_print_scalars) {
+YOL_METHOD(output_print_scalars) {
   TraceGuard trace(self, context, selector);
   OutputData* d = data(self, context);
   Object* target = count > 0 ? items[0].v.obj : nullptr;
@@ -391,7 +391,7 @@ OUTPUT_METHOD(output_print_scalars) {
 // The scalars of the array's "_OUTPUT_" entry become the object's own: they
 // are copied into a collection the object owns, so that neither owner frees
 // what the other still holds. No such entry clears the object's scalars.
-OUTPUT_METHOD(output_override_scalars) {
+YOL_METHOD(output_override_scalars) {
   TraceGuard trace(self, context, selector);
   OutputData* d = data(self, context);
   Object* source = count > 0 ? items[0].v.obj : nullptr;
@@ -411,7 +411,7 @@ OUTPUT_METHOD(output_override_scalars) {
 
 // Accessor 784: the document path, only while a graph document is open; null
 // otherwise.
-OUTPUT_METHOD(output_document_path) {
+YOL_METHOD(output_document_path) {
   (void)selector;
   (void)count;
   OutputData* d = data(self, context);

@@ -470,7 +470,7 @@ Status directory_end(Object* self, ServerData* d, Items in) {
 }
 }  // namespace
 
-SERVER_METHOD(server_dirf) {
+YOL_METHOD(server_dirf) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   Items in(count, items);

@@ -335,7 +335,7 @@ bool event_heard(ServerData* d) {
 }
 }  // namespace
 
-SERVER_METHOD(server_event) {
+YOL_METHOD(server_event) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   const EventItems e = read_items(Items(count, items));

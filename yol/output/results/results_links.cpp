@@ -281,7 +281,7 @@ Status update_copies(ServerData* d, const Request& r, int32_t selector) {
 }
 }  // namespace
 
-SERVER_METHOD(server_rd_links) {
+YOL_METHOD(server_rd_links) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   Request r{};

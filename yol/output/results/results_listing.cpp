@@ -132,7 +132,7 @@ Status forget_pages(ServerData* d) {
 }
 }  // namespace
 
-SERVER_METHOD(server_listing) {
+YOL_METHOD(server_listing) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   if (!d->results_store) return 0;

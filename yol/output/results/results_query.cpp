@@ -179,7 +179,7 @@ Status page_range(ServerData* d, IsHandle dir, LinkAnswers& a) {
 }
 }  // namespace
 
-SERVER_METHOD(server_query_link) {
+YOL_METHOD(server_query_link) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   Items in(count, items);
@@ -222,7 +222,7 @@ SERVER_METHOD(server_query_link) {
   return page_range(d, dir, a);
 }
 
-SERVER_METHOD(server_query_docobj) {
+YOL_METHOD(server_query_docobj) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   ServerLock lock(d);

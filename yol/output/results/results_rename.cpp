@@ -146,7 +146,7 @@ Status delete_directory(Object* self, ServerData* d, Items in) {
 }
 }  // namespace
 
-SERVER_METHOD(server_rd_dir) {
+YOL_METHOD(server_rd_dir) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   ServerLock lock(d);

@@ -149,13 +149,13 @@ Status check_results_path(std::string_view path);
 void link_info_block(uint8_t out[dirinfo::size]);
 
 // Methods of YOL.SERVER.
-SERVER_METHOD(server_event);
-SERVER_METHOD(server_dirf);
-SERVER_METHOD(server_rd_dir);
-SERVER_METHOD(server_query_link);
-SERVER_METHOD(server_listing);
-SERVER_METHOD(server_query_docobj);
-SERVER_METHOD(server_rd_links);
+YOL_METHOD(server_event);
+YOL_METHOD(server_dirf);
+YOL_METHOD(server_rd_dir);
+YOL_METHOD(server_query_link);
+YOL_METHOD(server_listing);
+YOL_METHOD(server_query_docobj);
+YOL_METHOD(server_rd_links);
 
 // A requested translation table "ASCII" becomes the first table the session's
 // TRANTAB option names (upper-cased, at most 32 characters; note 580/239);

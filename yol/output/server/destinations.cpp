@@ -112,7 +112,7 @@ int32_t kind_from_package(std::string_view package) {
   }
 }
 
-SERVER_METHOD(server_connect) {
+YOL_METHOD(server_connect) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   ServerLock lock(d);
@@ -145,7 +145,7 @@ SERVER_METHOD(server_connect) {
   return 0;
 }
 
-SERVER_METHOD(server_disconnect) {
+YOL_METHOD(server_disconnect) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   ServerLock lock(d);
@@ -193,7 +193,7 @@ void end_destination_context(ServerData* d, TaskContext* context) {
   host_context_end(context);
 }
 
-SERVER_METHOD(server_new_oda) {
+YOL_METHOD(server_new_oda) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   ServerLock lock(d);

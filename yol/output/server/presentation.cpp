@@ -486,7 +486,7 @@ Status present(Object* self, ServerData* d, Block& b, Object** adapter_out) {
 }
 }  // namespace
 
-SERVER_METHOD(server_presentation) {
+YOL_METHOD(server_presentation) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   ServerLock lock(d);

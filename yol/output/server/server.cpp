@@ -57,7 +57,7 @@ Status make_path_manager(Object* self, ServerData* d) {
   return 0;
 }
 
-SERVER_METHOD(server_new) {
+YOL_METHOD(server_new) {
   TraceGuard trace(nullptr, context, selector);
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
@@ -124,7 +124,7 @@ void release_records(Object* self, ServerData* d) {
   selection_index_end(d);
 }
 
-SERVER_METHOD(server_delete) {
+YOL_METHOD(server_delete) {
   TraceGuard trace(self, context, selector);
   ServerData* d = data(self, context);
   AttributeItem every = item_i64(0, -1);
@@ -206,7 +206,7 @@ Status step_end(Object* self, ServerData* d, int32_t count, AttributeItem* items
   return 0;
 }
 
-SERVER_METHOD(server_init) {
+YOL_METHOD(server_init) {
   TraceGuard trace(self, context, selector);
   ServerData* d = data(self, context);
   ServerLock lock(d);
@@ -215,7 +215,7 @@ SERVER_METHOD(server_init) {
   return step_end(self, d, count, items);
 }
 
-SERVER_METHOD(server_lockit) {
+YOL_METHOD(server_lockit) {
   TraceGuard trace(self, context, selector);
   ServerData* d = data(self, context);
   ServerLock lock(d);
@@ -246,7 +246,7 @@ SERVER_METHOD(server_lockit) {
 
 // Resets the preferences (they are applied again by the next broadcast), or
 // applies them now with a set flag when they never were.
-SERVER_METHOD(server_preferences) {
+YOL_METHOD(server_preferences) {
   TraceGuard trace(self, context, selector);
   ServerData* d = data(self, context);
   ServerLock lock(d);

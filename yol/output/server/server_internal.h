@@ -6,23 +6,21 @@
 #include <string_view>
 
 #include "host/classes/classes.h"
+#include "host/classes/methods.h"
 #include "host/core/tasks.h"
 #include "yol/output/server/server_data.h"
 
 // The longest destination instance id (ID=); a longer one is cut to it.
 constexpr int32_t kInstanceIdMax = 32;
 
-#define SERVER_METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
-SERVER_METHOD(server_sel);
-SERVER_METHOD(server_dataset);
-SERVER_METHOD(server_dest);
-SERVER_METHOD(server_connect);
-SERVER_METHOD(server_disconnect);
-SERVER_METHOD(server_new_oda);
-SERVER_METHOD(server_presentation);
-SERVER_METHOD(server_template_path);
+YOL_METHOD(server_sel);
+YOL_METHOD(server_dataset);
+YOL_METHOD(server_dest);
+YOL_METHOD(server_connect);
+YOL_METHOD(server_disconnect);
+YOL_METHOD(server_new_oda);
+YOL_METHOD(server_presentation);
+YOL_METHOD(server_template_path);
 
 // Takes the server lock unless the calling task holds it already, and gives
 // it back on scope exit only then.

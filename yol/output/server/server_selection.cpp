@@ -157,7 +157,7 @@ Status apply_items(Object* self, ServerData* d, DestinationRecord* r, std::strin
 }
 }  // namespace
 
-SERVER_METHOD(server_sel) {
+YOL_METHOD(server_sel) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   ServerLock lock(d);
@@ -181,7 +181,7 @@ SERVER_METHOD(server_sel) {
   return apply_items(self, d, r, record_name(r), in, t.only);
 }
 
-SERVER_METHOD(server_dataset) {
+YOL_METHOD(server_dataset) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   ServerLock lock(d);
@@ -249,7 +249,7 @@ SERVER_METHOD(server_dataset) {
   return s;
 }
 
-SERVER_METHOD(server_dest) {
+YOL_METHOD(server_dest) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   ServerLock lock(d);

@@ -52,7 +52,7 @@ Object* yolgtag(Object* server, Object* caller, Object* string_manager, const ch
   return failed(s) ? nullptr : out.v.obj;
 }
 
-SERVER_METHOD(server_template_path) {
+YOL_METHOD(server_template_path) {
   TraceGuard trace(self, context, selector);
   ServerData* d = server_data(self);
   ServerLock lock(d);
