@@ -218,6 +218,7 @@ TEST_F(ExpressionOperator, ALevelOverALargeSourceReadsEveryRowOnceInOrder) {
   std::vector<std::vector<double>> counts(2);
   for (const int64_t n : {kSmall, kRows}) {
     SCOPED_TRACE(n);
+    close();  // the last level's table, before the next source
     std::vector<std::vector<Cell>> rows;
     std::vector<double> x;
     for (int64_t i = 0; i < n; ++i) {
