@@ -20,6 +20,7 @@ namespace {
 constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr int32_t kScreenDpi = 96;
 constexpr int kJpegQuality = 90;
+constexpr int kPngLevel = 3;
 
 int32_t dpi_of(const RasterImage& image) { return image.dpi > 0 ? image.dpi : kScreenDpi; }
 uint32_t per_metre(const RasterImage& image) { return static_cast<uint32_t>(dpi_of(image) * kInchesPerMetre + 0.5); }
@@ -65,6 +66,12 @@ bool write_png_file(std::FILE* f, const RasterImage& image) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_pHYs(png, info, per_metre(image), per_metre(image), PNG_RESOLUTION_METER);
+  // Pictures drawn here are mostly flat colour: each row's difference from
+  // the one above at zlib's level 3 is about a third of the time of the
+  // default's trial of every filter at level 6, the file a tenth to a
+  // quarter larger.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(png, kPngLevel);
   png_write_info(png, info);
   for (int32_t y = 0; y < image.height; ++y) {
     row_bytes(image, y, false, row.data());

@@ -56,6 +56,16 @@ bool next_group(const char** format, Group* g, bool* bad) {
   return !*bad;
 }
 
+// A format of one known code alone, the way values are mostly read and
+// written one at a time: its group without the general parse.
+bool single_value(const char* format, Group* g) {
+  if (!format[0] || format[1]) return false;
+  const int32_t size = code_size(format[0]);
+  if (size == 0) return false;
+  *g = Group{Group::single, format[0], size, 1};
+  return true;
+}
+
 // Zero bytes that bring position to a multiple of size (a power of two).
 size_t padding(uint64_t position, int32_t size) {
   return static_cast<size_t>(-position & (static_cast<uint64_t>(size) - 1));
@@ -184,6 +194,7 @@ class VectorSource final : public ByteSource {
 bool valid(const char* format) {
   if (!format) return false;
   Group g;
+  if (single_value(format, &g)) return true;
   bool bad = false;
   int groups = 0;
   while (next_group(&format, &g, &bad)) ++groups;
@@ -191,8 +202,9 @@ bool valid(const char* format) {
 }
 
 Status append(ByteSink& sink, int64_t limit, const char* format, va_list* args) {
-  if (!valid(format)) return is_st::bad_request;
   Group g;
+  if (format && single_value(format, &g)) return append_group(sink, limit, g, args);
+  if (!valid(format)) return is_st::bad_request;
   bool bad = false;
   while (next_group(&format, &g, &bad)) {
     Status s = append_group(sink, limit, g, args);
@@ -225,6 +237,14 @@ Status read(ByteSource& member, size_t* position, const char* format, va_list* a
   const size_t start = *position;
   Status result = static_cast<int64_t>(start) >= member.size() ? is_st::end : 0;
   Group g;
+  if (format && single_value(format, &g)) {
+    if (result != 0) {
+      zero_group(g, args);
+      return result;
+    }
+    // A single value is read whole or not at all: the position moves only when it is.
+    return read_group(member, position, g, args);
+  }
   bool bad = false;
   while (next_group(&format, &g, &bad)) {
     if (result != 0) {

@@ -9,6 +9,7 @@
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
 #include "yol/core/setups.h"
+#include "yol/xop/source_spool.h"
 
 namespace {
 // get_records, put_records and reset before a source is attached.
@@ -60,6 +61,7 @@ Status xop_reset(Object* self, ClassRecord*, int32_t selector, int32_t, Attribut
   if (!attached(d)) return no_source(selector);
   Status s = send(d->reader, sel::reset);
   if (!failed(s)) d->delivered = 0;
+  if (!failed(s) && d->spool) d->spool->restart();
   return s;
 }
 
@@ -73,7 +75,20 @@ Status xop_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     host_delete(d->reader);
     d->reader = nullptr;
   }
+  delete d->spool;
+  delete d->ahead;
+  d->spool = d->ahead = nullptr;
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
+// The reader, rewound, read up to the row the pass stands at: the rows
+// before came from the spool.
+Status catch_up(ExpOpData* d) {
+  if (Status s = send(d->reader, sel::reset); failed(s)) return s;
+  AttributeItem at = item_ptr(attr::buffer, nullptr);
+  for (int64_t r = 0; r < d->delivered; ++r)
+    if (Status s = xobcall(d->reader, d->next_fn, d->next_context, 0, &at); failed(s)) return s;
+  return 0;
 }
 
 const char* const kModules[] = {"QUVYOL  "};
@@ -86,8 +101,19 @@ ExpOpData* exp_op_data(Object* self) {
 }
 
 Status xop_next_row(ExpOpData* d, void* to) {
+  SourceSpool* spool = d->spool;
+  if (spool && !to && spool->replaying()) return spool->replay();
+  if (spool && to) {
+    // A row at an address comes from the reader, which is read from here on.
+    const bool behind = spool->replaying();
+    spool->leave_pass();
+    if (behind)
+      if (Status s = catch_up(d); failed(s)) return s;
+  }
   AttributeItem at = item_ptr(attr::buffer, to);
-  return xobcall(d->reader, d->next_fn, d->next_context, to ? 1 : 0, &at);
+  Status s = xobcall(d->reader, d->next_fn, d->next_context, to ? 1 : 0, &at);
+  if (spool && !to && !failed(s)) spool->record(d->delivered);
+  return s;
 }
 
 Status xop_put(ExpOpData* d) { return xobcall(d->result, d->put_fn, d->put_context, 0, nullptr); }

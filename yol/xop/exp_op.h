@@ -15,6 +15,7 @@
 #include "yol/include/yol_object.h"
 
 struct Pool;
+class SourceSpool;
 
 struct ExpOpData {
   YolData yol;
@@ -30,6 +31,8 @@ struct ExpOpData {
   Object* source_data;        // its data object
   ColumnRecord* source_columns;
   int64_t delivered;          // rows read since the last attach or rewind
+  SourceSpool* spool;         // the source's rows kept from its first whole pass (may be null)
+  SourceSpool* ahead;         // the rows a sort writes, kept as the next source's (may be null)
   int64_t source_rows;
   int32_t source_column_count;
   int32_t next_result_column;  // of the result data object, from 1

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "yol/output/graph/graph_assembly.h"
 #include "yol/output/graph/graph_store.h"
 #include "yol/xop/operators.h"
+#include "yol/xop/source_spool.h"
 
 namespace {
 constexpr Status kRefused = st::make(0x8000802Au);
@@ -76,6 +79,7 @@ Status read_source(ExpOpData* d, Level& l, Object* output) {
   if (Status s = send(output, sel::get_attrs, std::span<AttributeItem>(got)); failed(s)) return s;
   d->source_output = output;
   d->source_data = got[0].v.obj;
+  if (d->spool) d->spool->end();  // a new source: its rows are kept anew
   if (got[1].v.obj) d->strings = got[1].v.obj;
   d->source_store = stream_of(got[2]);
   l.variables = got[3].v.obj;
@@ -380,6 +384,12 @@ Status sort_term(Object* self, ExpOpData* d, Level& l, FuncInfo* f) {
   void* dir = nullptr;
   if (s = declare_source_columns(d); failed(s)) return s;
   if (s = send(d->result, sel::odo_init); failed(s)) return s;
+  if (d->ahead) {  // the rows put are kept as they go, for the table's reading as the next source
+    AttributeItem first = item_of(attr::first_column, ty::v64);
+    if (!failed(send(d->result, sel::get_attrs, first)))
+      d->ahead->begin(static_cast<ColumnRecord*>(first.v.ptr), INT32_MAX, d->source_rows);
+    d->ahead->restart();
+  }
   s = store_and_reopen(d, l, [self, d, f] { return xop_sort_rows(self, d, f); }, &entry, &dir);
   if (failed(s)) return s;
   close_own(d, l);
@@ -413,6 +423,7 @@ Status run_level(Object* self, ExpOpData* d, Level& l, Object** entry, void** di
     if (Status s = stage_term(self, d, l, f); failed(s)) return s;
     if (Status s = remove_term(l, f); failed(s)) return s;
   }
+  xop_summaries(d, warn_failed);
   if (Status s = xop_attach(d); failed(s)) return s;
   if (Status s = declare_source_columns(d); failed(s)) return s;
   if (Status s = send(d->result, sel::odo_init); failed(s)) return s;
@@ -435,6 +446,8 @@ void end_level(ExpOpData* d) {
   if (d->result) host_delete(d->result);
   if (d->scope) host_delete(d->scope);
   if (d->reader) send(d->reader, sel::detach);
+  for (SourceSpool* spool : {d->spool, d->ahead})
+    if (spool) spool->end();
   if (d->pool) xmpoold(d->pool);
   d->result = d->scope = nullptr;
   d->pool = nullptr;
@@ -462,6 +475,17 @@ Status xop_attach(ExpOpData* d, const std::vector<int32_t>* numbers) {
   AttributeItem rows = item_of(attr::stored_rows, ty::dbl);
   if (s = send(d->reader, sel::get_attrs, rows); failed(s)) return s;
   d->source_rows = rows.v.d != rows.v.d ? INT64_MAX : static_cast<int64_t>(rows.v.d);
+  if (d->spool) {
+    if (!d->spool->described()) {
+      // A source a sort of the level has just written comes with its rows.
+      if (d->ahead && d->ahead->rebind(d->source_columns, d->source_column_count, d->source_rows))
+        std::swap(d->spool, d->ahead);
+      else
+        d->spool->begin(d->source_columns, d->source_column_count, d->source_rows);
+      if (d->ahead) d->ahead->end();
+    }
+    d->spool->restart();
+  }
   return 0;
 }
 
@@ -485,6 +509,9 @@ Status xop_start_source(Object* self, ClassRecord*, int32_t, int32_t count, Attr
   }
   d->pool = wmrpc(1024, 1024, 0, nullptr);
   if (!d->pool) return st::out_of_memory;
+  // Without a spool every pass reads the stored table: slower, the same rows.
+  if (!d->spool) d->spool = new (std::nothrow) SourceSpool;
+  if (!d->ahead) d->ahead = new (std::nothrow) SourceSpool;
   d->next_result_column = 1;
   Status s = read_source(d, l, source);
   if (!failed(s) && !d->reader) {

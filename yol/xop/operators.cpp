@@ -17,6 +17,7 @@
 #include "host/core/pools.h"
 #include "yol/include/string_services.h"
 #include "yol/output/graph/graph_assembly.h"
+#include "yol/xop/source_spool.h"
 
 namespace {
 constexpr XopOperator kOperators[] = {
@@ -123,6 +124,7 @@ int64_t xop_rows_to_read(const ExpOpData* d, const OperatorStage* stage) {
 Status xop_rewind(ExpOpData* d) {
   Status s = send(d->reader, sel::reset);
   d->delivered = 0;
+  if (d->spool) d->spool->restart();
   return s;
 }
 

@@ -101,8 +101,12 @@ Status xop_clags(Object* self, ExpOpData* d, FuncInfo* term);
 Status xop_dropmissing(Object* self, ExpOpData* d, FuncInfo* term);
 void xop_counter_value(OperatorStage* stage, int32_t slot, int64_t row, uint8_t* to);
 void xop_array_value(OperatorStage* stage, int32_t slot, int64_t row, uint8_t* to);
-// The summary statistics (codes 10 to 38, summary_operator.cpp): a scalar each.
+// The summary statistics (codes 10 to 38, summary_operator.cpp): a scalar
+// each. The set-up checks the term's column; xop_summaries, once the level's
+// stages are set up, computes every summary term of the level in one read of
+// the source and tells `warn` of each term that failed.
 Status xop_summary(Object* self, ExpOpData* d, FuncInfo* term);
+void xop_summaries(ExpOpData* d, void (*warn)(ExpOpData* d, const FuncInfo* term, Status s));
 // The sort and rank terms (codes 1 to 4, sort_operator.cpp): the term's column
 // declared first on the result data object, then the source rows put with
 // the sorted values or rank positions.

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "subs/include/zsort.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"
 #include "yol/output/graph/graph_assembly.h"
 #include "yol/xop/operators.h"
+#include "yol/xop/source_spool.h"
 
 namespace {
 constexpr Status kBadType = st::make(0x8000802Au);
@@ -59,7 +59,8 @@ Status longest_text(ExpOpData* d, const ColumnRecord* c, int32_t* length) {
   *length = 1;
   for (int64_t r = 0; r < d->source_rows; ++r) {
     if (Status s = xop_next_row(d); failed(s)) return s;
-    *length = std::max(*length, size32(handle_text(d, c).size()));
+    ++d->delivered;
+    *length = std::max(*length, static_cast<int32_t>(handle_text(d, c).size()));
   }
   return 0;
 }
@@ -73,6 +74,7 @@ int32_t sort_get(SortRequest* request, uint8_t* record) {
     return sortst::end;
   }
   if (Status s = xop_next_row(d); failed(s)) return w->failure = s;
+  ++d->delivered;
   const ColumnRecord* c = w->key_column;
   uint8_t* key = record;
   uint8_t* value = record + w->key_length + kPosition;
@@ -122,6 +124,7 @@ int32_t sort_put(SortRequest* request, const uint8_t* record) {
     std::memcpy(place, record + w->key_length + kPosition, size_t(w->data_length));
   }
   if (Status s = send(w->self, sel::put_records, item_ptr(attr::positional, place)); failed(s)) return w->failure = s;
+  if (d->ahead) d->ahead->record(w->put);
   ++w->put;
   return 0;
 }

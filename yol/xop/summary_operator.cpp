@@ -1,16 +1,17 @@
 // The summary statistics (codes 10 to 38): one number of a column, by the
 // host's summary class over the source table read as a data set through the
 // document data engine, set as a scalar of the level's result data object
-// under the term's result name.
+// under the term's result name. The summary terms of a level share one
+// summary and so one read of the source, which they all need whole.
 //
 // The source is read as a data set through source_dataset.h.
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/stores/datasets.h"
 #include "host/classes/methods.h"
-#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "host/statistics/summary_statistics.h"
@@ -42,45 +43,125 @@ int64_t option_number(std::string_view name, int64_t otherwise) {
 
 AttributeItem i64(int64_t v) { return item_i64(attr::positional, v); }
 
-// The statistic of variable `number` of the open data set, by the summary class.
-Status compute(DsHandle ds, int32_t number, int32_t statistic, double* value) {
+// A summary term of the level: its variable in the data set and, once
+// computed, its place in the summary's output row; `status` its own failure.
+struct Wanted {
+  FuncInfo* term;
+  int32_t statistic;
+  int32_t number = 0;
+  int64_t place = -1;
+  Status status = 0;
+};
+
+// A moment or quantile analysis of the summary, made at its first term, sent to output block 1.
+Status analysis(Object* summary, bool quantile, int64_t* handle) {
+  if (*handle) return 0;
+  AttributeItem w = item_of(attr::positional, ty::i64);
+  Status s = send(summary, quantile ? sel::new_quantiles : sel::new_moments, w);
+  if (!failed(s)) s = send(summary, quantile ? sel::quantiles_to_output : sel::moments_to_output, i64(1), i64(w.v.i64));
+  if (!failed(s)) *handle = w.v.i64;
+  return s;
+}
+
+// One term's variable and statistic sent to its analysis; its failure is its own.
+void add_term(Object* summary, Wanted& w, int64_t* moments, int64_t* quantiles) {
+  const bool quantile = summary_statistic_is_quantile(w.statistic);
+  int64_t* handle = quantile ? quantiles : moments;
+  Status s = analysis(summary, quantile, handle);
+  AttributeItem add[] = {i64(*handle), i64(w.number), item_of(attr::positional, ty::i64)};
+  if (!failed(s))
+    s = send(summary, quantile ? sel::add_quantile_variable : sel::add_moment_variable, std::span<AttributeItem>(add));
+  if (!failed(s))
+    s = send(summary, quantile ? sel::output_quantile : sel::output_moment, i64(*handle), i64(w.statistic),
+             i64(add[2].v.i64), i64(0));
+  w.status = s;
+}
+
+// The statistics of the terms by one summary over the open data set, in
+// one read of it: the output row holds every analysis's statistics, the
+// analyses in the order made, each's in the order sent.
+Status compute(DsHandle ds, std::vector<Wanted>* wanted, std::vector<double>* row) {
   AttributeItem set = item_of(attr::data_set, ty::v64);
   set.v.i64 = static_cast<int64_t>(ds);
   Object* summary = nullptr;
   Status s = host_new_inst("stat", "summary", &summary, nullptr, 1, &set);
   if (failed(s)) return s;
-  const bool quantile = summary_statistic_is_quantile(statistic);
-  AttributeItem w = item_of(attr::positional, ty::i64);
-  s = send(summary, quantile ? sel::new_quantiles : sel::new_moments, w);
-  if (!failed(s)) s = send(summary, quantile ? sel::quantiles_to_output : sel::moments_to_output, i64(1), i64(w.v.i64));
-  AttributeItem add[] = {i64(w.v.i64), i64(number), item_of(attr::positional, ty::i64)};
-  if (!failed(s)) s = send(summary, quantile ? sel::add_quantile_variable : sel::add_moment_variable, std::span<AttributeItem>(add));
-  if (!failed(s))
-    s = send(summary, quantile ? sel::output_quantile : sel::output_moment, i64(w.v.i64), i64(statistic),
-             i64(add[2].v.i64), i64(0));
+  int64_t handles[2] = {0, 0};  // the moment and the quantile analysis, by the order made
+  int64_t sent[2] = {0, 0};
+  for (Wanted& w : *wanted) {
+    if (failed(w.status)) continue;
+    const int kind = summary_statistic_is_quantile(w.statistic) ? 1 : 0;
+    add_term(summary, w, &handles[0], &handles[1]);
+    if (!failed(w.status)) w.place = sent[kind]++;
+  }
+  // The analysis made second has its statistics after the first's.
+  const int second = handles[0] && handles[1] && handles[0] > handles[1] ? 0 : 1;
+  for (Wanted& w : *wanted)
+    if (w.place >= 0 && (summary_statistic_is_quantile(w.statistic) ? 1 : 0) == second) w.place += sent[1 - second];
   // No threads below two processors.
   const int64_t threads = option_number("CPUCOUNT", 1) < 2 ? 0 : option_number("THREADS", 0);
-  if (!failed(s)) s = send(summary, sel::summary_threads, item_i32(attr::positional, static_cast<int32_t>(threads)));
-  if (!failed(s)) s = send(summary, sel::start_source);
-  if (!failed(s)) s = send(summary, sel::summary_value, i64(1), item_ptr(attr::positional, value));
+  row->assign(size_t(sent[0] + sent[1]), xop_missing_value());
+  if (!row->empty()) {
+    s = send(summary, sel::summary_threads, item_i32(attr::positional, static_cast<int32_t>(threads)));
+    if (!failed(s)) s = send(summary, sel::start_source);
+    if (!failed(s)) s = send(summary, sel::summary_value, i64(1), item_ptr(attr::positional, row->data()));
+  }
   host_delete(summary);
   return s;
 }
+
+// The terms' variables found in the data set (names cut to 32), then computed.
+Status compute_terms(ExpOpData* d, DsHandle ds, std::vector<Wanted>* wanted, std::vector<double>* row) {
+  for (Wanted& w : *wanted) {
+    std::string variable = yolgstr_copy(d->strings, xop_column_argument(w.term)->name);
+    if (variable.size() > kVariableLength) variable.resize(kVariableLength);
+    w.status = xvfind(ds, variable.data(), static_cast<int32_t>(variable.size()), &w.number);
+  }
+  return compute(ds, wanted, row);
+}
+
+// The level's summary terms computed together; on a failure of the whole
+// each term again alone, so one term's fault is never another's.
+Status summaries(ExpOpData* d, std::vector<Wanted>* wanted) {
+  XopDataSet set;
+  std::vector<double> row;
+  Status s = xop_open_source(d, &set);
+  if (!failed(s)) s = compute_terms(d, set.ds, wanted, &row);
+  xop_close_source(&set);
+  if (!failed(s)) {
+    for (Wanted& w : *wanted)
+      if (w.place >= 0)
+        w.status = send(d->result, sel::scalar_set, graph_handle_item(attr::scalar_name, w.term->result_name),
+                        item_double(attr::scalar_value, row[size_t(w.place)]));
+    return 0;
+  }
+  if (wanted->size() == 1) return s;
+  for (Wanted& w : *wanted) {
+    std::vector<Wanted> one = {Wanted{w.term, w.statistic}};
+    const Status alone = summaries(d, &one);
+    w.status = failed(alone) ? alone : one[0].status;
+  }
+  return 0;
+}
 }  // namespace
 
-Status xop_summary(Object*, ExpOpData* d, FuncInfo* term) {
+Status xop_summary(Object*, ExpOpData*, FuncInfo* term) {
   const ColumnRecord* c = xop_column_argument(term);
-  if (!c) return kXopNoColumn;
-  XopDataSet set;
-  Status s = xop_open_source(d, &set);
-  double value = xop_missing_value();
-  std::string variable = yolgstr_copy(d->strings, c->name);
-  if (variable.size() > kVariableLength) variable.resize(kVariableLength);
-  int32_t number = 0;
-  if (!failed(s)) s = xvfind(set.ds, variable.data(), size32(variable.size()), &number);
-  if (!failed(s)) s = compute(set.ds, number, statistic_of(term->code), &value);
-  xop_close_source(&set);
-  if (failed(s)) return s;
-  return send(d->result, sel::scalar_set, graph_handle_item(attr::scalar_name, term->result_name),
-              item_double(attr::scalar_value, value));
+  if (!xop_numeric(c)) return kXopNoColumn;
+  term->stage->work = term;  // computed with the level's other summaries (xop_summaries)
+  return 0;
+}
+
+void xop_summaries(ExpOpData* d, void (*warn)(ExpOpData*, const FuncInfo*, Status)) {
+  std::vector<Wanted> wanted;
+  for (OperatorStage* stage = d->first_stage; stage; stage = stage->next)
+    if (stage->work && stage->code >= opcode::first_summary && stage->code <= opcode::last_summary) {
+      auto* term = static_cast<FuncInfo*>(stage->work);
+      wanted.push_back(Wanted{term, statistic_of(term->code)});
+      stage->work = nullptr;
+    }
+  if (wanted.empty()) return;
+  const Status s = summaries(d, &wanted);
+  for (const Wanted& w : wanted)
+    if (failed(s) || failed(w.status)) warn(d, w.term, failed(s) ? s : w.status);
 }

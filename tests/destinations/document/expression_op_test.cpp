@@ -1,7 +1,11 @@
 // YOL.EXP_OP on the real graph document: a stored table, a list of function
 // terms and start_source level by level, each level's table read back.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <variant>
 
 #include "tests/destinations/document/expression_op_fixture.h"
 
@@ -177,5 +181,80 @@ TEST_F(ExpressionOperator, TheSourcesVariablesReachTheNewTable) {
   ASSERT_EQ(send(entry_, sel::get_attrs, variables), 0);
   ASSERT_NE(variables.v.obj, nullptr);
   EXPECT_EQ(yolscvl(variables.v.obj, graph_name("LIMIT"), false).v.d, 9);
+}
+}  // namespace
+
+namespace {
+// The summary terms of a level share one summary and one read of the
+// source, whichever kind of statistic comes first; each takes its own value.
+TEST_F(ExpressionOperator, SummariesOfALevelShareOneReadInAnyOrder) {
+  source("A", {"x"}, {{3.0}, {1.0}, {4.0}, {missing_}, {1.0}, {5.0}});
+  term({"P95", 1, opcode::p95, {"x"}});
+  term({"MEAN", 1, opcode::mean, {"x"}});
+  term({"Q1", 1, opcode::q1, {"x"}});
+  term({"MAX", 1, opcode::max, {"x"}});
+  term({"MEAN0", 0, opcode::mean, {"x"}});
+  term({"MEDIAN0", 0, opcode::median, {"x"}});
+  ASSERT_EQ(level(1), 0) << log_;
+  table();
+  EXPECT_EQ(store().scalars["P95"], "5") << log_;
+  EXPECT_EQ(store().scalars["MEAN"], "2.8");
+  EXPECT_EQ(store().scalars["Q1"], "1");
+  EXPECT_EQ(store().scalars["MAX"], "5");
+  ASSERT_EQ(level(0), 0) << log_;
+  table();
+  EXPECT_EQ(store().scalars["MEAN0"], "2.8") << log_;
+  EXPECT_EQ(store().scalars["MEDIAN0"], "3");
+}
+
+// A source larger than the rows a level keeps in memory, sorted first: the
+// sort's pass reads it, its puts take it back from the work file, the
+// sorted table comes with the rows it was written from, and the bins, the
+// fit and the row loop read those; every row arrives whole and in order,
+// and the bins count what they count over a small source of the same
+// pattern, held in memory, times the rows' ratio.
+TEST_F(ExpressionOperator, ALevelOverALargeSourceReadsEveryRowOnceInOrder) {
+  constexpr int64_t kRows = 140000, kSmall = 1000;  // 8 bytes a row: more than a mebibyte, and less
+  std::vector<std::vector<double>> counts(2);
+  for (const int64_t n : {kSmall, kRows}) {
+    SCOPED_TRACE(n);
+    close();  // the last level's table, before the next source
+    std::vector<std::vector<Cell>> rows;
+    std::vector<double> x;
+    for (int64_t i = 0; i < n; ++i) {
+      x.push_back(double(i % 10) + 0.3 + double(i % 1000) * 1e-4);
+      rows.push_back({x.back()});
+    }
+    std::vector<double> descending = x;
+    std::sort(descending.begin(), descending.end(), std::greater<>());
+    source("A", {"x"}, rows);
+    term({"D", 0, opcode::dsort, {"x"}});
+    term({"B", 0, opcode::bin, {"x", "Binstart=0", "Binwidth=1", "Nbins=10", "SCALE='COUNT'"}});
+    term({"F", 0, opcode::first_fit + 7, {"x"}});  // NORMAL, after the bins whatever its place
+    term({"N", 0, opcode::numerate, {"x"}});
+    double stored_rows = 0;
+    ASSERT_EQ(level(0, &stored_rows), 0) << log_;
+    ASSERT_EQ(stored_rows, double(n));
+    EXPECT_EQ(table()[0], (std::vector<std::string>{"B__X", "B__Y", "F__X", "F__Y", "N", "D", "x"}));
+    int64_t r = 0, wrong = 0;
+    each_row(
+        [&](const ColumnRecord* first) {
+          std::vector<double> v;
+          for (const ColumnRecord* c = first; c; c = c->next) {
+            double d = 0;
+            std::memcpy(&d, c->source, sizeof d);
+            v.push_back(d);
+          }
+          if (v.size() != 7) return;
+          if (r < 10) counts[n == kRows].push_back(v[1] * double(kRows / n));
+          if (v[4] != double(r + 1) || v[5] != descending[size_t(r)] || v[6] != x[size_t(r)]) ++wrong;
+          ++r;
+        },
+        int(n) + 1);
+    EXPECT_EQ(r, n);
+    EXPECT_EQ(wrong, 0);
+  }
+  EXPECT_EQ(counts[1], counts[0]);
+  EXPECT_EQ(counts[1].size(), 10u);
 }
 }  // namespace
