@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "subs/include/zsort.h"
 #include "yol/core/keyed_values.h"
@@ -60,7 +61,7 @@ Status longest_text(ExpOpData* d, const ColumnRecord* c, int32_t* length) {
   for (int64_t r = 0; r < d->source_rows; ++r) {
     if (Status s = xop_next_row(d); failed(s)) return s;
     ++d->delivered;
-    *length = std::max(*length, static_cast<int32_t>(handle_text(d, c).size()));
+    *length = std::max(*length, size32(handle_text(d, c).size()));
   }
   return 0;
 }

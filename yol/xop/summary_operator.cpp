@@ -12,6 +12,7 @@
 
 #include "host/stores/datasets.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "host/statistics/summary_statistics.h"
@@ -115,7 +116,7 @@ Status compute_terms(ExpOpData* d, DsHandle ds, std::vector<Wanted>* wanted, std
   for (Wanted& w : *wanted) {
     std::string variable = yolgstr_copy(d->strings, xop_column_argument(w.term)->name);
     if (variable.size() > kVariableLength) variable.resize(kVariableLength);
-    w.status = xvfind(ds, variable.data(), static_cast<int32_t>(variable.size()), &w.number);
+    w.status = xvfind(ds, variable.data(), size32(variable.size()), &w.number);
   }
   return compute(ds, wanted, row);
 }
