@@ -25,6 +25,7 @@
 #include "destinations/markup/document/document_stamps.h"
 #include "destinations/markup/document/event_call.h"
 #include "destinations/markup/document/event_send.h"
+#include "destinations/markup/include/tagset_lookup.h"
 #include "host/classes/methods.h"
 
 struct TaskContext;
@@ -114,11 +115,6 @@ Status markup_set_text(Object* doc, MarkupText t, std::string_view text);
 // The text of a string handle of the tagset's string manager ("" for none).
 std::string markup_handle_text(Object* strings, void* handle);
 
-// How a document finds a tagset by name: the template path of the session's
-// server. Tests route it to their own store.
-using TagsetLookup = std::function<Object*(Object* document, Object* strings, std::string_view name)>;
-void markup_set_tagset_lookup(TagsetLookup lookup);  // empty: the server's
-Object* markup_lookup_tagset(Object* document, Object* strings, std::string_view name);
 
 // What runs one list of an event's statements (the tagset interpreter,
 // markup_run_statements), and what writes output pieces still pending at the

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "destinations/generic/include/generic_module.h"
-#include "destinations/markup/document/document.h"
+#include "destinations/markup/include/tagset_lookup.h"
 #include "destinations/markup/quvxml.h"
 #include "destinations/oda/quvoda.h"
 #include "destinations/statgraph/quvstgr.h"
