@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/classes/classes.h"
+#include "host/core/narrowing.h"
 #include "host/core/selectors.h"
 #include "host/core/tasks.h"
 #include "tests/support/class_builder.h"
@@ -65,7 +66,7 @@ Object* make_table(Object* manager, Values* v, Layout* layout) {
       items.push_back(item_i32(attr::length, 16));
       items.push_back(item_ptr(attr::source, v->text));
     }
-    wobmth(o, nullptr, sel::new_col, static_cast<int32_t>(items.size()), items.data());
+    wobmth(o, nullptr, sel::new_col, size32(items.size()), items.data());
     AttributeItem info[2] = {item_i32(attr::column_number, i + 1), item_of(attr::row_offset, ty::i32)};
     send(o, sel::col_info, info);
     layout->offsets[i] = info[1].v.i32;

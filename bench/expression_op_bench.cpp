@@ -40,6 +40,8 @@
 #include "tests/destinations/document/graph_tables.h"
 #include "yol/include/graph_terms.h"
 
+#include "host/core/narrowing.h"
+
 namespace expression_op_bench {
 using namespace table_bench_rows;
 using namespace testing_support::graphs;
@@ -69,7 +71,7 @@ struct Session {
   Pool* pool = nullptr;
   std::string source;  // the stored table's path
   StringHandle name(std::string_view text) const {
-    return yolv::yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
+    return yolv::yolstxt(strings, text.data(), size32(text.size()));
   }
 };
 
@@ -119,7 +121,7 @@ Status run_level(const Session& s, const std::vector<Term>& terms, int32_t colum
       a.push_back(arg);
     }
     FuncInfo* f = &records.emplace_back(
-        FuncInfo{t.code, s.name(t.name), 1, static_cast<int32_t>(a.size()), a.data(), nullptr, nullptr});
+        FuncInfo{t.code, s.name(t.name), 1, size32(a.size()), a.data(), nullptr, nullptr});
     st = send(list, sel::add, item_ptr(attr::positional, f));
   }
   if (!failed(st)) st = locate_stored(s.document, s.strings, s.pool, s.source, &entry, &dir);

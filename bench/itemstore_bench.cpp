@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "host/stores/libraries.h"
 
@@ -57,7 +58,7 @@ Run run_itemstore(const std::vector<std::string>& names, const std::string& blob
     return run;
   for (const std::string& name : names) {
     IsHandle m = 0;
-    if (xysopen(dir, &m, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::member,
+    if (xysopen(dir, &m, name.data(), size32(name.size()), nullptr, is_kind::member,
                 is_access::write_new, nullptr) != 0 ||
         xyswrit(m, "1024b", blob.data()) != 0 || xysclos(m, 0) != 0)
       return run;
@@ -70,7 +71,7 @@ Run run_itemstore(const std::vector<std::string>& names, const std::string& blob
   for (const std::string& name : names) {
     IsHandle m = 0;
     OpenRecord r{};
-    if (xysopen(dir, &m, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::member,
+    if (xysopen(dir, &m, name.data(), size32(name.size()), nullptr, is_kind::member,
                 is_access::read | is_access::whole, &r) != 0)
       return run;
     bytes += r.length;

@@ -13,6 +13,7 @@
 #include "destinations/generic/include/engine/fonts.h"
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/minipages.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/graphics/printer_device.h"
 
@@ -23,7 +24,7 @@ constexpr int32_t kWidth = 1950;  // 6.5 inches at 300
 std::string words() {
   std::string text;
   uint32_t seed = 12345;
-  while (static_cast<int32_t>(text.size()) < kBytes) {
+  while (size32(text.size()) < kBytes) {
     seed = seed * 1103515245u + 12345u;
     const int32_t letters = 2 + static_cast<int32_t>((seed >> 16) % 9);
     for (int32_t k = 0; k < letters; ++k) {
@@ -70,7 +71,7 @@ double cpu_seconds() {
 int64_t engine_lines(Globals& s, const std::string& text) {
   int64_t lines = 0;
   int32_t position = 0;
-  const auto n = static_cast<int32_t>(text.size());
+  const auto n = size32(text.size());
   while (position < n) {
     LineBox box{};
     int32_t lead = 0, flags = 0;
@@ -82,7 +83,7 @@ int64_t engine_lines(Globals& s, const std::string& text) {
 
 int64_t greedy_lines(Globals& s, const std::string& text) {
   int64_t lines = 0;
-  const auto n = static_cast<int32_t>(text.size());
+  const auto n = size32(text.size());
   int32_t start = 0;
   while (start < n) {
     while (start < n && text[start] == ' ') ++start;

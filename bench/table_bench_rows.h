@@ -25,6 +25,7 @@
 #include "cli/statement_table.h"
 #include "host/classes/classes.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
 
@@ -56,7 +57,7 @@ struct Batch {
 
 inline AttributeItem handle(int16_t id, std::string_view text) {
   AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = yolv::yoltxt(text.data(), static_cast<int32_t>(text.size()));
+  it.v.ptr = yolv::yoltxt(text.data(), size32(text.size()));
   return it;
 }
 

@@ -27,6 +27,7 @@
 #include "destinations/generic/include/generic_module.h"
 #include "host/classes/classes.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/graphics/printer_device.h"
 #include "host/core/tasks.h"
@@ -82,7 +83,7 @@ struct Globals {
 };
 
 Status send_items(Object* o, int32_t selector, std::vector<AttributeItem> items) {
-  return wobmth(o, nullptr, selector, static_cast<int32_t>(items.size()), items.data());
+  return wobmth(o, nullptr, selector, size32(items.size()), items.data());
 }
 
 // The table with its body collected and every row's widths reported.
@@ -127,7 +128,7 @@ double bare_lines(PageGlobals* g, const std::vector<std::string>& texts, int64_t
   for (const std::string& t : texts) {
     LineExtent e{};
     int32_t flags = 0;
-    measure_line(g, t.data(), static_cast<int32_t>(t.size()), nullptr, &e, &flags);
+    measure_line(g, t.data(), size32(t.size()), nullptr, &e, &flags);
     *sum += e.width;
   }
   return cpu_seconds() - start;

@@ -22,6 +22,7 @@
 #include "host/classes/classes.h"
 #include "host/formats/format_values.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "tests/support/class_builder.h"
@@ -105,7 +106,7 @@ struct Bench {
     const AttributeItem m = item_obj(attr::string_manager, manager);
     host_new_inst("template", cls, &o, nullptr, 1, &m);
     attributes.push_back(handle_item(attr::name, name));
-    wobmth(o, nullptr, sel::set_attrs, static_cast<int32_t>(attributes.size()), attributes.data());
+    wobmth(o, nullptr, sel::set_attrs, size32(attributes.size()), attributes.data());
     elements.push_back(o);
     return o;
   }
@@ -135,7 +136,7 @@ struct Bench {
         items.push_back(item_i32(attr::length, 8));
         items.push_back(item_ptr(attr::source, v->t[i - 6]));
       }
-      wobmth(o, nullptr, sel::new_col, static_cast<int32_t>(items.size()), items.data());
+      wobmth(o, nullptr, sel::new_col, size32(items.size()), items.data());
     }
     send(o, sel::odo_init);
     return o;

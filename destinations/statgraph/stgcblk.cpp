@@ -19,6 +19,7 @@
 #include "destinations/statgraph/stgvalue.h"
 #include "host/formats/format_values.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 
 namespace {
@@ -91,7 +92,7 @@ bool condition_holds(const ScriptCall& call, const AttributeItem& condition) {
   std::string text;
   if (!dictionary_constant(call, name, &text)) text = stg_text(call.strings(), name);
   double value = 0;
-  if (failed(xfxin(text.data(), static_cast<int32_t>(text.size()), 0, 0, &value)) || wzmis(value)) return false;
+  if (failed(xfxin(text.data(), size32(text.size()), 0, 0, &value)) || wzmis(value)) return false;
   return value != 0;
 }
 

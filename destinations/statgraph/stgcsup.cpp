@@ -6,6 +6,7 @@
 #include "destinations/statgraph/stgcomp.h"
 #include "destinations/statgraph/stglist.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/services/title_store.h"
 #include "yol/include/yol_services.h"
 
@@ -15,7 +16,7 @@ std::string stg_raw_text(const StgCall& c, const Token& token) {
 }
 
 StringHandle stg_handle(const StatGraphData* d, std::string_view text) {
-  return yolv::yolstxt(d->string_manager, text.data(), static_cast<int32_t>(text.size()));
+  return yolv::yolstxt(d->string_manager, text.data(), size32(text.size()));
 }
 
 std::string stg_text(const StatGraphData* d, StringHandle handle) {

@@ -20,6 +20,7 @@
 #include "destinations/statgraph/stglist.h"
 #include "host/parsing/expressions.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
@@ -350,7 +351,7 @@ class Walk {
   // The node becomes a name node holding the generated name.
   Status replace(ExprNode** slot, const std::string& name) {
     ExprNode* named = nullptr;
-    Status s = xowrpars(d_->pool, name.data(), static_cast<int32_t>(name.size()), &named);
+    Status s = xowrpars(d_->pool, name.data(), size32(name.size()), &named);
     if (failed(s)) return s;
     xowrfret(*slot);
     *slot = named;
@@ -410,7 +411,7 @@ Status stg_parse_expression(StatGraphData* d, Object* self, int32_t limit, std::
   StringHandle source = stg_handle(d, text);
   if (!source) return st::out_of_memory;
   ExprNode* tree = nullptr;
-  Status s = xowrparc(d->pool, text.data(), static_cast<int32_t>(text.size()), &tree);
+  Status s = xowrparc(d->pool, text.data(), size32(text.size()), &tree);
   if (failed(s) || !tree) return s;
   int32_t highest = 0;
   top_level(self, &highest);

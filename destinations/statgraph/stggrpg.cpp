@@ -12,6 +12,7 @@
 #include "destinations/statgraph/stglist.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/source_name.h"
 #include "yol/include/yol_services.h"
 
@@ -94,7 +95,7 @@ Status build(const StgCall& c, const char* cls, std::initializer_list<AttributeI
   std::vector<AttributeItem> extra = {item_obj(attr::string_manager, d->string_manager)};
   extra.insert(extra.end(), own.begin(), own.end());
   Object* o = nullptr;
-  Status s = host_new_inst("template", cls, &o, &placement, static_cast<int32_t>(extra.size()), extra.data());
+  Status s = host_new_inst("template", cls, &o, &placement, size32(extra.size()), extra.data());
   if (failed(s)) return s;
   if (d->parent == c.self) {
     d->current = o;
@@ -261,14 +262,14 @@ Status legend_statement(const StgCall& c) {
 // the buffer holds something; the separator is counted.
 Status append_text(char* buffer, int32_t* length, std::string_view text, std::string_view separator) {
   const bool sep = !separator.empty() && *length > 0;
-  const int32_t need = *length + (sep ? static_cast<int32_t>(separator.size()) : 0) + static_cast<int32_t>(text.size());
+  const int32_t need = *length + (sep ? size32(separator.size()) : 0) + size32(text.size());
   if (need > kStgValueMost) return stgst::value_too_long;
   if (sep) {
     std::memcpy(buffer + *length, separator.data(), separator.size());
-    *length += static_cast<int32_t>(separator.size());
+    *length += size32(separator.size());
   }
   std::memcpy(buffer + *length, text.data(), text.size());
-  *length += static_cast<int32_t>(text.size());
+  *length += size32(text.size());
   return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_object.h"
@@ -275,7 +276,7 @@ int32_t run_engine(const std::vector<std::string>& args, const SessionControlBlo
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   stgview_timestamp(session, "Begin jnigrh.jcall");
-  const int32_t code = jcall(kGraphEngineClass, argv.data(), static_cast<int32_t>(argv.size()));
+  const int32_t code = jcall(kGraphEngineClass, argv.data(), size32(argv.size()));
   stgview_timestamp(session, "End jnigrh.jcall");
   return code;
 }

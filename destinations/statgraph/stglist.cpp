@@ -10,6 +10,7 @@
 #include "destinations/statgraph/classes.h"
 #include "host/parsing/expressions.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "hostcm/member_sink.h"
 #include "destinations/statgraph/stgelem.h"
@@ -132,7 +133,7 @@ Status stg_persist_array(const StgWriteTarget& t, Object* array, StgSaver saver)
   std::vector<std::pair<std::string, size_t>> order;
   for (size_t i = 0; i < entries.size(); ++i) order.emplace_back(key_text(t, entries[i].first), i);
   std::stable_sort(order.begin(), order.end());
-  s = MemberWriter(t.member).i32(static_cast<int32_t>(entries.size()));
+  s = MemberWriter(t.member).i32(size32(entries.size()));
   for (size_t i = 0; s == 0 && i < order.size(); ++i) {
     auto [key, value] = entries[order[i].second];
     key.id = attr::positional;  // the iterator gives it under its own id

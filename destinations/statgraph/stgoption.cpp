@@ -9,6 +9,7 @@
 #include "destinations/statgraph/stgvalue.h"
 #include "host/formats/format_values.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "yol/include/template_element.h"
@@ -67,7 +68,7 @@ Status add_value(const ValueContext& c, Object* attributes, const OptionAttribut
   if (!e.known) {
     double value = 0;
     if (!literal(text)) return 0;
-    if (numbers_only && (failed(xfxin(text.data(), static_cast<int32_t>(text.size()), 0, 0, &value)) || wzmis(value)))
+    if (numbers_only && (failed(xfxin(text.data(), size32(text.size()), 0, 0, &value)) || wzmis(value)))
       return 0;
     return stg_add_attribute(attributes, o.name, text);
   }

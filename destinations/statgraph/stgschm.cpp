@@ -6,6 +6,7 @@
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/stgvalue.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/colour_bytes.h"
 #include "yol/include/yol_services.h"
 
@@ -54,7 +55,7 @@ Status numbered_data_styles(const SchemeContext& c) {
   Status s = start(c, "StatDataStyles");
   for (int n = 1; !failed(s); ++n) {
     const std::string element = "GraphData" + std::to_string(n);
-    if (!yolv::yolgstl(c.style, c.strings, nullptr, element.data(), static_cast<int32_t>(element.size()))) break;
+    if (!yolv::yolgstl(c.style, c.strings, nullptr, element.data(), size32(element.size()))) break;
     s = data_style(c, std::to_string(n), element);
   }
   return failed(s) ? s : finish(c, "StatDataStyles");
@@ -85,7 +86,7 @@ Status stg_convert_color(Object* strings, StringHandle handle, std::string* out)
   const std::string given(text ? text : "", text && length > 0 ? static_cast<size_t>(length) : 0);
   const std::string colour = given.substr(0, kColourNameLength);
   ColourBytes bytes{};
-  if (colour.empty() || yolv::getcolor(colour.data(), static_cast<int32_t>(colour.size()), &bytes) == 0) {
+  if (colour.empty() || yolv::getcolor(colour.data(), size32(colour.size()), &bytes) == 0) {
     *out = given;
     return 0;
   }

@@ -22,6 +22,7 @@
 #include "destinations/statgraph/stgvalue.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -72,7 +73,7 @@ struct Writer {
   }
   // A dictionary name given as text.
   bool column(std::string_view name) const {
-    StringHandle h = yolv::yolstxt(c.strings, name.data(), static_cast<int32_t>(name.size()));
+    StringHandle h = yolv::yolstxt(c.strings, name.data(), size32(name.size()));
     return stg_is_column(c.dictionary, h);
   }
 };

@@ -8,6 +8,7 @@
 #include "destinations/statgraph/stglist.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/source_codes.h"
 
 namespace {
@@ -58,7 +59,7 @@ Status stg_source(Object* self, ClassRecord* context, int32_t selector, int32_t 
   }
   std::vector<AttributeItem> request(items, items + 3);
   for (int16_t id : kLeftOut) request.push_back(item_i32(attr::source_omit, id));
-  s = wobmth(self, context->parent, sel::source, static_cast<int32_t>(request.size()), request.data());
+  s = wobmth(self, context->parent, sel::source, size32(request.size()), request.data());
   if (failed(s)) xprrlog(0, s);
   return s;
 }

@@ -11,6 +11,7 @@
 #include "destinations/statgraph/stgelem.h"
 #include "host/formats/format_values.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/include/style_element.h"
 #include "yol/include/yol_services.h"
@@ -28,7 +29,7 @@ AttributeItem handle_item(int16_t id, StringHandle h) {
 }
 
 StringHandle new_text(Object* strings, std::string_view text) {
-  return yolv::yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
+  return yolv::yolstxt(strings, text.data(), size32(text.size()));
 }
 
 // How a style reference reads its attribute.
@@ -109,11 +110,11 @@ StringHandle font_handle(Object* strings, const StyleAttribute& r, Take take) {
   switch (take) {
     case Take::font_face: return f.face;
     case Take::font_weight:
-      if (f.weight < 0 || f.weight >= static_cast<int32_t>(kWeights.size()) || kWeights[f.weight].empty())
+      if (f.weight < 0 || f.weight >= size32(kWeights.size()) || kWeights[f.weight].empty())
         return nullptr;
       return new_text(strings, kWeights[f.weight]);
     case Take::font_style:
-      if (f.style < 0 || f.style >= static_cast<int32_t>(kStyles.size())) return nullptr;
+      if (f.style < 0 || f.style >= size32(kStyles.size())) return nullptr;
       return new_text(strings, kStyles[f.style]);
     case Take::font_size: {
       if (f.size <= 0) return nullptr;

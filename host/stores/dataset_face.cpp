@@ -18,6 +18,7 @@
 #include "host/core/letter_case.h"
 #include "host/stores/library_names.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 
 namespace {
 
@@ -361,7 +362,7 @@ Status xvxputd(DsHandle handle, DsVarList* list, const VariableDescriptor* descr
   if (!descriptor || length <= 0 || (bind != dsface::bind_address && bind != dsface::bind_offset) ||
       (bind == dsface::bind_address && where == 0))
     return ds_st::bad_request;
-  if (static_cast<int32_t>(list->bindings.size()) >= list->capacity) return ds_st::too_many;
+  if (size32(list->bindings.size()) >= list->capacity) return ds_st::too_many;
   size_t index = 0;
   Status s = find_or_define(*f, *descriptor, &index);
   // One variable takes one value per observation: a list binds it once.

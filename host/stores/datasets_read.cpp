@@ -6,6 +6,7 @@
 #include "host/core/big_endian.h"
 #include "host/stores/datasets_internal.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/stores/library_names.h"
 
 namespace {
@@ -126,7 +127,7 @@ Status xvgetd(DsHandle reader, const VariableDescriptor* descriptor, int32_t /*r
   if (!descriptor || !slot) return ds_st::bad_request;
   if (descriptor->number < 1 || static_cast<size_t>(descriptor->number) > ds->variables.size())
     return ds_st::no_variable;
-  if (static_cast<int32_t>(t->bindings.size()) >= t->capacity) return ds_st::too_many;
+  if (size32(t->bindings.size()) >= t->capacity) return ds_st::too_many;
   int32_t index = descriptor->number - 1;
   if (!ds->selected.empty() && !ds->selected[static_cast<size_t>(index)]) return ds_st::no_variable;
   bool numeric = ds->variables[static_cast<size_t>(index)].type == ds_type::numeric;

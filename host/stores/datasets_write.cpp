@@ -6,6 +6,7 @@
 #include "host/core/big_endian.h"
 #include "host/stores/datasets_internal.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/stores/library_names.h"
 
 namespace {
@@ -104,13 +105,13 @@ Status xvputd(DsHandle transfer, const VariableDescriptor* descriptor, int32_t /
   if (failed(s)) return s;
   if (t->ended) return ds_st::bad_order;
   if (!descriptor || !slot) return ds_st::bad_request;
-  if (static_cast<int32_t>(t->bindings.size()) >= t->capacity) return ds_st::too_many;
+  if (size32(t->bindings.size()) >= t->capacity) return ds_st::too_many;
   DsVariable v;
   if (failed(s = variable_of(*descriptor, &v))) return s;
   if (slot_length < (v.type == ds_type::numeric ? 8 : 1)) return ds_st::bad_request;
   if (std::any_of(ds->variables.begin(), ds->variables.end(), [&](const DsVariable& o) { return o.upper == v.upper; }))
     return ds_st::duplicate;
-  t->bindings.push_back({static_cast<int32_t>(ds->variables.size()), slot, slot_length});
+  t->bindings.push_back({size32(ds->variables.size()), slot, slot_length});
   ds->variables.push_back(std::move(v));
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "host/stores/libraries.h"
 #include "host/stores/library_names.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/stores/sqlite_db.h"
 
 namespace {
@@ -359,7 +360,7 @@ Status xhoread(HostFile* file, void* buffer, int32_t capacity, int32_t* length, 
   const Record& rec = file->records[file->next++];
   if (rec.bytes.size() > static_cast<size_t>(capacity)) return file_st::record_too_long;
   if (!rec.bytes.empty()) std::memcpy(buffer, rec.bytes.data(), rec.bytes.size());
-  if (length) *length = static_cast<int32_t>(rec.bytes.size());
+  if (length) *length = size32(rec.bytes.size());
   if (id) *id = rec.id;
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/core/narrowing.h"
+
 template <class T, uint64_t Kind = 0, uint32_t GenerationMask = 0xFFFFFFFFu>
 class HandleRegistry {
  public:
@@ -45,7 +47,7 @@ class HandleRegistry {
     return std::move(slots_[index].item);
   }
 
-  int32_t size() const { return static_cast<int32_t>(slots_.size() - free_.size()); }
+  int32_t size() const { return size32(slots_.size() - free_.size()); }
 
   // True when `test` holds for one of the live objects.
   template <class Test>

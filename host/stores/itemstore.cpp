@@ -1,4 +1,5 @@
 // Opening and closing stores, directories, members and links.
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 
 #include <fcntl.h>
@@ -44,12 +45,12 @@ void report(const Handle& h, bool whole, OpenRecord* r) {
   if (!r) return;
   r->offset = 0;
   r->info = h.record_info.empty() ? nullptr : h.record_info.data();
-  r->info_length = static_cast<int32_t>(h.record_info.size());
+  r->info_length = size32(h.record_info.size());
   r->label = h.record_label.empty() ? nullptr : h.record_label.data();
-  r->label_length = static_cast<int32_t>(h.record_label.size());
+  r->label_length = size32(h.record_label.size());
   const std::vector<uint8_t>& bytes = h.reader.head();
   r->buffer = whole && !bytes.empty() ? bytes.data() : nullptr;
-  r->length = whole ? static_cast<int32_t>(bytes.size()) : 0;
+  r->length = whole ? size32(bytes.size()) : 0;
 }
 
 IsHandle register_handle(std::unique_ptr<Handle> h, Handle* parent) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/core/big_endian.h"
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore_internal.h"
 
 namespace {
@@ -84,13 +85,13 @@ Status fill_info(Handle* h, ItemRow& row, bool store_itself, int32_t request, St
   b->kind = store_itself ? is_kind::store : row.kind;
   b->entry_type = row.entry_type;
   b->path = h->info_path.data();
-  b->path_length = static_cast<int32_t>(h->info_path.size());
+  b->path_length = size32(h->info_path.size());
   b->info = h->info_block.empty() ? nullptr : reinterpret_cast<const uint8_t*>(h->info_block.data());
-  b->info_length = static_cast<int32_t>(h->info_block.size());
+  b->info_length = size32(h->info_block.size());
   b->target = h->info_target.empty() ? nullptr : h->info_target.data();
-  b->target_length = static_cast<int32_t>(h->info_target.size());
+  b->target_length = size32(h->info_target.size());
   b->label = h->info_label.empty() ? nullptr : h->info_label.data();
-  b->label_length = static_cast<int32_t>(h->info_label.size());
+  b->label_length = size32(h->info_label.size());
   b->count = count;
   b->size = static_cast<int32_t>(std::min<int64_t>(row.size, INT32_MAX));
   b->number = row.number;

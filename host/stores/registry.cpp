@@ -1,3 +1,4 @@
+#include "host/core/narrowing.h"
 #include "host/stores/registry.h"
 
 #include <algorithm>
@@ -170,7 +171,7 @@ Status find_value(OpenKey* key, std::string_view name, RegValue* out, bool* foun
 // Copies a text or data into a caller's buffer. Without a buffer only the
 // length is given.
 Status copy_out(std::string_view text, void* buffer, int32_t capacity, int32_t* length) {
-  if (length) *length = static_cast<int32_t>(text.size());
+  if (length) *length = size32(text.size());
   if (!buffer) return 0;
   size_t room = capacity > 0 ? static_cast<size_t>(capacity) : 0;
   std::memcpy(buffer, text.data(), std::min(room, text.size()));
@@ -263,12 +264,12 @@ Status xaaqkey(RegKey handle, RegKeyInfo* info) {
   if (!failed(s)) s = subkeys_of(key, &subkeys);
   if (!failed(s)) s = values_of(key, &values);
   if (failed(s)) return s;
-  *info = RegKeyInfo{static_cast<int32_t>(subkeys.size()), static_cast<int32_t>(values.size()), 0, 0, 0};
+  *info = RegKeyInfo{size32(subkeys.size()), size32(values.size()), 0, 0, 0};
   for (const auto& e : subkeys)
-    info->longest_subkey = std::max(info->longest_subkey, static_cast<int32_t>(e.name.size()));
+    info->longest_subkey = std::max(info->longest_subkey, size32(e.name.size()));
   for (const auto& v : values) {
-    info->longest_value_name = std::max(info->longest_value_name, static_cast<int32_t>(v.name.size()));
-    info->longest_data = std::max(info->longest_data, static_cast<int32_t>(v.data.size()));
+    info->longest_value_name = std::max(info->longest_value_name, size32(v.name.size()));
+    info->longest_data = std::max(info->longest_data, size32(v.data.size()));
   }
   return 0;
 }
@@ -323,7 +324,7 @@ Status xaaqval(RegKey handle, const char* name, int32_t name_length, void* data,
   if (!found) return reg_st::absent;
   if (kind) *kind = v.kind;
   if (!data) {
-    if (length) *length = static_cast<int32_t>(v.data.size());
+    if (length) *length = size32(v.data.size());
     return reg_st::value_exists;
   }
   return copy_out(v.data, data, capacity, length);

@@ -15,6 +15,7 @@
 
 #include "fuzz/entries/node_inputs.h"
 #include "host/core/big_endian.h"
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "support/scratch_member.h"
 #include "support/temp_libraries.h"
@@ -49,12 +50,12 @@ class NodeSeeds : public YolSession {
     return scratch_member_bytes(dir_, write);
   }
   Bytes label_of(std::string_view text) {
-    return written([&](IsHandle m) { return xyswrit(m, "*c", static_cast<int32_t>(text.size()), text.data()); });
+    return written([&](IsHandle m) { return xyswrit(m, "*c", size32(text.size()), text.data()); });
   }
   Bytes type_of(std::string_view package, std::string_view cls) {
     return written([&](IsHandle m) {
-      return xyswrit(m, "s*cs*c", 143, static_cast<int32_t>(package.size()), package.data(), 138,
-                     static_cast<int32_t>(cls.size()), cls.data());
+      return xyswrit(m, "s*cs*c", 143, size32(package.size()), package.data(), 138,
+                     size32(cls.size()), cls.data());
     });
   }
   static Bytes info_block(int32_t flags, int64_t serial) {

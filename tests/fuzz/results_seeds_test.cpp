@@ -18,6 +18,7 @@
 #include "fuzz/entries/results_inputs.h"
 #include "host/stores/itemstore.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "support/class_builder.h"
 #include "support/scratch_member.h"
 #include "yol/output/results/results_records.h"
@@ -53,8 +54,8 @@ class ResultsSeeds : public ::testing::Test {
     return testing_support::scratch_member_bytes(dir_, [&](IsHandle m) {
       Status s = 0;
       for (const std::string& t : list) {
-        if (!failed(s)) s = xyswrit(m, "i", static_cast<int32_t>(t.size()));
-        if (!failed(s)) s = xyswrit(m, "*c", static_cast<int32_t>(t.size()), t.data());
+        if (!failed(s)) s = xyswrit(m, "i", size32(t.size()));
+        if (!failed(s)) s = xyswrit(m, "*c", size32(t.size()), t.data());
       }
       return s;
     });

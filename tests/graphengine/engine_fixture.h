@@ -16,6 +16,8 @@
 #include "graphengine/include/graph_engine.h"
 #include "support/consumers.h"
 
+#include "host/core/narrowing.h"
+
 namespace engine_test {
 
 struct Picture {
@@ -153,7 +155,7 @@ class EngineRun {
     log.clear();
     const graph_engine::LogSink sink{[](void* c, const char* line) { static_cast<EngineRun*>(c)->log.push_back(line); },
                                      this};
-    return graph_engine::run(static_cast<int32_t>(argv.size()), argv.data(), sink);
+    return graph_engine::run(size32(argv.size()), argv.data(), sink);
   }
 
   const std::string& image() const { return image_; }

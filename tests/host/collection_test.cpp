@@ -13,6 +13,7 @@
 #include "host/core/pools.h"
 #include "host/core/ids.h"
 #include "host/core/ids_graphs.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 
 namespace {
@@ -36,11 +37,11 @@ class Collections : public ::testing::Test {
   std::string order(Object* parent) {
     std::string out;
     for (Object* c = tree_data(parent)->first_child; c; c = tree_data(c)->next) out += names_.at(c);
-    EXPECT_EQ(static_cast<int32_t>(out.size()), tree_data(parent)->child_count);
+    EXPECT_EQ(size32(out.size()), tree_data(parent)->child_count);
     return out;
   }
   static Status add(Object* o, std::vector<AttributeItem> items) {
-    return wobmth(o, nullptr, sel::add, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(o, nullptr, sel::add, size32(items.size()), items.data());
   }
 
   Session* session_ = nullptr;

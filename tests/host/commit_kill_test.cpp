@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/stores/files.h"
 #include "host/stores/itemstore.h"
 #include "host/stores/itemstore_db.h"
@@ -124,7 +125,7 @@ TEST_F(CommitKillTest, Catalog) {
           if (failed(xhoopen(&write, &f))) return;
           for (int k = 0; k < kPieces; ++k) {
             std::string bytes = piece(g, 16 * 1024);
-            xhowrit(f, bytes.data(), static_cast<int32_t>(bytes.size()), k + 1);
+            xhowrit(f, bytes.data(), size32(bytes.size()), k + 1);
           }
           if (failed(xhoclos(f))) return;
         }
@@ -140,7 +141,7 @@ TEST_F(CommitKillTest, Catalog) {
           ASSERT_EQ(s, 0) << "round " << round;
           std::vector<char> buffer(16 * 1024);
           int32_t length = 0, id = 0;
-          while ((s = xhoread(f, buffer.data(), static_cast<int32_t>(buffer.size()), &length, &id)) == 0)
+          while ((s = xhoread(f, buffer.data(), size32(buffer.size()), &length, &id)) == 0)
             pieces.emplace_back(buffer.data(), static_cast<size_t>(length));
           EXPECT_EQ(s, st::end_of_file);
           EXPECT_EQ(xhoclos(f), 0);

@@ -24,6 +24,7 @@
 #include "host/stores/libraries.h"
 #include "host/stores/library_names.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/stores/registry.h"
 #include "host/stores/registry_db.h"
 #include "host/stores/sqlite_db.h"
@@ -101,7 +102,7 @@ void make_catalog(const std::string&) {
     ASSERT_EQ(xhoopen(&b, &f), 0);
     for (int r = 0; r < 6; ++r) {
       std::string bytes = bytes_of(e * 10 + r, 300 + 200 * static_cast<size_t>(r));
-      ASSERT_EQ(xhowrit(f, bytes.data(), static_cast<int32_t>(bytes.size()), r + 1), 0);
+      ASSERT_EQ(xhowrit(f, bytes.data(), size32(bytes.size()), r + 1), 0);
     }
     ASSERT_EQ(xhoclos(f), 0);
   }
@@ -115,7 +116,7 @@ bool read_catalog(const std::string&, std::string* out) {
     if (failed(xhoopen(&b, &f))) return false;
     int32_t length = 0, id = 0;
     Status s;
-    while ((s = xhoread(f, buffer.data(), static_cast<int32_t>(buffer.size()), &length, &id)) == 0)
+    while ((s = xhoread(f, buffer.data(), size32(buffer.size()), &length, &id)) == 0)
       *out += std::to_string(id) + ":" + std::string(buffer.data(), static_cast<size_t>(length)) + "\n";
     xhoclos(f);
     if (!status_is(s, st::end_of_file)) return false;

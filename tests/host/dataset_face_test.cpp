@@ -12,6 +12,7 @@
 
 #include "host/formats/format_values.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "support/data_set_reader.h"
 #include "tests/host/itemstore_fixture.h"
 
@@ -160,7 +161,7 @@ TEST_F(DataSetFaceTest, NamesOptionsAndRefusals) {
   const fs::path file = root_ / "out" / "rpt.dat";
   const std::string path = file.string();
   DataSetNameBlock quoted = block_for("", "");
-  host_nameblock_set_quoted(&quoted, path.c_str(), static_cast<int32_t>(path.size()));
+  host_nameblock_set_quoted(&quoted, path.c_str(), size32(path.size()));
   ASSERT_EQ(xoxopn(&h, &quoted, nullptr), 0);
   ASSERT_EQ(xoxclos(h, dsface::kCloseFlags), 0);
   EXPECT_TRUE(fs::exists(file));

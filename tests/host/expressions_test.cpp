@@ -1,3 +1,4 @@
+#include "host/core/narrowing.h"
 #include "host/parsing/expressions.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ class Expressions : public ::testing::Test {
 
   ExprNode* compile(const std::string& text) {
     ExprNode* tree = nullptr;
-    Status s = xowrpars(pool, text.data(), static_cast<int32_t>(text.size()), &tree);
+    Status s = xowrpars(pool, text.data(), size32(text.size()), &tree);
     EXPECT_EQ(s, 0) << text << ": " << expr_error_detail();
     return tree;
   }
@@ -88,7 +89,7 @@ class Expressions : public ::testing::Test {
       bytes.insert(bytes.end(), p->bytes(), p->bytes() + p->length);
     }
     EXPECT_EQ(count, pieces.count);
-    EXPECT_EQ(static_cast<int32_t>(bytes.size()), pieces.total);
+    EXPECT_EQ(size32(bytes.size()), pieces.total);
     expr_pieces_free(pool, &pieces);
     return bytes;
   }
@@ -180,7 +181,7 @@ TEST_F(Expressions, CanonicalSourceSurvivesFlatteningAndRebuilding) {
 TEST_F(Expressions, CallsOfUnknownFunctionsAreKeptWhenAsked) {
   const std::string text = "ACF(X, NLags = 5) + max(A, B) + P50(C)";
   ExprNode* tree = nullptr;
-  ASSERT_EQ(xowrparc(pool, text.data(), static_cast<int32_t>(text.size()), &tree), 0) << expr_error_detail();
+  ASSERT_EQ(xowrparc(pool, text.data(), size32(text.size()), &tree), 0) << expr_error_detail();
   EXPECT_EQ(source(tree), text);
   ExprNode* acf = xowgetf(xowgetf(tree, 0), 0);
   ASSERT_NE(acf, nullptr);
@@ -200,7 +201,7 @@ TEST_F(Expressions, CallsOfUnknownFunctionsAreKeptWhenAsked) {
   xowrfret(rebuilt);
   xowrfret(tree);
   ExprNode* refused = nullptr;
-  EXPECT_TRUE(status_is(xowrpars(pool, text.data(), static_cast<int32_t>(text.size()), &refused), exprst::syntax));
+  EXPECT_TRUE(status_is(xowrpars(pool, text.data(), size32(text.size()), &refused), exprst::syntax));
   // The engine's own function keeps the name as written.
   ASSERT_EQ(xowrparc(pool, "MAX(C)", 6, &tree), 0);
   EXPECT_EQ(tree->kind, exprkind::fn_max);
@@ -255,7 +256,7 @@ TEST_F(Expressions, TextsThatAreNoExpressionAreSyntaxErrors) {
   };
   for (const std::string& text : texts) {
     ExprNode* tree = nullptr;
-    EXPECT_TRUE(status_is(xowrpars(pool, text.data(), static_cast<int32_t>(text.size()), &tree), exprst::syntax))
+    EXPECT_TRUE(status_is(xowrpars(pool, text.data(), size32(text.size()), &tree), exprst::syntax))
         << text;
     EXPECT_EQ(tree, nullptr);
     EXPECT_NE(expr_error_detail().find("column"), std::string::npos) << expr_error_detail();

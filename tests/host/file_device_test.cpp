@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/graphics/cairo_device.h"
 #include "host/graphics/device_driver.h"
 #include "host/graphics/draw_device.h"
@@ -78,7 +79,7 @@ class FileDevice : public ::testing::Test {
   // Opens a device writing `file` as the printer named.
   PrinterDevice* open(const std::string& printer, const fs::path& file, Status* status = nullptr) {
     const std::string target = "(\"" + printer + "\" \"" + file.string() + "\")";
-    EXPECT_EQ(xyrcsef(option::printer_path, target.data(), static_cast<int32_t>(target.size())), 0);
+    EXPECT_EQ(xyrcsef(option::printer_path, target.data(), size32(target.size())), 0);
     PrinterDevice* device = nullptr;
     const Status s = yuggpre(0, &device);
     if (status) *status = s;
@@ -224,7 +225,7 @@ TEST_F(FileDevice, PassThroughTextIsSplicedIntoItsPage) {
     EXPECT_EQ(yugfont(device, f), 0);
     EXPECT_EQ(yugtext(device, 100, 200, "Words", 5), 0);
     if (page == 1) {
-      for (const std::string& p : pieces) EXPECT_EQ(yugtext(device, 0, 0, p.data(), -static_cast<int32_t>(p.size())), 0);
+      for (const std::string& p : pieces) EXPECT_EQ(yugtext(device, 0, 0, p.data(), -size32(p.size())), 0);
     }
     EXPECT_EQ(yugflsh(device), 0);
   }
@@ -298,7 +299,7 @@ TEST_F(FileDevice, WidthsAreTheSameColdWarmAndFromManyThreads) {
   auto measure_all = [&](DeviceFont* f, int32_t (&widths)[kTexts][3]) {
     for (int k = 0; k < kTexts; ++k) {
       int32_t* w = widths[k];
-      EXPECT_EQ(yugdtxs(device, f, texts[k].data(), static_cast<int32_t>(texts[k].size()), &w[0], &w[1], &w[2]), 0);
+      EXPECT_EQ(yugdtxs(device, f, texts[k].data(), size32(texts[k].size()), &w[0], &w[1], &w[2]), 0);
     }
   };
   DeviceFont* cold = font(device, 2);
@@ -329,7 +330,7 @@ PdfmarkItem text_item(const char* key, int32_t kind, const std::string& text) {
   item.key_length = static_cast<int32_t>(std::strlen(key));
   item.value_kind = kind;
   item.value.text = text.data();
-  item.extra.length = static_cast<int32_t>(text.size());
+  item.extra.length = size32(text.size());
   return item;
 }
 

@@ -13,6 +13,7 @@
 
 #include "host/stores/libraries.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/stores/sqlite_db.h"
 #include "support/temp_libraries.h"
 
@@ -45,7 +46,7 @@ class CatalogFiles : public ::testing::Test {
     Status s = xhoopen(&b, &f);
     if (failed(s)) return s;
     int32_t id = 0;
-    for (const auto& r : records) xhowrit(f, r.data(), static_cast<int32_t>(r.size()), ++id);
+    for (const auto& r : records) xhowrit(f, r.data(), size32(r.size()), ++id);
     return xhoclos(f);
   }
 

@@ -54,7 +54,7 @@ class GraphLibraryTest : public ::testing::Test {
     FileNameBlock b = file_name_block("GLIB", catalog, name, type, file_write);
     HostFile* f = nullptr;
     ASSERT_EQ(xhoopen(&b, &f), 0);
-    for (const auto& [id, bytes] : records) xhowrit(f, bytes.data(), static_cast<int32_t>(bytes.size()), id);
+    for (const auto& [id, bytes] : records) xhowrit(f, bytes.data(), size32(bytes.size()), id);
     ASSERT_EQ(xhoclos(f), 0);
   }
 

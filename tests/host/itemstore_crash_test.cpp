@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "tests/host/itemstore_fixture.h"
 #include "tests/support/crash_child.h"
@@ -37,7 +38,7 @@ TEST_F(ItemStoreCrashTest, AReplacedDirectoryComesBackWhole) {
     for (int i = 0; i < kMembers; ++i) {
       IsHandle m = 0;
       std::string name = member_name(i);
-      if (xysopen(dir, &m, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::member,
+      if (xysopen(dir, &m, name.data(), size32(name.size()), nullptr, is_kind::member,
                   is_access::write_new, nullptr) != 0 ||
           itemstore_append(m, bytes.data(), bytes.size()) != 0 || xysclos(m, 0) != 0)
         return false;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "host/stores/libraries.h"
 #include "support/temp_libraries.h"
@@ -22,7 +23,7 @@ class ItemStoreTest : public ::testing::Test {
   static IsHandle open_store(std::string_view name, int32_t access, Status* status = nullptr,
                              OpenRecord* record = nullptr) {
     IsHandle h = 0;
-    Status s = xysopen(0, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::store, access,
+    Status s = xysopen(0, &h, name.data(), size32(name.size()), nullptr, is_kind::store, access,
                        record);
     if (status) *status = s;
     else EXPECT_EQ(s, 0) << name;
@@ -32,7 +33,7 @@ class ItemStoreTest : public ::testing::Test {
   static IsHandle open(IsHandle parent, std::string_view name, int32_t kind, int32_t access,
                        Status* status = nullptr, int32_t* number = nullptr, OpenRecord* record = nullptr) {
     IsHandle h = 0;
-    Status s = xysopen(parent, &h, name.data(), static_cast<int32_t>(name.size()), number, kind, access, record);
+    Status s = xysopen(parent, &h, name.data(), size32(name.size()), number, kind, access, record);
     if (status) *status = s;
     else EXPECT_EQ(s, 0) << name;
     return h;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "support/failure_loop.h"
 #include "support/temp_libraries.h"
@@ -17,7 +18,7 @@ namespace {
 IsHandle open_item(IsHandle parent, std::string_view name, int32_t kind, int32_t access, Status* s,
                    OpenRecord* record = nullptr) {
   IsHandle h = 0;
-  *s = xysopen(parent, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, kind, access, record);
+  *s = xysopen(parent, &h, name.data(), size32(name.size()), nullptr, kind, access, record);
   return h;
 }
 

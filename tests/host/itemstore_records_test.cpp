@@ -3,6 +3,7 @@
 // and record by record as they were written.
 #include <string>
 
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "itemstore_fixture.h"
 
@@ -16,7 +17,7 @@ TEST_F(ItemStoreRecords, AMemberWrittenInManyRecordsEqualsOneWrittenWhole) {
   IsHandle m = open(s, "rows", is_kind::member, is_access::write_new);
   for (int32_t i = 0; i < kRows; ++i) {
     const std::string text = "row " + std::to_string(i);
-    ASSERT_EQ(xyswrit(m, "i d *c b", i, i * 0.5, static_cast<int32_t>(text.size()), text.data(), i & 0x7F), 0);
+    ASSERT_EQ(xyswrit(m, "i d *c b", i, i * 0.5, size32(text.size()), text.data(), i & 0x7F), 0);
   }
   ASSERT_EQ(xysclos(m, 0), 0);
   const std::string bytes = read_member(s, "rows");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "host/stores/itemstore_db.h"
 #include "host/stores/library_names.h"
@@ -86,7 +87,7 @@ TEST_F(ItemStoreStreams, AMemberWrittenInRecordsReadsBackEqualToOneWrittenWhole)
     EXPECT_EQ(read_records(s, "whole"), records);
     StoreInfo info{};
     ASSERT_EQ(xysinfo(s, &info, "records", 7, 0, is_info::size), 0);
-    EXPECT_EQ(info.size, static_cast<int32_t>(whole.size()));
+    EXPECT_EQ(info.size, size32(whole.size()));
   }
   ASSERT_EQ(xysclos(s, 0), 0);
   EXPECT_EQ(count_rows("STREAMS", "streams"), 2);  // one each: nothing of earlier versions stays
@@ -211,7 +212,7 @@ TEST_F(ItemStoreStreams, AnOlderStoreWithALongMemberInItsRowReadsAsItDid) {
   EXPECT_EQ(read_member(s, "m"), bytes);
   IsHandle m = open(s, "m", is_kind::member, is_access::read);
   std::string back(bytes.size(), '\0');
-  ASSERT_EQ(xysread(m, "*c", static_cast<int32_t>(back.size()), back.data()), 0);
+  ASSERT_EQ(xysread(m, "*c", size32(back.size()), back.data()), 0);
   EXPECT_EQ(back, bytes);
   ASSERT_EQ(xysclos(m, 0), 0);
   ASSERT_EQ(write_member(s, "m", bytes), 0);

@@ -1,4 +1,5 @@
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ TEST(LetterCaseTest, NamesGoThroughTheNumberedTables) {
   EXPECT_EQ(upper_case("\xE9t\xE9"), "\xE9T\xE9");
 
   std::string text = "mixed Case";
-  ASSERT_EQ(host_translate(2, text.data(), text.data(), static_cast<int32_t>(text.size())), 0);
+  ASSERT_EQ(host_translate(2, text.data(), text.data(), size32(text.size())), 0);
   EXPECT_EQ(text, "MIXED CASE");
   EXPECT_EQ(host_translate(5, text.data(), text.data(), 1), st::bad_table);
   EXPECT_EQ(host_translate(-1, text.data(), text.data(), 1), st::bad_table);

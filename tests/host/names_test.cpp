@@ -1,3 +1,4 @@
+#include "host/core/narrowing.h"
 #include "host/parsing/names.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 // answers the name without its padding.
 std::string made(int32_t mode, std::string text) {
   text.push_back(' ');
-  int32_t n = zname(mode, text.data(), static_cast<int32_t>(text.size()));
+  int32_t n = zname(mode, text.data(), size32(text.size()));
   EXPECT_GE(n, 0);
   EXPECT_EQ(text.find_first_not_of(' ', static_cast<size_t>(n)), std::string::npos) << "not blank-padded";
   return text.substr(0, static_cast<size_t>(n));
@@ -46,7 +47,7 @@ TEST(Names, EachModeMakesValidNames) {
   for (const auto& c : cases) {
     std::string name = made(c.mode, c.text);
     EXPECT_EQ(name, c.name) << "mode " << c.mode << " text '" << c.text << "'";
-    EXPECT_EQ(znamver(c.mode, name.data(), static_cast<int32_t>(name.size())), 1) << name;
+    EXPECT_EQ(znamver(c.mode, name.data(), size32(name.size())), 1) << name;
     EXPECT_EQ(znamfix(c.mode, c.text), c.name);
   }
 }
@@ -62,7 +63,7 @@ TEST(Names, ValidOnlyWhenMakingTheNameChangesNothing) {
       {2, "Abc", 0},    {1, "ABCDEFGH", 1}, {1, "ABCDEFGHI", 0}, {4, " a b", 1}, {4, "  ", 0}, {0, "x_1", 1},
   };
   for (const auto& c : checks)
-    EXPECT_EQ(znamver(c.mode, c.text.data(), static_cast<int32_t>(c.text.size())), c.valid)
+    EXPECT_EQ(znamver(c.mode, c.text.data(), size32(c.text.size())), c.valid)
         << "mode " << c.mode << " '" << c.text << "'";
 }
 

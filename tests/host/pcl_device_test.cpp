@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/graphics/cairo_device.h"
 #include "host/graphics/draw_device.h"
 #include "host/graphics/font_device.h"
@@ -46,7 +47,7 @@ TEST(PclRaster, RowsPackAndUnpackUnchanged) {
   for (size_t k = 0; k < varied.size(); ++k) varied[k] = static_cast<uint8_t>(k * 7 + (k / 5));
   rows.push_back(varied);  // literals longer than one literal holds
   for (const auto& row : rows) {
-    const std::string packed = pcl_pack_row(row.data(), static_cast<int32_t>(row.size()));
+    const std::string packed = pcl_pack_row(row.data(), size32(row.size()));
     std::vector<uint8_t> back;
     ASSERT_TRUE(testing_support::pcl_unpack_row(packed, &back));
     EXPECT_EQ(back, row) << "a row of " << row.size();
@@ -84,7 +85,7 @@ class PclDevice : public ::testing::Test {
 
   PrinterDevice* open(const std::string& printer, const fs::path& file) {
     const std::string target = "(\"" + printer + "\" \"" + file.string() + "\")";
-    EXPECT_EQ(xyrcsef(option::printer_path, target.data(), static_cast<int32_t>(target.size())), 0);
+    EXPECT_EQ(xyrcsef(option::printer_path, target.data(), size32(target.size())), 0);
     PrinterDevice* device = nullptr;
     EXPECT_EQ(yuggpre(0, &device), 0);
     xyrcsef(option::printer_path, nullptr, -1);

@@ -1,3 +1,4 @@
+#include "host/core/narrowing.h"
 #include "host/stores/registry.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ class Registry : public ::testing::Test {
 
   static RegKey open(const std::string& path, RegKey parent = 0, Status expect = 0) {
     RegKey key = 0;
-    EXPECT_EQ(xaaopen(nullptr, parent, path.data(), static_cast<int32_t>(path.size()), &key), expect) << path;
+    EXPECT_EQ(xaaopen(nullptr, parent, path.data(), size32(path.size()), &key), expect) << path;
     return key;
   }
   static std::string info(RegKey key) {
@@ -44,13 +45,13 @@ class Registry : public ::testing::Test {
   static std::string text_value(RegKey key, const std::string& name) {
     char buffer[256];
     int32_t length = 0, kind = 0;
-    EXPECT_EQ(xaaqval(key, name.data(), static_cast<int32_t>(name.size()), buffer, sizeof buffer, &length, &kind), 0)
+    EXPECT_EQ(xaaqval(key, name.data(), size32(name.size()), buffer, sizeof buffer, &length, &kind), 0)
         << name;
     return std::string(buffer, static_cast<size_t>(length));
   }
   static int32_t int_value(RegKey key, const std::string& name) {
     int32_t value = 0, length = 0, kind = 0;
-    EXPECT_EQ(xaaqval(key, name.data(), static_cast<int32_t>(name.size()), &value, sizeof value, &length, &kind), 0)
+    EXPECT_EQ(xaaqval(key, name.data(), size32(name.size()), &value, sizeof value, &length, &kind), 0)
         << name;
     EXPECT_EQ(kind, reg_kind::int32);
     return value;
@@ -184,8 +185,8 @@ TEST_F(Registry, RefusesBadValues) {
       {"V", reg_kind::binary, huge, reg_st::bad_kind},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(xaasval(key, c.name.data(), static_cast<int32_t>(c.name.size()), c.kind, c.data.data(),
-                      static_cast<int32_t>(c.data.size())),
+    EXPECT_EQ(xaasval(key, c.name.data(), size32(c.name.size()), c.kind, c.data.data(),
+                      size32(c.data.size())),
               c.expect)
         << c.name.substr(0, 10) << " " << c.kind;
   EXPECT_TRUE(value_names(key).empty());
@@ -237,7 +238,7 @@ TEST_F(Registry, NamesAreDataNotSql) {
   const std::string value_name = "x' OR '1'='1";
   load_user(key_name + "\n");
   RegKey key = open(key_name);
-  ASSERT_EQ(xaasval(key, value_name.data(), static_cast<int32_t>(value_name.size()), reg_kind::text, "v", 1), 0);
+  ASSERT_EQ(xaasval(key, value_name.data(), size32(value_name.size()), reg_kind::text, "v", 1), 0);
   EXPECT_EQ(text_value(key, value_name), "v");
   int32_t length = 0, kind = 0;
   EXPECT_EQ(xaaqval(key, "x", 1, nullptr, 0, &length, &kind), reg_st::absent);

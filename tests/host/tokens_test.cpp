@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/parsing/tokens.h"
 
 namespace {
@@ -311,7 +312,7 @@ TEST(Tokenizer, NamesAndFilerefNames) {
     EXPECT_EQ(xtoknam(&k, buffer, sizeof buffer, &length), c.nam) << c.text;
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), c.text);
     EXPECT_EQ(xtokvnm(&k, buffer, 2, &length), c.vnm) << c.text;
-    EXPECT_EQ(length, static_cast<int32_t>(std::string_view(c.text).size()));
+    EXPECT_EQ(length, size32(std::string_view(c.text).size()));
   }
 }
 }  // namespace

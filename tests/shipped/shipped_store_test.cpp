@@ -15,6 +15,7 @@
 #include "host/stores/itemstore.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/stores/libraries.h"
 #include "host/core/pools.h"
 #include "host/services/procedure_frame.h"
@@ -96,7 +97,7 @@ class ShippedStore : public ::testing::Test {
     return items[3].v.obj;
   }
   StringHandle handle(std::string_view text) {
-    return yolstxt(strings_, text.data(), static_cast<int32_t>(text.size()));
+    return yolstxt(strings_, text.data(), size32(text.size()));
   }
   std::string text(StringHandle h) { return h ? yolgstr_copy(strings_, h) : std::string("<none>"); }
 
@@ -173,11 +174,11 @@ TEST_F(ShippedStore, EveryItemCarriesTheCheckValueOfItsName) {
     ASSERT_EQ(template_item_path(name, '.', &path), 0) << name;
     IsHandle store = 0;
     const std::string file = "QUVHELP.TMPLMST";
-    ASSERT_EQ(xysopen(0, &store, file.data(), static_cast<int32_t>(file.size()), nullptr, is_kind::store,
+    ASSERT_EQ(xysopen(0, &store, file.data(), size32(file.size()), nullptr, is_kind::store,
                       is_access::read, nullptr),
               0);
     StoreInfo info{};
-    ASSERT_EQ(xysinfo(store, &info, path.data(), static_cast<int32_t>(path.size()), 0, 0x12), 0) << name;
+    ASSERT_EQ(xysinfo(store, &info, path.data(), size32(path.size()), 0, 0x12), 0) << name;
     uint32_t stored = 0;
     EXPECT_TRUE(item_record_check_value(info.info, info.info_length, &stored)) << name;
     EXPECT_EQ(stored, template_check_value(nullptr, name)) << name;
@@ -193,7 +194,7 @@ TEST_F(ShippedStore, EveryItemCarriesTheCheckValueOfItsName) {
 std::string member_hex(IsHandle store, const std::string& path) {
   IsHandle m = 0;
   OpenRecord r{};
-  if (failed(xysopen(store, &m, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::member,
+  if (failed(xysopen(store, &m, path.data(), size32(path.size()), nullptr, is_kind::member,
                      is_access::read | is_access::whole, &r)))
     return "<none>\n";
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -213,7 +214,7 @@ TEST_F(ShippedStore, EveryItemIsStoredAsItsGolden) {
   if (write) fs::create_directories(golden);
   IsHandle store = 0;
   const std::string file = "QUVHELP.TMPLMST";
-  ASSERT_EQ(xysopen(0, &store, file.data(), static_cast<int32_t>(file.size()), nullptr, is_kind::store,
+  ASSERT_EQ(xysopen(0, &store, file.data(), size32(file.size()), nullptr, is_kind::store,
                     is_access::read, nullptr),
             0);
   const std::vector<std::string> names = shipped_names();
@@ -221,7 +222,7 @@ TEST_F(ShippedStore, EveryItemIsStoredAsItsGolden) {
     std::string path;
     ASSERT_EQ(template_item_path(name, '.', &path), 0) << name;
     StoreInfo info{};
-    ASSERT_EQ(xysinfo(store, &info, path.data(), static_cast<int32_t>(path.size()), 0, 0x12), 0) << name;
+    ASSERT_EQ(xysinfo(store, &info, path.data(), size32(path.size()), 0, 0x12), 0) << name;
     uint32_t check = 0;
     EXPECT_TRUE(item_record_check_value(info.info, info.info_length, &check)) << name;
     char line[40];
@@ -385,7 +386,7 @@ TEST(ShippedStoreWriting, SourceOfEveryItemCompilesToTheSameBytes) {
   IsHandle stores[2] = {0, 0};
   const std::string files[2] = {"QUVHELP.TMPLMST", "AGAIN.TMPLMST"};
   for (int i = 0; i < 2; ++i)
-    ASSERT_EQ(xysopen(0, &stores[i], files[i].data(), static_cast<int32_t>(files[i].size()), nullptr, is_kind::store,
+    ASSERT_EQ(xysopen(0, &stores[i], files[i].data(), size32(files[i].size()), nullptr, is_kind::store,
                       is_access::read, nullptr),
               0)
         << files[i];

@@ -9,6 +9,7 @@
 #include "destinations/datasets/naming.h"
 #include "host/stores/libraries.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/macros.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
@@ -54,11 +55,11 @@ void split_requested(DataSetRequest* r) {
   const char *prefix = nullptr, *suffix = nullptr;
   int32_t prefix_length = 0, suffix_length = 0;
   const int32_t kind = r->quoted_requested > 0 ? kFileNameForm : kMemberForm;
-  yolv::yolext(kind, name.data(), static_cast<int32_t>(name.size()), &number, &prefix, &prefix_length, &suffix,
+  yolv::yolext(kind, name.data(), size32(name.size()), &number, &prefix, &prefix_length, &suffix,
                &suffix_length);
   r->start = number;
   r->base_length = prefix ? static_cast<int32_t>(prefix - name.data()) + prefix_length : 0;
-  r->ext_offset = suffix ? static_cast<int32_t>(suffix - name.data()) : static_cast<int32_t>(name.size());
+  r->ext_offset = suffix ? static_cast<int32_t>(suffix - name.data()) : size32(name.size());
   r->ext_length = suffix_length;
 }
 
@@ -201,7 +202,7 @@ void ds_set_macro(Object* adapter, DataSetRequest* r) {
   if (r->macro_length == 0 || r->completed <= 0) return;
   const dsname::Numbering n = numbering_of(r);
   const std::string value = r->summary ? dsname::macro_summary(n) : dsname::macro_list(n);
-  Status s = xjsympc(xtanch(), r->macro, r->macro_length, value.data(), static_cast<int32_t>(value.size()), kMacroMode);
+  Status s = xjsympc(xtanch(), r->macro, r->macro_length, value.data(), size32(value.size()), kMacroMode);
   if (failed(s))
     host_log_warning("The macro variable " + std::string(r->macro, static_cast<size_t>(r->macro_length)) +
                      " could not be set to the names of the data sets written.");

@@ -18,6 +18,7 @@
 #include "destinations/datasets/views/ds_view.h"
 #include "host/classes/methods.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/services/report_expression.h"
 #include "host/services/report_records.h"
@@ -165,7 +166,7 @@ Status bind_data_set(Object* self, DsBitableViewData* v) {
   Entries e;
   Status s = first_pass(v, &e);
   if (failed(s)) return s;
-  v->name_count = static_cast<int32_t>(e.names.size());
+  v->name_count = size32(e.names.size());
   v->name_slots = static_cast<ColumnSlot*>(view_block(self, int64_t{v->name_count + 1} * sizeof(ColumnSlot)));
   if (!v->name_slots) return st::out_of_memory;
   int32_t bytes = 0, variables = 0;

@@ -9,6 +9,7 @@
 #include "destinations/datasets/views/ds_view.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "host/formats/format_names.h"
 #include "yol/include/yol_services.h"
@@ -36,7 +37,7 @@ dsname::Format ds_column_format(Object* strings, const ColumnRecord* c, bool is_
     int16_t info[1 + fmtinfo::kCount] = {};  // the information lands in info[1] .. info[kCount]
     int64_t handle = 0;
     int32_t w = -1, d = -1;
-    if (failed(yolv::yolsplf(host_current_context(), text.data(), static_cast<int32_t>(text.size()), split, info,
+    if (failed(yolv::yolsplf(host_current_context(), text.data(), size32(text.size()), split, info,
                              &handle, &w, &d)))
       xpmlog(dsmsg::table, dsmsg::bad_split, {text});
     name = rstrip(std::string(split, strnlen(split, sizeof split - 1)));

@@ -6,6 +6,7 @@
 #include "destinations/document/document/storage_support.h"
 #include "hostcm/entry_keys.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -52,7 +53,7 @@ Status doc_directory_entries(Object* document, const std::string& path, int32_t*
   if (!failed(s) && !p.path) s = st::bad_item;
   if (!failed(s)) s = directory_entries(p.path->results_dir, entry_ref(p, p.path), &entries);
   close_path(p, false);
-  *count = static_cast<int32_t>(entries.size());
+  *count = size32(entries.size());
   return s;
 }
 

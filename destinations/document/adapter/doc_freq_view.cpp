@@ -18,6 +18,7 @@
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/view.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/string_tables.h"
 
 namespace {
@@ -52,12 +53,12 @@ Status deliver(Object* helper, const CrosstabCube& x, double total, int32_t stat
   });
   if (failed(s)) return s;
   return send(helper, sel::process_data, item_ptr(0, integers.data()), item_ptr(0, values.data()),
-              item_i32(0, static_cast<int32_t>(values.size())), item_i32(0, 0));
+              item_i32(0, size32(values.size())), item_i32(0, 0));
 }
 
 Status store(Object* self, DocFreqViewData* d, DocRowStore* rows, const CrosstabCube& x, double total) {
   const std::vector<int32_t> statistics = crosstab_cell_statistics(x);
-  d->statistics = static_cast<int32_t>(statistics.size());
+  d->statistics = size32(statistics.size());
   const AttributeItem placement = item_ptr(attr::pool, self->pool);
   Status s = host_new_inst("Document", "Report_helper", &rows->helper, &placement);
   if (!failed(s))

@@ -24,6 +24,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/output_paths.h"
@@ -160,7 +161,7 @@ Status open_document(DocOdaState* st, const Items& in) {
   if (st->default_name) make.push_back(item_flag(attr::default_member, 1));
   if (const AttributeItem* unique = in.find(attr::uniqueness)) make.push_back(*unique);
   Object* document = nullptr;
-  Status s = host_new_inst("yol", "document", &document, nullptr, static_cast<int32_t>(make.size()), make.data());
+  Status s = host_new_inst("yol", "document", &document, nullptr, size32(make.size()), make.data());
   if (failed(s)) return s;
   st->document = document;
   return 0;
@@ -418,7 +419,7 @@ class MadeNotes {
     if (failed(s)) return s;
     notes_.push_back(note);
     AttributeItem handle = item_of(attr::text, ty::handle);
-    handle.v.ptr = yolv::yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
+    handle.v.ptr = yolv::yolstxt(strings, text.data(), size32(text.size()));
     if (!handle.v.ptr) return st::out_of_memory;
     s = send(note, sel::set_attrs, handle, item_flag(attr::entire_page, 0), item_flag(attr::note_flag, 1));
     if (!failed(s)) lines->push_back(item_obj(attr::positional, note));

@@ -7,6 +7,7 @@
 #include "destinations/document/helper/helper_internal.h"
 #include "destinations/oda/include/view.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/yol_services.h"
 
@@ -24,7 +25,7 @@ Status open_pooled(DocRowStore* d, const std::string& directory) {
   if (!(h.type_flags & doctype::object) || h.keys[0] <= 0) return st::bad_item;
   const std::string pool(docpool::objs);
   int32_t number = h.keys[0];
-  return xysopen(d->path->root->container_dir, &d->pooled, pool.c_str(), static_cast<int32_t>(pool.size()), &number,
+  return xysopen(d->path->root->container_dir, &d->pooled, pool.c_str(), size32(pool.size()), &number,
                  is_kind::directory, is_access::update, nullptr);
 }
 }  // namespace

@@ -20,6 +20,7 @@
 #include "destinations/document/quvdoc.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/task_hold.h"
 #include "yol/include/yol_services.h"
 
@@ -55,7 +56,7 @@ Status set_up(Object* made, ClassRecord* context, const Items& in, const Documen
   DocumentData* d = document_data(made, context);
   const std::string text = name.text();
   std::memcpy(d->name, text.data(), text.size());
-  d->name_length = static_cast<int32_t>(text.size());
+  d->name_length = size32(text.size());
   d->manager = manager;
   d->string_manager = in.obj(attr::string_manager);
   if (!d->string_manager) d->string_manager = string_manager_of(manager);

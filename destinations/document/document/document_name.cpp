@@ -7,6 +7,7 @@
 #include "host/stores/libraries.h"
 #include "host/stores/library_names.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::string default_library_upper() {
 
 bool store_exists(const std::string& name) {
   IsHandle h = 0;
-  Status s = xysopen(0, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::store, is_access::read,
+  Status s = xysopen(0, &h, name.data(), size32(name.size()), nullptr, is_kind::store, is_access::read,
                      nullptr);
   if (!failed(s)) xysclos(h, 0);
   // Anything but "not found" (a store, a file of another kind, a damaged one) holds the name.
@@ -112,7 +113,7 @@ Status unique_document_name(Object* manager, DocumentName* name) {
   const char* prefix = nullptr;
   int32_t prefix_length = 0;
   constexpr int32_t kWholeName = 2;  // the number at the end of the whole member name
-  yolv::yolext(kWholeName, name->member.data(), static_cast<int32_t>(name->member.size()), &number, &prefix, &prefix_length,
+  yolv::yolext(kWholeName, name->member.data(), size32(name->member.size()), &number, &prefix, &prefix_length,
                nullptr, nullptr);
   const std::string base = prefix ? std::string(prefix, static_cast<size_t>(prefix_length)) : name->member;
   for (int64_t n = number < 0 ? 1 : number;; ++n) {

@@ -11,6 +11,7 @@
 #include "destinations/document/document/store_layout.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 
 namespace {
 constexpr int32_t kStatusBits = 0x3FFFFF;
@@ -80,9 +81,9 @@ Status take_store_name(DocumentData* d, IsHandle store) {
   Status s = xysinfo(store, &info, nullptr, -1, 0, is_info::suffix);
   if (failed(s)) return s;
   const std::string member = capitalised_name(std::string(info.store_name, size_t(info.store_name_length)));
-  if (d->name_length + static_cast<int32_t>(member.size()) > kDocNameMax) return docst::bad_name;
+  if (d->name_length + size32(member.size()) > kDocNameMax) return docst::bad_name;
   std::memcpy(d->name + d->name_length, member.data(), member.size());
-  d->name_length += static_cast<int32_t>(member.size());
+  d->name_length += size32(member.size());
   return 0;
 }
 
@@ -107,7 +108,7 @@ Status empty_directory(IsHandle directory) {
     items.emplace_back(std::string(record.name, record.name_length), record.number);
   if (s != is_st::end) return failed(s) ? s : is_st::bad_request;
   for (const auto& [name, number] : items) {
-    s = xysdel(directory, name.data(), static_cast<int32_t>(name.size()), number);
+    s = xysdel(directory, name.data(), size32(name.size()), number);
     if (failed(s)) return s;
   }
   return 0;
@@ -128,7 +129,7 @@ Status replace_existing(DocumentData* d, const OpenRequest& r, const doc_entry_e
     attributes.info = kNewStoreData;
     attributes.info_length = sizeof kNewStoreData;
     attributes.label = r.label.data();
-    attributes.label_length = static_cast<int32_t>(r.label.size());
+    attributes.label_length = size32(r.label.size());
     s = xysattu(top, nullptr, -1, 0, is_attr::info | is_attr::label, &attributes);
   }
   if (!failed(s)) s = write_document_layout(store, root, r.label);  // joins the open transaction
@@ -151,7 +152,7 @@ Status create(DocumentData* d, const OpenRequest& r, bool exists) {
   record.info = kNewStoreData;
   record.info_length = sizeof kNewStoreData;
   record.label = r.label.data();
-  record.label_length = static_cast<int32_t>(r.label.size());
+  record.label_length = size32(r.label.size());
   IsHandle store = 0;
   const bool own_name = names_itself(d);
   Status s = open_document_store(own_name ? "." : document_name(d), is_access::write_new | is_access::no_create,
@@ -181,7 +182,7 @@ Status update_root(DocumentData* d, IsHandle store, const OpenRequest& r, const 
   if (r.has_label) {
     OpenRecord block{};
     block.label = r.label.data();
-    block.label_length = static_cast<int32_t>(r.label.size());
+    block.label_length = size32(r.label.size());
     s = docattu(d, store, nullptr, 0, 0, is_attr::label, &block);
     d->label_read = 0;
   }
@@ -253,7 +254,7 @@ Status open_by_mode(DocumentData* d, const OpenRequest& r, int32_t* mode) {
 
 Status open_document_store(std::string_view name, int32_t access, IsHandle* store, OpenRecord* record) {
   *store = 0;
-  return xysopen(0, store, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::store, access, record);
+  return xysopen(0, store, name.data(), size32(name.size()), nullptr, is_kind::store, access, record);
 }
 
 Status document_open(DocumentData* d, int32_t count, AttributeItem* items) {

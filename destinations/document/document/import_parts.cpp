@@ -12,6 +12,8 @@
 #include "yol/include/data_records.h"
 #include "yol/include/yol_services.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 constexpr int32_t kTableEntry = 0x1001;
 constexpr int32_t kSegmentEntry = 0x100001;
@@ -23,7 +25,7 @@ constexpr char kSegmentData[] = "GRSEG";
 // A text's handle; a text the string manager cannot take (no memory) marks
 // the import failed, so that no object is made with a name missing.
 StringHandle handle(ImportWork& w, std::string_view text) {
-  StringHandle h = yolv::yolstxt(w.d->string_manager, text.data(), static_cast<int32_t>(text.size()));
+  StringHandle h = yolv::yolstxt(w.d->string_manager, text.data(), size32(text.size()));
   if (!h) w.no_handle = true;
   return h;
 }

@@ -3,6 +3,7 @@
 #include "destinations/document/document/doc_paths.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -23,7 +24,7 @@ Status ListingManager::open() {
 
 AttributeItem listing_handle(const DocumentData* d, int16_t id, std::string_view text) {
   AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = yolv::yolstxt(d->string_manager, text.data(), static_cast<int32_t>(text.size()));
+  it.v.ptr = yolv::yolstxt(d->string_manager, text.data(), size32(text.size()));
   return it;
 }
 

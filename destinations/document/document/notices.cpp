@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/services/results.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/control_blocks.h"
@@ -69,12 +70,12 @@ std::vector<uint8_t> document_notice_record(const DocumentNotice& n) {
   std::vector<uint8_t> r(docnotice::fixed_size, 0);
   const size_t texts = n.document.size() + n.path.size() + n.second_path.size() + composed.size() + n.label.size();
   put32(r, 0, static_cast<int32_t>(texts) + header_length);
-  put32(r, 4, static_cast<int32_t>(n.document.size()));
-  put32(r, 8, static_cast<int32_t>(n.path.size()));
+  put32(r, 4, size32(n.document.size()));
+  put32(r, 8, size32(n.path.size()));
   put32(r, 12, n.number);
-  put32(r, 16, static_cast<int32_t>(n.second_path.size()));
-  put32(r, 20, static_cast<int32_t>(composed.size()));
-  put32(r, 24, static_cast<int32_t>(n.label.size()));
+  put32(r, 16, size32(n.second_path.size()));
+  put32(r, 20, size32(composed.size()));
+  put32(r, 24, size32(n.label.size()));
   put32(r, 28, composed.empty() ? 0 : n.new_number);
   put32(r, 32, n.position);
   put32(r, 36, header_length);
@@ -92,7 +93,7 @@ Status send_xam_msg(const DocumentNotice& n) {
   if (xamlcnt() <= 0) return update_results_tree(n);
   const std::vector<uint8_t> record = document_notice_record(n);
   return xamsend(docnotice::message_class, docnotice::document_kind, n.kind, record.data(),
-                 static_cast<int32_t>(record.size()));
+                 size32(record.size()));
 }
 
 void document_notice(int32_t kind, std::string_view document, std::string_view path, const uint8_t* header) {

@@ -13,6 +13,7 @@
 #include "destinations/document/document/store_layout.h"
 #include "host/core/letter_case.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/yol_services.h"
 
@@ -21,7 +22,7 @@ namespace {
 Status set_label(const DocumentData* d, const ItemRef& r, std::string_view label) {
   OpenRecord block{};
   block.label = label.data();
-  block.label_length = static_cast<int32_t>(label.size());
+  block.label_length = size32(label.size());
   return docattu(d, r.dir, r.c_name(), r.length(), r.number, is_attr::label, &block);
 }
 
@@ -155,7 +156,7 @@ Status rename_document(Object* self, DocumentData* d, const Items& in) {
       send(manager, sel::remove_cache, item_text(attr::name, old_name), item_obj(attr::result_object, self));
     }
     std::copy(new_name.begin(), new_name.end(), d->name);
-    d->name_length = static_cast<int32_t>(new_name.size());
+    d->name_length = size32(new_name.size());
   }
   send_xam_msg(n.view());
   return 0;

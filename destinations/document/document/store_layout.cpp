@@ -7,6 +7,8 @@
 #include "destinations/document/document/document_internal.h"
 #include "destinations/document/document/entry_header.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 // The pools, in the order they are made, below "_sys_".
 constexpr const char* kPools[] = {"_systitles_", "_titles_", "_data_", "_bygroups_", "_pages_", "_objs_"};
@@ -16,7 +18,7 @@ Status make_directory(IsHandle parent, std::string_view name, const uint8_t* hea
   record.info = header;
   record.info_length = kDocEntryShortHeaderSize;
   IsHandle h = 0;
-  Status s = xysopen(parent, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+  Status s = xysopen(parent, &h, name.data(), size32(name.size()), nullptr, is_kind::directory,
                      is_access::write_new, &record);
   if (failed(s)) return s;
   return xysclos(h, 0);
@@ -29,7 +31,7 @@ Status write_store_type(IsHandle root, const doc_entry_ext& header, std::string_
   record.info = bytes;
   record.info_length = kDocEntryHeaderSize;
   record.label = label.data();
-  record.label_length = static_cast<int32_t>(label.size());
+  record.label_length = size32(label.size());
   IsHandle m = 0;
   Status s = xysopen(root, &m, kStoreTypeMember, sizeof kStoreTypeMember - 1, nullptr, is_kind::member,
                      is_access::write_new, &record);

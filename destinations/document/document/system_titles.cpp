@@ -5,6 +5,7 @@
 
 #include "destinations/document/document/tree_internal.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/services/titles.h"
 #include "yol/include/yol_services.h"
 
@@ -47,10 +48,10 @@ Status write_record(PathOpen& p, const std::vector<std::string>& lines, int32_t*
   IsHandle m = 0;
   Status s = pool_new(p, docpool::systitles, is_kind::member, nullptr, &m, number);
   if (failed(s)) return s;
-  s = xyswrit(m, "li", kRecordVersion, static_cast<int32_t>(lines.size()));
+  s = xyswrit(m, "li", kRecordVersion, size32(lines.size()));
   for (const std::string& line : lines) {
     if (failed(s)) break;
-    s = xyswrit(m, "*c", static_cast<int32_t>(line.size()), line.data());
+    s = xyswrit(m, "*c", size32(line.size()), line.data());
   }
   Status c = xysclos(m, 0);
   return failed(s) ? s : c;

@@ -9,6 +9,7 @@
 
 #include "destinations/document/document/doc_paths.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/string_tables.h"
 
 // The pools, below the store's root.
@@ -46,7 +47,7 @@ struct ItemRef {
   int32_t number = 0;
   bool root = false;
   const char* c_name() const { return root ? nullptr : name.c_str(); }
-  int32_t length() const { return static_cast<int32_t>(name.size()); }
+  int32_t length() const { return size32(name.size()); }
 };
 ItemRef entry_ref(const PathOpen& p, const OutputPathNode* node);
 ItemRef entry_member(IsHandle dir, int32_t number);

@@ -10,6 +10,7 @@
 #include "destinations/document/document/storage_support.h"
 #include "host/core/letter_case.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/session_trace.h"
 #include "yol/include/yol_services.h"
@@ -49,7 +50,7 @@ Status open_member(IsHandle dir, const char* name, int32_t length, std::string_v
   record.info = bytes;
   record.info_length = kDocEntryShortHeaderSize;
   record.label = label.data();
-  record.label_length = static_cast<int32_t>(label.size());
+  record.label_length = size32(label.size());
   return xysopen(dir, m, name, length, nullptr, is_kind::member, is_access::write_new, &record);
 }
 
@@ -97,7 +98,7 @@ OpenRecord create_record(const uint8_t* header, std::string_view label) {
   r.info = header;
   r.info_length = kDocEntryHeaderSize;
   r.label = label.data();
-  r.label_length = static_cast<int32_t>(label.size());
+  r.label_length = size32(label.size());
   return r;
 }
 
@@ -493,7 +494,7 @@ Status doc_make_label(Object* self, ClassRecord* context, int32_t selector, int3
   const ItemRef ref = entry_ref(p, f.last());
   OpenRecord block{};
   block.label = label.data();
-  block.label_length = static_cast<int32_t>(label.size());
+  block.label_length = size32(label.size());
   s = docattu(p.data, ref.dir, ref.c_name(), ref.length(), ref.number, is_attr::label, &block);
   if (failed(s)) return f.end(path_failure(p.data, f.last(), s));
   if (ref.root) p.data->label_read = 0;

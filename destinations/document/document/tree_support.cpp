@@ -5,6 +5,7 @@
 
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/tree_internal.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
@@ -20,7 +21,7 @@ std::string pool_path(std::string_view pool) { return std::string(pool); }
 int32_t line_count(const Items& in, int16_t id) {
   int32_t n = 0;
   for (const AttributeItem& it : in)
-    if (it.id == id) n += static_cast<int32_t>(list_of(it).size());
+    if (it.id == id) n += size32(list_of(it).size());
   return n;
 }
 
@@ -48,7 +49,7 @@ Status write_bundle(IsHandle dir, StringTable* table, const Items& in, int16_t i
 }
 
 Status write_page(IsHandle m, const PendingPage& page) {
-  Status s = xyswrit(m, "i", static_cast<int32_t>(page.items.size()));
+  Status s = xyswrit(m, "i", size32(page.items.size()));
   for (size_t i = 0; i < page.items.size() && !failed(s); ++i) {
     const AttributeItem it = page.item(i);
     s = yolv::yolstpb(m, &it, nullptr);
@@ -179,7 +180,7 @@ Status persist_pages(PathOpen& p, DocumentState& state, int32_t* number) {
   IsHandle m = 0;
   Status s = pool_new(p, docpool::pages, is_kind::member, nullptr, &m, number);
   if (failed(s)) return s;
-  s = xyswrit(m, "li", kRecordVersion, static_cast<int32_t>(pages.size()));
+  s = xyswrit(m, "li", kRecordVersion, size32(pages.size()));
   for (const PendingPage& page : pages) {
     if (failed(s)) break;
     s = write_page(m, page);

@@ -7,6 +7,7 @@
 #include "host/classes/delete_keeping_pool.h"
 #include "host/classes/methods.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "yol/include/string_tables.h"
 
@@ -121,7 +122,7 @@ Status yoeopen(void* library, EngineOpen* request) {
     return s;
   }
   request->handle = m;
-  request->variables = static_cast<int32_t>(m->variables.size());
+  request->variables = size32(m->variables.size());
   request->label = m->label;
   request->rows = m->rows;
   return 0;

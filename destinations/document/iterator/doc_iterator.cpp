@@ -26,6 +26,7 @@
 #include "host/core/letter_case.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/task_hold.h"
 #include "host/stores/itemstore.h"
@@ -97,7 +98,7 @@ struct IterData {
 
 IterData* iter_data(Object* self, ClassRecord* context) { return data_of<IterData>(self, context); }
 
-int32_t levels_below(const IterState& s) { return static_cast<int32_t>(s.levels.size()) - 1; }
+int32_t levels_below(const IterState& s) { return size32(s.levels.size()) - 1; }
 
 void end_level(Level& l) {
   if (l.own && l.dir) xysclos(l.dir, 0);

@@ -11,6 +11,7 @@
 
 #include "destinations/document/manager/manager_internal.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -68,7 +69,7 @@ Status man_add_path(Object* self, ClassRecord* context, int32_t, int32_t count, 
   OutputPathNode* last = given;
   const std::string_view name = in.text(attr::name);
   const bool named = in.has(attr::name);
-  Status s = yolv::docaddp(d->pool, named ? name.data() : nullptr, static_cast<int32_t>(name.size()),
+  Status s = yolv::docaddp(d->pool, named ? name.data() : nullptr, size32(name.size()),
                            in.i32(attr::number, 0), static_cast<uint32_t>(in.i32(attr::flags, 0)), &last,
                            &d->free_list);
   answer_path(items, last);
@@ -101,7 +102,7 @@ Status man_parse_path(Object* self, ClassRecord* context, int32_t, int32_t count
   flags_from(in, 2, &flags);
   const std::string_view text = in[1].text_view();
   OutputPathNode* parsed = nullptr;
-  Status s = yolv::docparp(d->pool, text.data(), static_cast<int32_t>(text.size()), flags, &parsed, &d->free_list);
+  Status s = yolv::docparp(d->pool, text.data(), size32(text.size()), flags, &parsed, &d->free_list);
   OutputPathNode* last = given;
   if (!given) {
     last = parsed;

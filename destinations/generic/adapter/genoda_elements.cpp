@@ -15,6 +15,7 @@
 #include "destinations/generic/adapter/genoda_internal.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/generic/adapter/genoda_model.h"
+#include "host/core/narrowing.h"
 #include "host/formats/format_values.h"
 #include "host/stores/itemstore_db.h"
 #include "yol/include/control_blocks.h"
@@ -148,7 +149,7 @@ struct ClockFormat {
 };
 
 bool format_named(std::string_view name, ClockFormat* f) {
-  return !failed(xfrname(nullptr, name.data(), static_cast<int32_t>(name.size()), kFormatLookup, nullptr, &f->handle));
+  return !failed(xfrname(nullptr, name.data(), size32(name.size()), kFormatLookup, nullptr, &f->handle));
 }
 
 // A run's own pattern names its format: a bare name ("DATE") or a name with
@@ -161,7 +162,7 @@ bool pattern_format(std::string_view pattern, ClockFormat* f) {
   char name[32];
   int32_t width = -1, decimals = -1;
   if (pattern.find('.') == std::string_view::npos) return format_named(pattern, f);
-  if (failed(zspltfm(pattern.data(), static_cast<int32_t>(pattern.size()), name, &width, &decimals))) return false;
+  if (failed(zspltfm(pattern.data(), size32(pattern.size()), name, &width, &decimals))) return false;
   if (!format_named(std::string_view(name, sizeof name), f)) return false;
   f->width = width > 0 ? width : 0;
   f->decimals = decimals;

@@ -8,6 +8,7 @@
 
 #include "destinations/generic/adapter/genoda_internal.h"
 #include "destinations/generic/include/adapter/title_reader.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "hostcm/strings.h"
@@ -45,7 +46,7 @@ void read_page_items(GenOdaData* d, Items in) {
 bool class_name_is(Object* o, std::string_view name) {
   if (!o || !o->cls || !o->cls->layout) return false;
   const std::string& n = o->cls->layout->class_name;
-  return wzsteqn(n.data(), static_cast<int32_t>(n.size()), name.data(), static_cast<int32_t>(name.size())) == 1;
+  return wzsteqn(n.data(), size32(n.size()), name.data(), size32(name.size())) == 1;
 }
 
 // The output's own page values, else the page defaults.

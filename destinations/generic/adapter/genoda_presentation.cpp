@@ -11,6 +11,7 @@
 #include "host/core/anchor.h"
 #include "host/classes/classes.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
@@ -164,7 +165,7 @@ struct StyleChoice {
 Object* lookup(GenOdaData* d, std::string_view name) {
   Object* server = adapter::server_of(d);
   if (!server || name.empty()) return nullptr;
-  return yolv::yolgstl(server, d->oda.object_284, nullptr, name.data(), static_cast<int32_t>(name.size()));
+  return yolv::yolgstl(server, d->oda.object_284, nullptr, name.data(), size32(name.size()));
 }
 
 // The name as given, then with "Styles." in front.
@@ -174,7 +175,7 @@ Object* lookup_both(GenOdaData* d, std::string_view name) {
 }
 
 bool same_name(std::string_view a, std::string_view b) {
-  return wzsteqn(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size())) == 1;
+  return wzsteqn(a.data(), size32(a.size()), b.data(), size32(b.size())) == 1;
 }
 
 Status make_string_manager(Object* self, GenOdaData* d) {

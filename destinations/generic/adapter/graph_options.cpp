@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
@@ -15,7 +16,7 @@ constexpr std::string_view kOptionsName = "__GCB_GOPTIONS";
 constexpr std::string_view kGraphName = "__GCB_GRAPH";
 constexpr int16_t kDefaultUnit = 4;
 
-int32_t length_of(std::string_view s) { return static_cast<int32_t>(s.size()); }
+int32_t length_of(std::string_view s) { return size32(s.size()); }
 }  // namespace
 
 void ggzinit(gopt::GraphOptions* block) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "destinations/generic/adapter/table_view_internal.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
@@ -61,7 +62,7 @@ TemplateTexts template_texts(Object* templ) {
 Object* header_empty_style(GenTable* t) {
   if (!t->style_source) return nullptr;
   constexpr std::string_view kName = "HeaderEmpty";
-  return yolv::yolgstl(t->style_source, t->strings, nullptr, kName.data(), static_cast<int32_t>(kName.size()));
+  return yolv::yolgstl(t->style_source, t->strings, nullptr, kName.data(), size32(kName.size()));
 }
 
 }  // namespace tview

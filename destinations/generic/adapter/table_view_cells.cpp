@@ -11,6 +11,7 @@
 #include "destinations/generic/adapter/wzcmchr.h"
 #include "host/formats/format_values.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 
 namespace {
@@ -140,7 +141,7 @@ struct RowWriter {
     items.append(format, tv_format_items(c, format));
     const std::string& raw = texts.emplace_front(raw_text(c));
     items.push_back(item_text(attr::raw_text, raw));
-    items.push_back(item_i32(attr::raw_text_length, static_cast<int32_t>(raw.size())));
+    items.push_back(item_i32(attr::raw_text_length, size32(raw.size())));
     merge_partner(d->table, c, items);
   }
 

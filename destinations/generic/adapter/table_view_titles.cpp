@@ -10,6 +10,8 @@
 #include "yol/include/table_view_records.h"
 #include "yol/include/template_element.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 
 GenTableViewData* data(Object* self) { return gen_table_view_data(self); }
@@ -62,9 +64,9 @@ bool range_free(const TitleRow& row, const GenSpan* span) {
 void place_span(TitleGrid& g, const GenSpan* span, int32_t width) {
   if (span->first < 1 || span->last < span->first || span->last > width) return;  // not among the visible columns
   int32_t candidate = 0;
-  for (auto r = static_cast<int32_t>(g.rows.size()); r >= 1; --r) {
+  for (auto r = size32(g.rows.size()); r >= 1; --r) {
     TitleRow& row = g.rows[static_cast<size_t>(r - 1)];
-    if (static_cast<int32_t>(row.size()) < width) {
+    if (size32(row.size()) < width) {
       if (!candidate) {
         fill_row(row, span, width);
         return;
@@ -298,7 +300,7 @@ TABLE_VIEW_METHOD(tv_stack_span_text) {
   const auto* from = in.size() > 1 ? static_cast<const GenSpan*>(in[1].v.ptr) : nullptr;
   GenTable* t = data(self)->table;
   const int32_t width = g->rows.empty() || g->rows[0].empty() ? t->visible_count
-                                                               : static_cast<int32_t>(g->rows[0].size());
+                                                               : size32(g->rows[0].size());
   for (const GenSpan* span = from; span; span = span->previous)
     if (!span->text.empty()) place_span(*g, span, width);
   return 0;

@@ -187,8 +187,8 @@ struct Reader {
     if (!substitution) return 0;
     // Room for the substitution to grow the piece, as a text buffer has.
     n->link->resize(from + text.size() + kTextRoom);
-    auto length = static_cast<int32_t>(from + text.size());
-    Status s = substitute(n->link->data(), static_cast<int32_t>(from), &length, static_cast<int32_t>(n->link->size()));
+    auto length = size32(from + text.size());
+    Status s = substitute(n->link->data(), static_cast<int32_t>(from), &length, size32(n->link->size()));
     n->link->resize(static_cast<size_t>(length));
     return s;
   }

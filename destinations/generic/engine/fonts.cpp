@@ -14,6 +14,7 @@
 #include "host/core/letter_case.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/graphics/printer_device.h"
 
@@ -114,7 +115,7 @@ DeviceFont* walk(PageGlobals* g, std::string_view list, FontDescription* request
     FontDescription r = *request;
     std::memset(r.face, 0, sizeof r.face);
     r.words[fontword::family] = default_family;
-    const int32_t k = get_fam(entry.data(), static_cast<int32_t>(entry.size()), generic ? 1 : 0);
+    const int32_t k = get_fam(entry.data(), size32(entry.size()), generic ? 1 : 0);
     int32_t index = k, variant = 0;
     if (k >= 1) {
       r.words[fontword::family] = k;

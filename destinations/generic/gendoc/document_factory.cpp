@@ -9,6 +9,7 @@
 #include "host/core/ids.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
@@ -100,7 +101,7 @@ Status init(int32_t count, AttributeItem* items) {
   const std::string_view style_name = in.text(attr::style);
   Object* style = style_name.empty() || !server ? nullptr
                                                 : yolv::yolgstl(server, made.string_manager, nullptr, style_name.data(),
-                                                                static_cast<int32_t>(style_name.size()));
+                                                                size32(style_name.size()));
   made.style = style;
   std::vector<AttributeItem> make = {
       item_obj(attr::style, style),          item_text(attr::dest_name, keyword),
@@ -109,7 +110,7 @@ Status init(int32_t count, AttributeItem* items) {
       item_i32(attr::bookmark_value, in.i32(attr::bookmark_value, 1)),
       item_i32(attr::style_flag, k.style_sheet ? 1 : 0)};
   if (!tagset.empty()) make.push_back(item_text(attr::dest_type, tagset));
-  s = host_new_inst(k.package, "document", &made.document, nullptr, static_cast<int32_t>(make.size()), make.data());
+  s = host_new_inst(k.package, "document", &made.document, nullptr, size32(make.size()), make.data());
   if (failed(s)) return s;
   if (!made.document) return st::out_of_memory;
   DocumentData* d = gendoc_data(made.document);

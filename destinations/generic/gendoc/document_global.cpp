@@ -10,6 +10,7 @@
 #include "host/core/ids.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "yol/include/control_blocks.h"
 
@@ -139,7 +140,7 @@ void set_field(PageGlobals* g, GenString* field, std::string_view text, const ch
     xpmlog(kTable, 665, {name});
     return;
   }
-  set_gen_string(nullptr, g->pool, field, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+  set_gen_string(nullptr, g->pool, field, text.data(), size32(text.size()), kNoSplit,
                  genflag::verbatim);
 }
 

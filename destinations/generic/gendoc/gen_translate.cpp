@@ -13,6 +13,7 @@
 #include "host/core/ids.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/control_blocks.h"
 
 namespace {
@@ -254,7 +255,7 @@ Status no_room(PageGlobals* g) {
 // references among them.
 Status place(PageGlobals* g, Pool* pool, GenString* s, const std::string& w, int32_t reserve, int32_t flags,
              bool bind = true) {
-  const auto size = static_cast<int32_t>(w.size());
+  const auto size = size32(w.size());
   if (!gen_reserve(pool, s, reserve > size ? reserve : size)) return no_room(g);
   if (flags & genflag::prepend) {
     if (s->length > 0) std::memmove(s->text + size, s->text, static_cast<size_t>(s->length));
@@ -296,7 +297,7 @@ Status append_gen_string(PageGlobals* g, Pool* pool, GenString* s, const char* t
   tr.run(from);
   // The references in the translation were bound as the handlers wrote them.
   Status placed = place(g, pool, s, tr.w, need, flags, false);
-  if (failed(placed)) envScan(tr.w.data(), static_cast<int32_t>(tr.w.size()), pool, envscan::release);
+  if (failed(placed)) envScan(tr.w.data(), size32(tr.w.size()), pool, envscan::release);
   free_gen_string(pool, &tr.work);
   return placed;
 }

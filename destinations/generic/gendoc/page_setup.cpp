@@ -14,6 +14,7 @@
 #include "host/stores/filerefs.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "host/graphics/printer_device.h"
@@ -36,7 +37,7 @@ std::string_view view(const GenString& s) {
   return s.text ? std::string_view(s.text, static_cast<size_t>(s.length)) : std::string_view();
 }
 void set_text(PageGlobals* g, GenString* s, std::string_view t) {
-  set_gen_string(nullptr, g->pool, s, t.data(), static_cast<int32_t>(t.size()), kNoSplit, genflag::verbatim);
+  set_gen_string(nullptr, g->pool, s, t.data(), size32(t.size()), kNoSplit, genflag::verbatim);
 }
 
 TaskContext* context_of() { return host_current_context(); }
@@ -351,7 +352,7 @@ std::optional<std::string> option_text(int32_t number) {
 }
 
 void put_option(int32_t number, bool set, const std::string& text) {
-  xyrcsef(number, set ? text.data() : nullptr, set ? static_cast<int32_t>(text.size()) : -1);
+  xyrcsef(number, set ? text.data() : nullptr, set ? size32(text.size()) : -1);
 }
 
 Status set_path_option(PageGlobals* g, PathOption* p) {
@@ -369,7 +370,7 @@ Status set_path_option(PageGlobals* g, PathOption* p) {
   p->old_set = now.has_value();
   if (now) p->old = *now;
   const std::string target(view(g->target));
-  if (failed(xyrcsef(option::printer_path, target.data(), static_cast<int32_t>(target.size())))) {
+  if (failed(xyrcsef(option::printer_path, target.data(), size32(target.size())))) {
     xpmlog(kTable, 327, {std::string(view(g->printer))});
     return st::reported;
   }
@@ -389,7 +390,7 @@ Status restore_path_option(PageGlobals* g, PathOption* p) {
   p->changed = false;
   g->path_option = 0;
   return xyrcsef(option::printer_path, p->old_set ? p->old.data() : nullptr,
-                 p->old_set ? static_cast<int32_t>(p->old.size()) : -1);
+                 p->old_set ? size32(p->old.size()) : -1);
 }
 
 void save_and_set(PageGlobals* g, const char* key, std::string_view name, std::string_view value, int32_t* saved,
@@ -672,10 +673,10 @@ bool registry_int(PageGlobals* g, const char* format, std::string_view name, std
   std::string key(format);
   if (auto at = key.find("%*s"); at != std::string::npos) key.replace(at, 3, name);
   RegKey k = 0;
-  if (xaaopen(g->context, 0, key.data(), static_cast<int32_t>(key.size()), &k) != 0) return false;
+  if (xaaopen(g->context, 0, key.data(), size32(key.size()), &k) != 0) return false;
   int32_t length = 0, kind = 0;
   char data[4] = {};
-  Status s = xaaqval(k, value.data(), static_cast<int32_t>(value.size()), data, 4, &length, &kind);
+  Status s = xaaqval(k, value.data(), size32(value.size()), data, 4, &length, &kind);
   xaaclos(k);
   if (failed(s) || length != 4) return false;
   std::memcpy(out, data, 4);
@@ -686,10 +687,10 @@ std::string registry_quiet(PageGlobals* g, const char* format, std::string_view 
   std::string key(format);
   if (auto at = key.find("%*s"); at != std::string::npos) key.replace(at, 3, name);
   RegKey k = 0;
-  if (xaaopen(g->context, 0, key.data(), static_cast<int32_t>(key.size()), &k) != 0) return {};
+  if (xaaopen(g->context, 0, key.data(), size32(key.size()), &k) != 0) return {};
   char data[kRegistryRoom];
   int32_t length = 0, kind = 0;
-  Status s = xaaqval(k, value.data(), static_cast<int32_t>(value.size()), data, sizeof data, &length, &kind);
+  Status s = xaaqval(k, value.data(), size32(value.size()), data, sizeof data, &length, &kind);
   xaaclos(k);
   if (failed(s) || kind == reg_kind::int32) return {};
   return std::string(data, static_cast<size_t>(length));
@@ -707,11 +708,11 @@ Status get_registry(PageGlobals* g, const char* format, std::string_view name, s
   std::string key(format);
   if (auto at = key.find("%*s"); at != std::string::npos) key.replace(at, 3, name);
   RegKey k = 0;
-  Status s = xaaopen(g ? g->context : nullptr, 0, key.data(), static_cast<int32_t>(key.size()), &k);
+  Status s = xaaopen(g ? g->context : nullptr, 0, key.data(), size32(key.size()), &k);
   if (!failed(s)) {
     int32_t kind = 0;
-    s = write ? xaasval(k, value_name.data(), static_cast<int32_t>(value_name.size()), 5, buffer, *length)
-              : xaaqval(k, value_name.data(), static_cast<int32_t>(value_name.size()), buffer, kRegistryRoom, length,
+    s = write ? xaasval(k, value_name.data(), size32(value_name.size()), 5, buffer, *length)
+              : xaaqval(k, value_name.data(), size32(value_name.size()), buffer, kRegistryRoom, length,
                         &kind);
     Status c = xaaclos(k);
     if (!failed(s)) s = c;

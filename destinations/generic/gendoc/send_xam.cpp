@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "host/core/narrowing.h"
 #include "host/services/results.h"
 #include "yol/include/file_notice.h"
 
@@ -20,5 +21,5 @@ Status send_xam(PageGlobals* g, int32_t action) {
   const auto block = file_notice_build(kind, path);
   // The header every listener reads: class 8, the kind (with the messenger's
   // flag for binary files), the action as the sub-kind.
-  return xamsend(filenotice::message_class, item, action, block.data(), static_cast<int32_t>(block.size()));
+  return xamsend(filenotice::message_class, item, action, block.data(), size32(block.size()));
 }

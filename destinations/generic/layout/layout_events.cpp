@@ -14,6 +14,7 @@
 #include "host/core/ids.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/include/layout_records.h"
 
@@ -49,7 +50,7 @@ bool length_of(const AttributeItem* it, LengthValue* out) {
     case ty::dbl: *out = LengthValue{it->v.d, lunit::none, nullptr}; return true;
     case ty::text: {
       const std::string_view t = it->text_view();
-      get_size(t.data(), static_cast<int32_t>(t.size()), out, nullptr);
+      get_size(t.data(), size32(t.size()), out, nullptr);
       return true;
     }
     default: *out = LengthValue{static_cast<double>(gen_item_int(*it)), lunit::none, nullptr}; return true;
@@ -102,7 +103,7 @@ std::vector<AttributeItem*> listed(int32_t count, AttributeItem* items, int16_t 
     return out;
   }
   gen_each_item(count, items, [&](AttributeItem& it) {
-    if (it.id == each_id && static_cast<int32_t>(out.size()) < kLayoutMaxCells) out.push_back(&it);
+    if (it.id == each_id && size32(out.size()) < kLayoutMaxCells) out.push_back(&it);
   });
   return out;
 }
@@ -113,7 +114,7 @@ int32_t* size_array(Object* self, PageGlobals* g, const std::vector<AttributeIte
                     int32_t spacing, bool columns) {
   auto* a = static_cast<int32_t*>(pool_alloc(self->pool, int64_t{std::max(n, 1)} * 4));
   if (!a) return nullptr;
-  for (int32_t k = 0; k < n && k < static_cast<int32_t>(sizes.size()); ++k) {
+  for (int32_t k = 0; k < n && k < size32(sizes.size()); ++k) {
     LengthValue v{};
     if (!length_of(sizes[static_cast<size_t>(k)], &v)) continue;
     a[k] = to_units(resolve_size(g, v, 0));
@@ -232,8 +233,8 @@ Status read_layout(Object* self, DocumentData* d, LayoutLevel* l, bool inside, i
     *rule = item_i32(attr::border_width, 0);
   const auto widths = listed(count, items, attr::grid_column_widths, attr::column_widths);
   const auto heights = listed(count, items, attr::grid_row_heights, attr::row_heights);
-  l->columns = std::max(l->columns, static_cast<int32_t>(widths.size()));
-  l->rows = std::max(l->rows, static_cast<int32_t>(heights.size()));
+  l->columns = std::max(l->columns, size32(widths.size()));
+  l->rows = std::max(l->rows, size32(heights.size()));
   l->widths_given = !widths.empty();
   l->gridded = l->columns > 0 || l->rows > 0;
   // Regions are placed without a layout table inside a layout, and (for a

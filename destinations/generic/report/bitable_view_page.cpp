@@ -17,6 +17,7 @@
 #include "host/formats/format_values.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "yol/include/data_records.h"
 #include "yol/include/yol_services.h"
@@ -207,7 +208,7 @@ Status empty_value(BitableViewData* d, const CrossingCell& cell, AttributeItem* 
     default:
       text->assign(static_cast<size_t>(std::clamp(c->width, 0, kTextLimit)), ' ');
       *value = item_of(attr::positional, ty::handle);
-      value->v.ptr = yolv::yolstxt(io.string_manager, text->data(), static_cast<int32_t>(text->size()));
+      value->v.ptr = yolv::yolstxt(io.string_manager, text->data(), size32(text->size()));
   }
   return 0;
 }

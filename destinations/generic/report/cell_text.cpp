@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "host/core/narrowing.h"
 #include "host/services/pvalue.h"
 #include "host/services/format_missing.h"
 #include "host/formats/format_names.h"
@@ -102,7 +103,7 @@ Status report_value_text(TaskContext* context, double value, const CrossingCell&
   std::string field;
   Status s = format_field(context, value, cell, &field);
   if (failed(s)) return s;
-  const int32_t content = wzstjus(field.data(), static_cast<int32_t>(field.size()), 'L');
+  const int32_t content = wzstjus(field.data(), size32(field.size()), 'L');
   if (content == 1 && field[0] == missing)
     out->assign(report_missing_text(missing_text));
   else

@@ -8,6 +8,7 @@
 #include "destinations/generic/report/report_node.h"
 #include "host/collections/collection_tree.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 
 namespace {
@@ -53,9 +54,9 @@ Status walk(const HeadingUpdate& u, Walk* w) {
         w->position = -1;
         return 0;
       }
-      if (!last_exhausted.group || static_cast<int32_t>(groups.size()) >= exhausted_depth) {
+      if (!last_exhausted.group || size32(groups.size()) >= exhausted_depth) {
         last_exhausted = groups.back();
-        exhausted_depth = static_cast<int32_t>(groups.size());
+        exhausted_depth = size32(groups.size());
       }
       node = tree_data(groups.back().group)->next;
       position = groups.back().position + 1;
@@ -77,7 +78,7 @@ Status walk(const HeadingUpdate& u, Walk* w) {
                rec->label > entry.label) {
       if (!groups.empty()) {
         w->container = groups.back().group;
-        w->fillers_used = static_cast<int32_t>(groups.size());
+        w->fillers_used = size32(groups.size());
       }
       w->position = position;
       return 0;

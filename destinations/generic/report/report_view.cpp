@@ -17,6 +17,7 @@
 #include "destinations/generic/report/report_view_internal.h"
 #include "host/collections/collection_tree.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "yol/include/yol_services.h"
@@ -404,7 +405,7 @@ Status report_format_val(const ReportViewData& d, const StyleRecord* style, cons
   v.id = attr::positional;
   if (d.cell.style && !name.empty()) {
     Object* element = yolv::yolgstl(d.cell.style, d.cell.string_manager, nullptr, name.data(),
-                                    static_cast<int32_t>(name.size()));
+                                    size32(name.size()));
     if (element) {
       if (Status s = send(element, sel::format_val, v); failed(s)) return s;
     }

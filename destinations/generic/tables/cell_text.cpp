@@ -6,6 +6,8 @@
 #include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/gen_refs.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 constexpr char kIntroducer = 3;
 }
@@ -33,15 +35,15 @@ void cell_trim(GenString* s) {
 }
 
 Status cell_wrap(Pool* pool, GenString* s, std::string_view prefix, std::string_view suffix) {
-  const int32_t more = static_cast<int32_t>(prefix.size() + suffix.size());
+  const int32_t more = size32(prefix.size() + suffix.size());
   if (more == 0) return 0;
   if (!gen_reserve(pool, s, more)) return st::out_of_memory;
   const int32_t keep = cell_reference_length(*s);
   char* t = s->text;
   std::memmove(t + keep + prefix.size(), t + keep, static_cast<size_t>(s->length - keep));
   std::memcpy(t + keep, prefix.data(), prefix.size());
-  s->length += static_cast<int32_t>(prefix.size());
+  s->length += size32(prefix.size());
   std::memcpy(t + s->length, suffix.data(), suffix.size());
-  s->length += static_cast<int32_t>(suffix.size());
+  s->length += size32(suffix.size());
   return 0;
 }

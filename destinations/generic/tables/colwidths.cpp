@@ -12,6 +12,7 @@
 #include "host/core/assert.h"
 #include "host/core/ids.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 
 namespace {
 constexpr double kNaturalShare = 0.3;     // modes 1-3 keep this much of the natural width
@@ -346,7 +347,7 @@ int32_t try_panels(PageGlobals* g, TableWidths* t, int32_t available, int32_t th
 Status create_panels(PageGlobals* g, TableWidths* t, int32_t total, int32_t available) {
   if (t->flags & tableflag::full_width) t->outer_rule = sides_of(g, t).inner;
   const std::vector<ColumnSpec*> columns = all_columns(t);
-  t->column_count = static_cast<int32_t>(columns.size());
+  t->column_count = size32(columns.size());
   t->identifier_columns = std::max(0, std::min(t->identifier_columns, t->column_count - 1));
   Status st = 0;
   int32_t count = -1, threshold = 0, x0 = 0, idw = 0, narrowest = 0;

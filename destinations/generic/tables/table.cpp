@@ -23,6 +23,7 @@
 #include "host/core/ids.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "hostcm/strings.h"
 
@@ -140,7 +141,7 @@ bool set_width_text(GenTableData* t, ColumnSpec* c, std::string_view text) {
   if (!copy) return false;
   std::copy(text.begin(), text.end(), copy);
   c->width_text = copy;
-  c->width_text_length = static_cast<int32_t>(text.size());
+  c->width_text_length = size32(text.size());
   c->width_given = static_cast<int32_t>(std::strtol(copy, nullptr, 10));
   return true;
 }

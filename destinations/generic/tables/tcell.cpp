@@ -24,6 +24,7 @@
 #include "host/core/ids.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 
 namespace {
 constexpr int32_t kNoSplit = -129;
@@ -203,7 +204,7 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   if (Object* nested = in.table.obj()) hold_nested(c, nested);
   const std::string_view text = in.cell_text.text();
   if (text.empty() || !c->globals) return 0;
-  return set_gen_string(c->globals, self->pool, &c->text, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+  return set_gen_string(c->globals, self->pool, &c->text, text.data(), size32(text.size()), kNoSplit,
                         in.text_flags.i32(0));
 }
 
@@ -216,7 +217,7 @@ Status cell_put_string(Object* self, ClassRecord* context, int32_t selector, int
   if (!c->globals || !first || first->type != ty::text) return 0;
   const std::string_view text = first->text_view();
   c->unbroken_valid = 0;
-  return append_gen_string(c->globals, self->pool, &c->text, text.data(), static_cast<int32_t>(text.size()),
+  return append_gen_string(c->globals, self->pool, &c->text, text.data(), size32(text.size()),
                            in.i32(attr::text_flags, kNoSplit), in.i32(attr::blank_mode, 0));
 }
 

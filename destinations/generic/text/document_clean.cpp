@@ -18,6 +18,7 @@
 #include "destinations/generic/text/streams.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/services/text_services.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
@@ -130,7 +131,7 @@ void special(CleanRun& r, int32_t p, uint8_t m) {
     return;
   }
   const std::string_view rep = replacement_text(r.d->special.replacements[m - 1]);
-  put(r, rep.data(), static_cast<int32_t>(rep.size()));
+  put(r, rep.data(), size32(rep.size()));
   ++r.n;
 }
 
@@ -181,7 +182,7 @@ std::string raw_tag(Object* doc) {
 int32_t raw_text(CleanRun& r, int32_t p, int32_t q) {
   const std::string tag = raw_tag(r.doc);
   GenString out{};
-  const int32_t last = get_raw(r.text + q - 1, r.length - (q - 1), &out, tag.data(), static_cast<int32_t>(tag.size()),
+  const int32_t last = get_raw(r.text + q - 1, r.length - (q - 1), &out, tag.data(), size32(tag.size()),
                                r.doc->pool, nullptr);
   if (last == 0) {
     free_gen_string(r.doc->pool, &out);
@@ -356,7 +357,7 @@ int32_t blanks_only_byte(CleanRun& r, int32_t p, uint8_t m) {
   }
   if (c == ' ' && m) {
     const std::string_view rep = replacement_text(r.d->special.replacements[m - 1]);
-    put(r, rep.data(), static_cast<int32_t>(rep.size()));
+    put(r, rep.data(), size32(rep.size()));
     ++r.n;
   } else {
     copy(r, c);
@@ -418,7 +419,7 @@ void session_characters(CleanRun& r) {
 Status clean(Object* doc, GenioDocData* d, std::string_view text, int32_t width, bool blanks_only,
              bool print_directives, bool blank_mode) {
   CleanRun r{
-      doc, d, text.data(), static_cast<int32_t>(text.size()), blanks_only, print_directives, blanks_only || blank_mode};
+      doc, d, text.data(), size32(text.size()), blanks_only, print_directives, blanks_only || blank_mode};
   session_characters(r);
   set_wrap(r, width);
   r.setting = protection_setting(d);
@@ -488,7 +489,7 @@ Status genio_split_string(Object* self, ClassRecord* context, int32_t selector, 
   const int32_t mode = split_mode(count, items);
   const int32_t blank = int_of(count, items, attr::blank_mode);
   const int32_t directives = int_of(count, items, attr::print_directives);
-  if (mode >= kNoSplitMode || !ztxany(mode, text.data(), static_cast<int32_t>(text.size())))
+  if (mode >= kNoSplitMode || !ztxany(mode, text.data(), size32(text.size())))
     return clean_piece(self, text, int_of(count, items, attr::width), 1, blank, directives);
   std::string split(d->split, static_cast<size_t>(d->split_length));
   if (const AttributeItem* given = find_item(count, items, attr::split_text, 1)) {
@@ -497,7 +498,7 @@ Status genio_split_string(Object* self, ClassRecord* context, int32_t selector, 
     AttributeItem asked = item_text(0, "");
     if (!failed(send(self, sel::get_split, std::span(&asked, 1)))) split = std::string(item_text_of(asked));
   }
-  const int32_t length = static_cast<int32_t>(text.size());
+  const int32_t length = size32(text.size());
   int32_t position = 0, start = 0, word = 0;
   ztxnext(mode, text.data(), length, 0, &position, &start, &word);
   for (bool first = true; position >= 0; first = false) {

@@ -64,7 +64,7 @@ Status fill_gen_string(Pool* pool, GenString* s, std::string_view text) {
     s->capacity = length;
   }
   if (!text.empty()) std::memcpy(s->text, text.data(), text.size());
-  s->length = static_cast<int32_t>(text.size());
+  s->length = size32(text.size());
   return 0;
 }
 

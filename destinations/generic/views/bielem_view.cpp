@@ -8,6 +8,7 @@
 
 #include "destinations/generic/views/views.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "report/include/model_access.h"
 #include "yol/include/yol_services.h"
 
@@ -20,7 +21,7 @@ enum Scalar { proxy_table, just, vjust, fill, element, top_space, scalar_count }
 
 AttributeItem name_item(Object* strings, std::string_view name) {
   AttributeItem it = item_of(attr::scalar_name, ty::handle);
-  it.v.ptr = yolv::yolstxt(strings, name.data(), static_cast<int32_t>(name.size()));
+  it.v.ptr = yolv::yolstxt(strings, name.data(), size32(name.size()));
   return it;
 }
 

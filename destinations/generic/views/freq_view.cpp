@@ -20,6 +20,7 @@
 #include "destinations/generic/views/views.h"
 #include "destinations/oda/include/freq_view.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 
 namespace {
 FreqViewData* data(Object* self, const ClassRecord* context) { return data_of<FreqViewData>(self, context); }
@@ -65,8 +66,8 @@ class HeaderRecord {
     r_.row_variable = static_cast<int32_t>(x.row_variable);
     r_.column_variable = static_cast<int32_t>(x.column_variable);
     r_.variables = variables_.data();
-    r_.variable_count = static_cast<int32_t>(variables_.size());
-    r_.control_count = x.strata ? static_cast<int32_t>(control_values_.size()) : 0;
+    r_.variable_count = size32(variables_.size());
+    r_.control_count = x.strata ? size32(control_values_.size()) : 0;
     r_.controls = x.strata;
     r_.control_values = control_values_.data();
     r_.column_values = static_cast<int32_t>(x.columns);
@@ -170,7 +171,7 @@ class FreqBody {
       if (k == shown.front())
         send_items(sel::format_cell, {item_text(attr::cell_text, trimmed(heading)), item_obj(attr::style, heading_),
                                       item_text(attr::horizontal_justify, "L"), item_text(attr::vertical_alias, "T"),
-                                      item_i32(attr::cell_row_span, static_cast<int32_t>(shown.size()))});
+                                      item_i32(attr::cell_row_span, size32(shown.size()))});
       for (int64_t j = 1; j <= x_.columns; ++j) value(i, j, k);
       value(i, 0, k);
       event(sel::row_end);

@@ -15,6 +15,7 @@
 #include "destinations/html/classes.h"
 #include "host/stores/filerefs.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "host/services/results.h"
@@ -278,7 +279,7 @@ Status oda_break_name(int32_t mode, std::string_view name, NameParts* out) {
   const char* prefix = nullptr;
   const char* suffix = nullptr;
   int32_t prefix_length = 0, suffix_length = 0;
-  Status s = yolv::yolext(mode, name.data(), static_cast<int32_t>(name.size()), &number, &prefix, &prefix_length,
+  Status s = yolv::yolext(mode, name.data(), size32(name.size()), &number, &prefix, &prefix_length,
                           &suffix, &suffix_length);
   if (failed(s)) return s;
   out->base.assign(prefix ? prefix : "", prefix ? static_cast<size_t>(prefix_length) : 0);
@@ -329,7 +330,7 @@ void oda_announce(Object* document, int32_t kind, int32_t sub_kind) {
   send(document, sel::get_attrs, name_kind);
   const auto record = html_file_notice_build(kind, item_int(name_kind), name, doc_text(document, attr::url));
   Status s = xamsend(htmlnotice::message_class, htmlnotice::message_kind, sub_kind, record.data(),
-                     static_cast<int32_t>(record.size()));
+                     size32(record.size()));
   if (failed(s)) xprrlog(0, s);
 }
 
@@ -337,7 +338,7 @@ void oda_announce_line(std::string_view text) {
   if (!results_window()) return;
   const auto record = html_line_notice_build(text);
   Status s = xamsend(htmlnotice::message_class, htmlnotice::message_kind, htmlnotice::text_line, record.data(),
-                     static_cast<int32_t>(record.size()));
+                     size32(record.size()));
   if (failed(s)) xprrlog(0, s);
 }
 

@@ -17,6 +17,7 @@
 #include "host/core/letter_case.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
@@ -90,7 +91,7 @@ Status add_visited(Object* self, HtmlOdaData* h, int32_t level) { return textout
 
 bool by_group_level(const OutputPathNode* node) {
   constexpr std::string_view kPrefix = "ByGroup";
-  if (!node || node->name_length <= static_cast<int32_t>(kPrefix.size())) return false;
+  if (!node || node->name_length <= size32(kPrefix.size())) return false;
   const std::string_view name(output_path_name(node), static_cast<size_t>(node->name_length));
   return name.substr(0, kPrefix.size()) == kPrefix &&
          name.find_first_not_of("0123456789", kPrefix.size()) == std::string_view::npos;

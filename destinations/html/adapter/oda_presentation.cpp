@@ -14,6 +14,7 @@
 #include "destinations/html/adapter/oda.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/file_notice.h"
@@ -243,7 +244,7 @@ Status settle_paths(Presentation& p) {
   HtmlOdaData* h = p.h;
   Status s = 0;
   if (!p.groups[path].empty()) {
-    Items g(static_cast<int32_t>(p.groups[path].size()), p.groups[path].data());
+    Items g(size32(p.groups[path].size()), p.groups[path].data());
     h->path_kind = g.i32(attr::path_kind, 0);
     s = oda_set_text(p.self, OdaText::path, g.text(attr::path_path));
     if (!failed(s)) s = oda_set_text(p.self, OdaText::path_url, g.text(attr::path_url));
@@ -254,7 +255,7 @@ Status settle_paths(Presentation& p) {
     if (!failed(s)) s = oda_set_text(p.self, OdaText::path_url, "");
   }
   if (failed(s) || p.groups[gpath].empty()) return s;
-  Items g(static_cast<int32_t>(p.groups[gpath].size()), p.groups[gpath].data());
+  Items g(size32(p.groups[gpath].size()), p.groups[gpath].data());
   h->gpath_kind = g.i32(attr::gpath_kind, 0);
   s = oda_set_text(p.self, OdaText::gpath, g.text(attr::gpath_path));
   if (!failed(s)) s = oda_set_text(p.self, OdaText::gpath_url, g.text(attr::gpath_url));
@@ -266,10 +267,10 @@ Object* look_up(Presentation& p, std::string_view name) {
   const SessionControlBlock* b = yolv::yolggcb(host_current_context());
   Object* server = b ? b->server.object : nullptr;
   if (!server || name.empty()) return nullptr;
-  if (Object* s = yolv::yolgstl(server, p.h->string_manager, nullptr, name.data(), static_cast<int32_t>(name.size())))
+  if (Object* s = yolv::yolgstl(server, p.h->string_manager, nullptr, name.data(), size32(name.size())))
     return s;
   const std::string joined = "Styles." + std::string(name);
-  return yolv::yolgstl(server, p.h->string_manager, nullptr, joined.data(), static_cast<int32_t>(joined.size()));
+  return yolv::yolgstl(server, p.h->string_manager, nullptr, joined.data(), size32(joined.size()));
 }
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -446,7 +447,7 @@ Status body_file(Presentation& p, const std::string& label, bool replaced_unset_
 void list_file(Presentation& p, Group g, const std::string& label) {
   HtmlOdaData* h = p.h;
   const bool is_contents = g == contents;
-  xpmlog(kTable, is_contents ? 509 : 618, {label, std::string(Items(static_cast<int32_t>(p.groups[g].size()),
+  xpmlog(kTable, is_contents ? 509 : 618, {label, std::string(Items(size32(p.groups[g].size()),
                                                                      p.groups[g].data())
                                                                    .text(attr::file_path))});
   Object*& doc = is_contents ? h->contents : h->pages;
@@ -479,7 +480,7 @@ void code_file(Presentation& p) {
 // A frame file joins the body with the contents or pages file; alone it is refused.
 void frame_file(Presentation& p, const std::string& label) {
   HtmlOdaData* h = p.h;
-  const std::string name(Items(static_cast<int32_t>(p.groups[frame].size()), p.groups[frame].data()).text(attr::file_path));
+  const std::string name(Items(size32(p.groups[frame].size()), p.groups[frame].data()).text(attr::file_path));
   if (!h->contents && !h->pages) {
     xpmlog(kTable, 77, {label});
     return;

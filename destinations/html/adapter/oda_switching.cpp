@@ -12,6 +12,7 @@
 #include "destinations/html/adapter/oda.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "yol/include/file_notice.h"
 #include "yol/include/output_paths.h"
 
@@ -127,7 +128,7 @@ Status switch_failed(Object* self, Status s) {
 
 bool by_group_level(const OutputPathNode* node) {
   constexpr std::string_view kPrefix = "ByGroup";
-  if (!node || node->name_length <= static_cast<int32_t>(kPrefix.size())) return false;
+  if (!node || node->name_length <= size32(kPrefix.size())) return false;
   const std::string_view name(output_path_name(node), static_cast<size_t>(node->name_length));
   if (name.substr(0, kPrefix.size()) != kPrefix) return false;
   return name.find_first_not_of("0123456789", kPrefix.size()) == std::string_view::npos;

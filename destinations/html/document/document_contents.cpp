@@ -13,6 +13,7 @@
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "yol/include/yol_services.h"
 
@@ -312,5 +313,5 @@ Object* html_style_element(Object* self, std::string_view element) {
   if (!manager) return nullptr;
   const EnvMgrData* m = envmgr_data(manager);
   if (!m->style) return nullptr;
-  return yolv::yolgstl(m->style, m->string_manager, nullptr, element.data(), static_cast<int32_t>(element.size()));
+  return yolv::yolgstl(m->style, m->string_manager, nullptr, element.data(), size32(element.size()));
 }

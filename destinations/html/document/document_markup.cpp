@@ -12,6 +12,7 @@
 #include "destinations/html/document/html_writer.h"
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 
@@ -363,7 +364,7 @@ METHOD(htmdoc_get_special_chars) {
     Replacement& r = record->replacements[record->count++];
     std::memset(r.text, 0, sizeof r.text);
     std::memcpy(r.text, text.data(), text.size());
-    r.length = static_cast<int32_t>(text.size());
+    r.length = size32(text.size());
   }
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "destinations/generic/include/text/text_items.h"
 #include "host/core/assert.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 
 namespace {
@@ -491,7 +492,7 @@ METHOD(cell_start) {
   if (!target.empty()) w.put(" Target=", hflag::conv_quote).copy_escaped(target, hflag::quote);
   if (!url.empty()) w.put(">", hflag::conv);
   // The link's length, read back by cell_end (the document's 2783).
-  genio_doc(doc)->references_started = static_cast<int32_t>(url.size());
+  genio_doc(doc)->references_started = size32(url.size());
   w.put("", wflag::line_start | wflag::convert).put(style.text(htmlcell::pre_html));
   if (!style.kept && failed(s = image(doc, attr::preimage, w))) return s;
   w.put(style.text(htmlcell::pre_text));

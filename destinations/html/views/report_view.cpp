@@ -13,6 +13,7 @@
 #include "destinations/html/classes.h"
 #include "destinations/html/adapter/oda.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -51,7 +52,7 @@ AttributeItem association_width(const ReportViewData& d, const StyleRecord* tabl
   const std::string_view name = style_name(table_style);
   HtmlOdaData* h = html_oda(d.cell.adapter);
   if (name.empty() || !h->style) return width;
-  Object* element = yolv::yolgstl(h->style, h->string_manager, nullptr, name.data(), static_cast<int32_t>(name.size()));
+  Object* element = yolv::yolgstl(h->style, h->string_manager, nullptr, name.data(), size32(name.size()));
   return element ? width_of(element) : width;
 }
 

@@ -5,6 +5,8 @@
 
 #include "yol/include/yol_services.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 constexpr std::string_view kWords[] = {"quvhtml", "quvxml"};
 
@@ -25,7 +27,7 @@ BodyName break_name(int32_t kind, std::string_view name, int32_t* counter) {
   const char* prefix = nullptr;
   const char* suffix = nullptr;
   int32_t prefix_length = 0, suffix_length = 0;
-  yolv::yolext(kind, name.data(), static_cast<int32_t>(name.size()), &number, &prefix, &prefix_length, &suffix,
+  yolv::yolext(kind, name.data(), size32(name.size()), &number, &prefix, &prefix_length, &suffix,
                &suffix_length);
   out.base.assign(prefix ? prefix : "", prefix ? static_cast<size_t>(prefix_length) : 0);
   out.rest.assign(suffix ? suffix : "", suffix ? static_cast<size_t>(suffix_length) : 0);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "yol/include/file_notice.h"
 
 namespace {
@@ -40,8 +41,8 @@ std::vector<uint8_t> markup_file_notice(int32_t file_kind, int32_t name_kind, st
 
 std::vector<uint8_t> markup_rtf_notice(int32_t name_kind, std::string_view path) {
   std::vector<uint8_t> out;
-  htmlnotice::put32_native(out, static_cast<int32_t>(path.size()) + markupnotice::kRtfOverhead);
-  htmlnotice::put32_native(out, static_cast<int32_t>(path.size()) + 1);
+  htmlnotice::put32_native(out, size32(path.size()) + markupnotice::kRtfOverhead);
+  htmlnotice::put32_native(out, size32(path.size()) + 1);
   put64_zero(out, 3);
   htmlnotice::put32_native(out, name_kind);
   for (int i = 0; i < 3; ++i) htmlnotice::put32_native(out, 0);

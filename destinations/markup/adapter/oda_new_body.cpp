@@ -9,6 +9,7 @@
 #include "destinations/markup/adapter/notices.h"
 #include "destinations/markup/adapter/oda.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/services/results.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
@@ -160,7 +161,7 @@ Status markup_send_file_notice(Object* document, int32_t file_kind, int64_t defa
   }
   if (notice_is_rtf(format)) {
     const auto record = markup_rtf_notice(form, full);
-    return xamsend(kNoticeClass, markupnotice::rtf_kind, argument, record.data(), static_cast<int32_t>(record.size()));
+    return xamsend(kNoticeClass, markupnotice::rtf_kind, argument, record.data(), size32(record.size()));
   }
   std::string path = full;
   if (path.empty()) path = document_text(document, attr::file_path, &s);
@@ -169,7 +170,7 @@ Status markup_send_file_notice(Object* document, int32_t file_kind, int64_t defa
   if (failed(s)) return s;
   const auto record = markup_file_notice(file_kind, form, path, url);
   return xamsend(kNoticeClass, notice_content_kind(format, static_cast<int32_t>(default_kind)), argument,
-                 record.data(), static_cast<int32_t>(record.size()));
+                 record.data(), size32(record.size()));
 }
 
 Status markup_send_line_notice(Object* document, std::string_view line, int64_t default_kind, int32_t argument) {
@@ -181,7 +182,7 @@ Status markup_send_line_notice(Object* document, std::string_view line, int64_t 
   const int32_t kind =
       notice_is_rtf(format) ? markupnotice::rtf_kind : notice_content_kind(format, static_cast<int32_t>(default_kind));
   const auto record = markup_line_notice(form, line);
-  return xamsend(kNoticeClass, kind, argument, record.data(), static_cast<int32_t>(record.size()));
+  return xamsend(kNoticeClass, kind, argument, record.data(), size32(record.size()));
 }
 
 MARKUP_ODA_METHOD(mupoda_new_body) {

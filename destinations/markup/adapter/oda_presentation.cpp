@@ -16,6 +16,7 @@
 #include "host/core/letter_case.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
@@ -354,9 +355,9 @@ Object* look_up_style(Presentation& p, std::string_view name) {
   Object* server = b ? b->server.object : nullptr;
   Object* strings = p.d->oda.object_284;
   if (!server || name.empty()) return nullptr;
-  if (Object* s = yolv::yolgstl(server, strings, nullptr, name.data(), static_cast<int32_t>(name.size()))) return s;
+  if (Object* s = yolv::yolgstl(server, strings, nullptr, name.data(), size32(name.size()))) return s;
   const std::string joined = "Styles." + std::string(name);
-  return yolv::yolgstl(server, strings, nullptr, joined.data(), static_cast<int32_t>(joined.size()));
+  return yolv::yolgstl(server, strings, nullptr, joined.data(), size32(joined.size()));
 }
 
 std::string style_name_of(Object* style, Object* strings) {

@@ -11,6 +11,7 @@
 #include "destinations/markup/document/document.h"
 #include "host/core/conditions.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "yol/include/event_template.h"
 #include "yol/include/string_services.h"
@@ -56,7 +57,7 @@ class DocumentCalls : public EventCallHost {
 
   Object* tagset_event(std::string_view name) override {
     if (!d_->tagset || name.empty()) return nullptr;
-    return yolv::yolgstl(d_->tagset, d_->strings, nullptr, name.data(), static_cast<int32_t>(name.size()));
+    return yolv::yolgstl(d_->tagset, d_->strings, nullptr, name.data(), size32(name.size()));
   }
   Object* default_event() override { return d_->default_event; }
   std::string event_name(Object* event) override { return handle_text(template_data(event)->name); }

@@ -10,6 +10,7 @@
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/document/output_type.h"
 #include "yol/include/template_element.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/release.h"
 #include "yol/include/yol_services.h"
@@ -76,7 +77,7 @@ Status take_items(Object* self, NewItems in) {
 
 Object* event_named(MarkupDocData* d, std::string_view name) {
   if (!d->tagset || name.empty()) return nullptr;
-  return yolv::yolgstl(d->tagset, d->strings, nullptr, name.data(), static_cast<int32_t>(name.size()));
+  return yolv::yolgstl(d->tagset, d->strings, nullptr, name.data(), size32(name.size()));
 }
 
 Status find_events(Object* self) {

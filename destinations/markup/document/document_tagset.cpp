@@ -13,6 +13,7 @@
 #include "host/services/format_submission.h"
 #include "host/core/letter_case.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
@@ -103,18 +104,18 @@ constexpr std::string_view kUsers = "__MARKUP_DOCUMENTS";
 Status use_context(std::string_view name, TaskContext** out) {
   TaskContext* parent = host_current_context();
   if (!parent) return st::no_task_block;
-  Status s = xytrcrt(parent, name.data(), static_cast<int32_t>(name.size()), kContextSize, out);
+  Status s = xytrcrt(parent, name.data(), size32(name.size()), kContextSize, out);
   if (failed(s)) return s;
   int64_t users = 0;
-  xytngl(*out, 1, kUsers.data(), static_cast<int32_t>(kUsers.size()), &users);
-  return xytnsl(*out, 1, kUsers.data(), static_cast<int32_t>(kUsers.size()), users + 1);
+  xytngl(*out, 1, kUsers.data(), size32(kUsers.size()), &users);
+  return xytnsl(*out, 1, kUsers.data(), size32(kUsers.size()), users + 1);
 }
 
 void release_context(TaskContext* context) {
   if (!xytrhdl(context)) return;
   int64_t users = 0;
-  xytngl(context, 1, kUsers.data(), static_cast<int32_t>(kUsers.size()), &users);
-  if (users > 1) xytnsl(context, 1, kUsers.data(), static_cast<int32_t>(kUsers.size()), users - 1);
+  xytngl(context, 1, kUsers.data(), size32(kUsers.size()), &users);
+  if (users > 1) xytnsl(context, 1, kUsers.data(), size32(kUsers.size()), users - 1);
   else xytrdel(context);
 }
 
@@ -184,7 +185,7 @@ Object* markup_lookup_tagset(Object* document, Object* strings, std::string_view
   if (lookup_hook()) return lookup_hook()(document, strings, name);
   SessionControlBlock* b = yolv::yolggcb(host_current_context());
   Object* server = b ? b->server.object : nullptr;
-  return yolv::yolgtag(server, document, strings, name.data(), static_cast<int32_t>(name.size()));
+  return yolv::yolgtag(server, document, strings, name.data(), size32(name.size()));
 }
 
 Status markup_bind_tagset(Object* self, std::string_view name) { return bind_by_name(self, name, kTagContext); }

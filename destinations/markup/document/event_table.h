@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/narrowing.h"
+
 struct Object;
 
 class EventTable {
@@ -35,7 +37,7 @@ class EventTable {
     *name = e.name;
     return e.event;
   }
-  int32_t count() const { return static_cast<int32_t>(entries_.size()); }
+  int32_t count() const { return size32(entries_.size()); }
   // Forgets every event looked up (a new tagset is bound).
   void reset();
 

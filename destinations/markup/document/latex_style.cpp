@@ -9,6 +9,8 @@
 #include "yol/include/style_element.h"
 #include "yol/include/yol_services.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 constexpr std::array<std::string_view, 47> kTable = [] {
   std::array<std::string_view, 47> t{};
@@ -113,7 +115,7 @@ bool colour_slot(int32_t s) { return (s >= 53 && s <= 59) || s == 68 || (s >= 72
 }  // namespace
 
 std::string_view latex_table_text(int32_t number) {
-  return number >= 0 && number < static_cast<int32_t>(kTable.size()) ? kTable[number] : std::string_view();
+  return number >= 0 && number < size32(kTable.size()) ? kTable[number] : std::string_view();
 }
 
 std::optional<std::string> latex_slot_text(int32_t slot, const AttributeItem& in) {

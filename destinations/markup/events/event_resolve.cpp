@@ -11,6 +11,7 @@
 #include "destinations/markup/interpreter/handle_texts.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
 
@@ -124,7 +125,7 @@ void link_flow(const std::vector<EventCommand*>& list) {
 void resolve_list(Object* event, Object* tagset, const EventList& l) {
   std::vector<EventCommand*> list;
   list.reserve(static_cast<size_t>(l.count > 0 ? l.count : 0));
-  for (EventCommand* c = l.first; c && static_cast<int32_t>(list.size()) < l.count; c = c->next) list.push_back(c);
+  for (EventCommand* c = l.first; c && size32(list.size()) < l.count; c = c->next) list.push_back(c);
   for (EventCommand* c : list)
     if (c->type == evcmd::trigger || c->type == evcmd::dovars) bind_target(event, tagset, c);
   if (!list.empty()) link_flow(list);
@@ -148,7 +149,7 @@ int32_t event_target_file(Object* event) {
   if (it.type == ty::handle) word = event_text(event, static_cast<StringHandle>(it.v.ptr));
   else if (it.type == ty::text) word = std::string(it.text_view());
   for (int32_t i = 0; i < 8; ++i)
-    if (wzsteqn(word.data(), static_cast<int32_t>(word.size()), kFiles[i], wzstlen(kFiles[i])) == 1) return i + 1;
+    if (wzsteqn(word.data(), size32(word.size()), kFiles[i], wzstlen(kFiles[i])) == 1) return i + 1;
   return evfile::fallback;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 
 namespace {
 constexpr int32_t kLowerCaseTable = 1;  // the host's numbered table that lower-cases
@@ -16,7 +17,7 @@ bool already_lower(std::string_view name) {
   if (plain) return true;
   char lowered[64];
   if (name.size() > sizeof lowered) return false;
-  const auto n = static_cast<int32_t>(name.size());
+  const auto n = size32(name.size());
   return !failed(host_translate(kLowerCaseTable, name.data(), lowered, n)) &&
          std::memcmp(lowered, name.data(), name.size()) == 0;
 }

@@ -14,6 +14,8 @@
 
 #include "destinations/markup/interpreter/tagset_value.h"
 
+#include "host/core/narrowing.h"
+
 // An element of a list or dictionary, or a plain variable's value.
 struct MemoryEntry {
   int16_t type = tval::text;  // tval::number or tval::text
@@ -27,7 +29,7 @@ struct MemoryCollection {
   std::vector<MemoryEntry> list;               // positions 1 .. n
   std::map<std::string, MemoryEntry> entries;  // keys lower-cased
   int32_t count() const {
-    return static_cast<int32_t>(dictionary ? entries.size() : list.size());
+    return size32(dictionary ? entries.size() : list.size());
   }
 };
 

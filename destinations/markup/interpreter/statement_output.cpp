@@ -13,6 +13,7 @@
 #include "host/stores/itemstore.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/event_template.h"
 
 namespace {
@@ -85,7 +86,7 @@ Status TagsetInterpreter::write_pieces() {
     numbers_fill_ = 0;
     return budget_spent(current_);
   }
-  const Status s = doc_.put_pieces(pieces_.data(), static_cast<int32_t>(pieces_.size()));
+  const Status s = doc_.put_pieces(pieces_.data(), size32(pieces_.size()));
   pieces_.clear();
   numbers_fill_ = 0;
   if (!failed(s)) return 0;
@@ -100,12 +101,12 @@ Status TagsetInterpreter::write_pieces() {
 }
 
 Status TagsetInterpreter::make_room() {
-  return static_cast<int32_t>(pieces_.size()) > kPiecesWaitMax ? write_pieces() : 0;
+  return size32(pieces_.size()) > kPiecesWaitMax ? write_pieces() : 0;
 }
 
 Status TagsetInterpreter::number_text(double number, bool integer, std::string_view* text) {
   const std::string t = format_number(number, integer);
-  const auto n = static_cast<int32_t>(t.size());
+  const auto n = size32(t.size());
   if (numbers_fill_ > 0 && numbers_fill_ + n > kNumberBufferFill)
     if (Status s = write_pieces(); failed(s)) return s;
   char* at = numbers_.data() + numbers_fill_;

@@ -11,6 +11,7 @@
 #include "host/core/log.h"
 #include "host/parsing/macros.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/tokens.h"
 #include "yol/include/event_template.h"
 #include "yol/include/yol_services.h"
@@ -110,7 +111,7 @@ TagsetValue VariableReferences::event_variable(int32_t number) const {
 TagsetValue VariableReferences::macro(std::string_view name) const {
   char* value = nullptr;
   int32_t length = 0;
-  if (name.empty() || failed(xjsymgc(xtanch(), name.data(), static_cast<int32_t>(name.size()), &value, &length,
+  if (name.empty() || failed(xjsymgc(xtanch(), name.data(), size32(name.size()), &value, &length,
                                      kMacroScope)) ||
       !value) {
     if (value) xjsymfr(value);
@@ -131,7 +132,7 @@ TagsetValue VariableReferences::dynamic(std::string_view name, bool as_text) con
   }
   if (call_.resolver) {
     const char* text = name.data();
-    int32_t length = static_cast<int32_t>(name.size());
+    int32_t length = size32(name.size());
     if (failed(call_.resolver(call_.resolver_data, name.data(), length, &text, &length)) || !text || length < 0)
       return TagsetValue::of_text({});
     TagsetValue v = TagsetValue::of_text({text, static_cast<size_t>(length)});
@@ -278,7 +279,7 @@ Status VariableReferences::resolve_variables(ExprVariable* record) const {
   const Status s =
       resolve_variable_string({record->reference, static_cast<size_t>(record->reference_length)}, &v);
   if (v.type == tval::text) {
-    const auto n = static_cast<int32_t>(v.text.size());
+    const auto n = size32(v.text.size());
     record->kind = exprvar::character;
     record->length = static_cast<int16_t>(n > 0 ? (n > INT16_MAX ? INT16_MAX : n) : 1);
     record->value_length = n;

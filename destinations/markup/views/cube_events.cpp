@@ -8,6 +8,7 @@
 #include "destinations/markup/tables/cell_raw.h"
 #include "host/formats/format_values.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/tagset_vocabulary.h"
 #include "yol/include/yol_services.h"
 
@@ -36,7 +37,7 @@ AttributeItem cube_byte_item(int16_t id, char value) {
 std::string cube_format_value(const CubeFormat& format, double x) {
   if (markup_missing_letter(x)) {
     const int32_t at = -missing_kind(x);
-    const char letter = at >= 0 && at < static_cast<int32_t>(kLetters.size()) ? kLetters[static_cast<size_t>(at)] : '.';
+    const char letter = at >= 0 && at < size32(kLetters.size()) ? kLetters[static_cast<size_t>(at)] : '.';
     return letter == '.' ? std::string(".") : std::string(".") + letter;
   }
   char field[kField + 1] = {};

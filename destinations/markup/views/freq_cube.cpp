@@ -7,6 +7,7 @@
 #include "destinations/markup/tables/cell_raw.h"
 #include "host/core/ids.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "yol/include/tagset_vocabulary.h"
 
 namespace {
@@ -114,7 +115,7 @@ std::string_view FreqCube::level_text(bool columns, int64_t level) const {
 // crosstab and on every run: its order among the long texts.
 std::string FreqCube::member_name(std::string_view prefix, std::string_view text) {
   std::string part;
-  if (static_cast<int32_t>(text.size()) <= kNameRoom) {
+  if (size32(text.size()) <= kNameRoom) {
     part = cube_deblank(text);
   } else {
     auto hit = keys_.find(text);

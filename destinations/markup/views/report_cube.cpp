@@ -9,6 +9,7 @@
 #include "host/formats/format_values.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "yol/include/tagset_vocabulary.h"
 #include "yol/include/yol_services.h"
@@ -94,7 +95,7 @@ std::vector<ReportCube::Axis> ReportCube::axes_of(bool rows) const {
   Object* const* nodes = rows ? page_.heads->row_nodes : page_.heads->column_nodes;
   const int32_t count = rows ? c_.rows.count : c_.columns.count;
   for (int32_t i = 0; i < count; ++i)
-    if (i == 0 || nodes[i] != nodes[i - 1]) out.push_back({nodes[i], static_cast<int32_t>(out.size()) + 1});
+    if (i == 0 || nodes[i] != nodes[i - 1]) out.push_back({nodes[i], size32(out.size()) + 1});
   return out;
 }
 
@@ -415,7 +416,7 @@ Status ReportCube::value_block(size_t row_axis, size_t column_axis) {
     if (axis_index(false, c_.column_map[col]) == static_cast<int32_t>(column_axis)) columns.push_back(col);
   if (rows.empty() || columns.empty()) return ev_.status();
   const int32_t row_number = c_.has_row ? row_axes_[row_axis].number : 1;
-  ev_.start(tev::cube_values, {item_i32(attr::values_count, static_cast<int32_t>(rows.size())),
+  ev_.start(tev::cube_values, {item_i32(attr::values_count, size32(rows.size())),
                                text(attr::row_axis, axis_name(true, row_number)),
                                text(attr::column_axis, axis_name(false, column_axes_[column_axis].number))});
   for (int32_t r : rows) {

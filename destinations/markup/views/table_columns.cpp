@@ -16,6 +16,7 @@
 #include "destinations/markup/adapter/oda.h"
 #include "destinations/markup/views/table_columns.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/table_view_records.h"
 #include "yol/include/tagset_vocabulary.h"
 #include "yol/include/template_element.h"
@@ -107,13 +108,13 @@ class Describer {
       case sel::header_spec: return column ? header_spec(column, number(1), number(2)) : st::bad_item;
       case sel::write_colspecs: return write_colspecs(number(0));
       case sel::write_ltd_colspecs: return write_ltd_colspecs(number(0), number(1), number(2));
-      case sel::write_allspecs: return write_allspecs(static_cast<int32_t>(grid_->rows.size()));
+      case sel::write_allspecs: return write_allspecs(size32(grid_->rows.size()));
       default: return st::bad_item;
     }
   }
 
   Status colspecs() {
-    const int32_t levels = static_cast<int32_t>(grid_->rows.size());
+    const int32_t levels = size32(grid_->rows.size());
     Status s = event({item_i32(0, tev::table_headers)});
     if (failed(s) || failed(s = span_groups(levels)) || failed(s = head_tree(top_level(levels), 1, count())) ||
         failed(s = event({item_i32(0, tev::table_headers), item_i32(attr::finish, 1)})))
@@ -154,9 +155,9 @@ class Describer {
   }
 
   const TitleCell* entry(int32_t level, int32_t position) const {
-    if (level < 1 || level > static_cast<int32_t>(grid_->rows.size())) return nullptr;
+    if (level < 1 || level > size32(grid_->rows.size())) return nullptr;
     const TitleRow& row = grid_->rows[static_cast<size_t>(level - 1)];
-    if (position < 1 || position > static_cast<int32_t>(row.size())) return nullptr;
+    if (position < 1 || position > size32(row.size())) return nullptr;
     return &row[static_cast<size_t>(position - 1)];
   }
   bool has_entries(int32_t level) const { return !grid_->rows[static_cast<size_t>(level - 1)].empty(); }

@@ -10,6 +10,7 @@
 #include "destinations/measured/classes.h"
 #include "destinations/measured/document/measured_tables.h"
 #include "host/core/encodings.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 
@@ -30,7 +31,7 @@ MEAS_METHOD(doc_new) {
   if (count < 1 || !items) return st::bad_item;
   std::vector<AttributeItem> in(items, items + count);
   in.push_back(item_i32(attr::resolution, kTwips));
-  Status s = call_fixed(self, context->parent, sel::new_, static_cast<int32_t>(in.size()), in.data());
+  Status s = call_fixed(self, context->parent, sel::new_, size32(in.size()), in.data());
   items[0] = in[0];
   if (failed(s) || !items[0].v.obj) return s;
   Object* doc = items[0].v.obj;

@@ -9,6 +9,8 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/measured/document/document.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 constexpr char kEscape = 0x03;
 const std::string kSplit = {kEscape, 'n'};
@@ -107,6 +109,6 @@ MEAS_METHOD(measdoc_format_function) {
   auto* out = static_cast<GenString*>(in.ptr(attr::function_result));
   if (!out) return st::bad_item;
   const std::string text = meas_function_text(in.text(attr::function_name), in.text(attr::function_argument));
-  return set_gen_string(nullptr, self->pool, out, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+  return set_gen_string(nullptr, self->pool, out, text.data(), size32(text.size()), kNoSplit,
                         genflag::formatted);
 }

@@ -15,6 +15,7 @@
 #include "destinations/measured/document/measured_tables.h"
 #include "host/core/encodings.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 
 namespace {
@@ -148,7 +149,7 @@ Object* meas_hex_stream(std::string_view bytes) {
   for (size_t at = 0; at < hex.size() && !failed(s); at += kHexPiece) {
     const std::string_view piece = std::string_view(hex).substr(at, kHexPiece);
     s = send(stream, sel::write, item_ptr(attr::bytes, const_cast<char*>(piece.data())),
-             item_i32(attr::stream_length, static_cast<int32_t>(piece.size())));
+             item_i32(attr::stream_length, size32(piece.size())));
   }
   send(stream, sel::close);
   if (!failed(s)) return stream;

@@ -10,6 +10,7 @@
 #include "destinations/measured/document/measured_tables.h"
 #include "destinations/measured/tables/table_render.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 
 namespace {
 constexpr char kEscape = 0x03;
@@ -272,13 +273,13 @@ class InlineWriter {
 }  // namespace
 
 int32_t meas_escape_text(Object* document, std::string_view text, int32_t mode, bool doubled_backslash) {
-  const auto whole = [&] { return failed(cell_write(document, text)) ? -1 : static_cast<int32_t>(text.size()); };
+  const auto whole = [&] { return failed(cell_write(document, text)) ? -1 : size32(text.size()); };
   if (mode == 2) return whole();
   if (mode == 1) {
     const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
     if (first != std::string_view::npos && text[first] == '{' && text[last] == '}') return whole();
   }
-  int32_t written = static_cast<int32_t>(text.size());
+  int32_t written = size32(text.size());
   size_t at = 0;
   while (true) {
     const size_t hit = text.find_first_of(std::string_view("\x01\x02\x04\\{}", 6), at);

@@ -18,6 +18,7 @@
 #include "host/formats/formats.h"
 #include "host/core/letter_case.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
@@ -115,11 +116,11 @@ std::string value_text(const ByViewData* d, const ByVariable& v, const uint8_t* 
   } else if (character(c) && v.format_handle) {
     const int32_t width = c->format_width != -1 ? c->format_width : std::max<int32_t>(kDefaultWidth, v.default_width);
     const std::string_view text = text_at(c, row);
-    out = formatted(v, text.data(), static_cast<int32_t>(text.size()), std::min(width, room), -1);
+    out = formatted(v, text.data(), size32(text.size()), std::min(width, room), -1);
   } else if (character(c)) {
     out = std::string(trimmed(text_at(c, row)));
   }
-  if (static_cast<int32_t>(out.size()) > room) out.resize(static_cast<size_t>(std::max(room, 0)));
+  if (size32(out.size()) > room) out.resize(static_cast<size_t>(std::max(room, 0)));
   return out;
 }
 
@@ -133,7 +134,7 @@ std::string_view shown_name(const ByVariable& v) {
 void build_byline(ByViewData* d) {
   std::string line;
   const int32_t room = d->line_room;
-  auto left = [&] { return room - static_cast<int32_t>(line.size()); };
+  auto left = [&] { return room - size32(line.size()); };
   for (int32_t i = 0; i < d->by_count && left() > 0; ++i) {
     const ByVariable& v = d->by_vars[i];
     if (i > 0) line += ' ';
@@ -145,9 +146,9 @@ void build_byline(ByViewData* d) {
     if (value.empty() && character(v.column)) value = left() >= 3 ? "' '" : "*";
     line += value;
   }
-  if (static_cast<int32_t>(line.size()) > room) line.resize(static_cast<size_t>(room));
+  if (size32(line.size()) > room) line.resize(static_cast<size_t>(room));
   std::memcpy(d->byline_text, line.data(), line.size());
-  d->byline_length = static_cast<int32_t>(line.size());
+  d->byline_length = size32(line.size());
 }
 
 // Copies the delivered row, and the varying texts it points at, so that
@@ -162,7 +163,7 @@ Status keep_row(Object* self, ByViewData* d, const uint8_t* row) {
     ByVariable& v = d->by_vars[i];
     if (!v.column || !column_is_varying(v.column)) continue;
     const std::string_view text = text_at(v.column, row);
-    const int32_t n = static_cast<int32_t>(text.size());
+    const int32_t n = size32(text.size());
     if (n > v.text_capacity) {
       v.text_copy = static_cast<char*>(pool_alloc(self->pool, n, 0));
       v.text_capacity = v.text_copy ? n : 0;
@@ -298,8 +299,8 @@ bool variable_reference(const ByViewData* d, std::string_view rest, int32_t* ind
     *taken = close + 1;
     for (int32_t i = 0; i < d->by_count; ++i) {
       const ByVariable& v = d->by_vars[i];
-      if (v.name && v.name_length == static_cast<int32_t>(name.size()) &&
-          wzsteqn(v.name, v.name_length, name.data(), static_cast<int32_t>(name.size())) == 1)
+      if (v.name && v.name_length == size32(name.size()) &&
+          wzsteqn(v.name, v.name_length, name.data(), size32(name.size())) == 1)
         *index = i;
     }
     return true;

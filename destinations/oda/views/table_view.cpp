@@ -12,6 +12,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
@@ -329,7 +330,7 @@ Status tv_new_scope(Object* view, Object** out) {
 Status tv_set_variable(Object* scope, Object* strings, std::string_view name, AttributeItem value) {
   if (!scope) return 0;
   AttributeItem key = item_of(attr::positional, ty::handle);
-  key.v.ptr = yolv::yolstxt(strings, name.data(), static_cast<int32_t>(name.size()));
+  key.v.ptr = yolv::yolstxt(strings, name.data(), size32(name.size()));
   if (!key.v.ptr) return st::out_of_memory;
   value.id = attr::dynamic;
   return send(scope, sel::add, key, value);

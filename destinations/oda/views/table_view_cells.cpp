@@ -10,6 +10,7 @@
 #include "destinations/oda/include/table_view.h"
 #include "host/formats/formats.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
 
@@ -71,7 +72,7 @@ void read_value(const ViewTable* t, ViewColumn* c, Object* strings) {
       StringHandle h = nullptr;
       std::memcpy(&h, at, sizeof h);
       const std::string_view text = tv_text(strings, h);
-      const int32_t n = std::min(static_cast<int32_t>(text.size()), c->cell_width);
+      const int32_t n = std::min(size32(text.size()), c->cell_width);
       if (c->string_buffer && n > 0) std::memcpy(c->string_buffer, text.data(), static_cast<size_t>(n));
       c->value_text = c->string_buffer;
       c->value_length = c->string_buffer ? n : 0;

@@ -9,6 +9,7 @@
 
 #include "destinations/oda/include/table_view.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/include/string_services.h"
 #include "yol/include/yol_services.h"
@@ -317,7 +318,7 @@ void tv_chain_stacks(ViewTable* t) {
 
 namespace {
 bool same_word(std::string_view a, const char* b) {
-  return wzsteqn(a.data(), static_cast<int32_t>(a.size()), b, wzstlen(b)) == 1;
+  return wzsteqn(a.data(), size32(a.size()), b, wzstlen(b)) == 1;
 }
 
 int32_t strategy_of(std::string_view name, int32_t decimals, int32_t* sent_decimals) {

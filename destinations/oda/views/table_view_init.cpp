@@ -11,6 +11,7 @@
 #include "destinations/oda/include/table_view.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
 
@@ -184,7 +185,7 @@ void init_format(Object* view, TableViewData* d, ViewColumn* c, const ColumnAttr
   if (name.empty() && !text) name = kBest;
   TaskContext* context = view->pool ? view->pool->owner : nullptr;
   auto split = [&](const std::string& n) {
-    return yolv::yolsplf(context, n.data(), static_cast<int32_t>(n.size()), c->format_name, nullptr,
+    return yolv::yolsplf(context, n.data(), size32(n.size()), c->format_name, nullptr,
                          &c->format_handle, &format_width, &format_decimals);
   };
   if (!name.empty() && failed(split(name))) {

@@ -21,6 +21,7 @@
 #include "host/parsing/macros.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/include/yol_services.h"
 
@@ -53,7 +54,7 @@ std::string_view node_name(const ExprNode* node) {
 }
 
 bool same_word(std::string_view a, const char* b) {
-  return wzsteqn(a.data(), static_cast<int32_t>(a.size()), b, wzstlen(b)) == 1;
+  return wzsteqn(a.data(), size32(a.size()), b, wzstlen(b)) == 1;
 }
 
 Object* strings_of(const TableViewData* d) { return d->view.interface_copy.string_manager; }
@@ -100,7 +101,7 @@ void convert(const AttributeItem& v, Object* strings, ExprResult* out) {
     case ty::text: return text_result(out, v.p.text, v.p.text ? v.v.counted.len : 0);
     case ty::handle: {
       const std::string_view t = tv_text(strings, static_cast<StringHandle>(v.v.ptr));
-      return text_result(out, t.data(), static_cast<int32_t>(t.size()));
+      return text_result(out, t.data(), size32(t.size()));
     }
     default: return number_result(out, expr_missing());
   }
@@ -165,7 +166,7 @@ Status handle_value(void* arg, const void* row, ExprResult* out) {
   StringHandle h = nullptr;
   if (row) std::memcpy(&h, static_cast<const uint8_t*>(row) + c->value_offset, sizeof h);
   const std::string_view t = tv_text(strings_of(table_view_data(c->table->self)), h);
-  text_result(out, t.data(), static_cast<int32_t>(t.size()));
+  text_result(out, t.data(), size32(t.size()));
   return 0;
 }
 
@@ -229,9 +230,9 @@ Status resolve_macro(ExprNode* node, bool numeric) {
     else return expr_make_text(node, "", 0);
     return 0;
   }
-  if (!numeric) return expr_make_text(node, value.data(), static_cast<int32_t>(value.size()));
+  if (!numeric) return expr_make_text(node, value.data(), size32(value.size()));
   double number = 0;
-  if (failed(xfxin(value.data(), static_cast<int32_t>(value.size()), 0, 0, &number)))
+  if (failed(xfxin(value.data(), size32(value.size()), 0, 0, &number)))
     xpmlog(tvmsg::table, tvmsg::format_unknown, {name});
   expr_make_number(node, number);
   return 0;
@@ -243,7 +244,7 @@ Status resolve_name(ExprNode* node, void* arg) {
   const std::string_view name = node_name(node);
   switch (node->resolution) {
     case kColumnName: {
-      StringHandle handle = yolv::yolstxt(strings, name.data(), static_cast<int32_t>(name.size()));
+      StringHandle handle = yolv::yolstxt(strings, name.data(), size32(name.size()));
       if (!handle) return st::out_of_memory;
       Object* own = r.column->scopes ? r.column->scopes[0] : nullptr;
       if (own && scoped_value(&own, 1, handle).type != 0) return bind_variable(node, r, handle);
@@ -253,7 +254,7 @@ Status resolve_name(ExprNode* node, void* arg) {
     }
     case kOwnValue: return bind_column(node, r, r.column);
     case kVariable: {
-      StringHandle handle = yolv::yolstxt(strings, name.data(), static_cast<int32_t>(name.size()));
+      StringHandle handle = yolv::yolstxt(strings, name.data(), size32(name.size()));
       return handle ? bind_variable(node, r, handle) : st::out_of_memory;
     }
     case kMacroText: return resolve_macro(node, false);

@@ -21,6 +21,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
@@ -61,7 +62,7 @@ Text left_of(TreeLine* l) { return {&l->left_length, &l->left_capacity, &l->left
 Text right_of(TreeLine* l) { return {&l->right_length, &l->right_capacity, &l->right}; }
 
 Status append(Pool* pool, Text t, std::string_view s, int32_t margin = 30) {
-  const int32_t n = static_cast<int32_t>(s.size());
+  const int32_t n = size32(s.size());
   if (*t.length + n > *t.capacity) {
     int32_t k = grown(*t.capacity, n, margin);
     k = std::max(k, *t.length + n);
@@ -329,7 +330,7 @@ void number_format(Render& r) {
   int16_t info[1 + fmtinfo::kCount] = {};  // the information lands in info[1] .. info[kCount]
   int32_t width = -1, decimals = -1;
   TaskContext* context = host_current_context();
-  Status s = yolv::yolsplf(context, text.data(), static_cast<int32_t>(text.size()), d->split_name, info,
+  Status s = yolv::yolsplf(context, text.data(), size32(text.size()), d->split_name, info,
                            &d->format_handle, &width, &decimals);
   if (failed(s)) {
     xpmlog(kMessages, kUnknownFormat, {text});

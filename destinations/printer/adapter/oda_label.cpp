@@ -11,6 +11,8 @@
 #include "destinations/printer/adapter/oda.h"
 #include "destinations/printer/document/document.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 constexpr size_t kMarkText = 256;
 
@@ -27,7 +29,7 @@ std::string_view view_of(const GenString& s) {
 
 void psooda_keep_label(Object* self, PsoOdaData* d) {
   const std::string_view last = view_of(pso_doc(d->document)->last_dest_name);
-  set_gen_string(nullptr, self->pool, &d->last_reference, last.data(), static_cast<int32_t>(last.size()), kNoSplit,
+  set_gen_string(nullptr, self->pool, &d->last_reference, last.data(), size32(last.size()), kNoSplit,
                  genflag::verbatim);
 }
 
@@ -49,5 +51,5 @@ Status psooda_label_step(Object* self, PsoOdaData* d) {
   if (failed(s)) return s;
   doc->last_dest_number = doc->next_destination;
   return set_gen_string(nullptr, d->document->pool, &doc->last_dest_name, label.data(),
-                        static_cast<int32_t>(label.size()), kNoSplit, genflag::verbatim);
+                        size32(label.size()), kNoSplit, genflag::verbatim);
 }

@@ -13,6 +13,7 @@
 #include "destinations/printer/adapter/oda.h"
 #include "host/core/letter_case.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "yol/include/yol_services.h"
 
@@ -65,7 +66,7 @@ Status export_title(Object* strings, Object* title, TitleLine* out) {
 }
 
 void keep(Object* self, PsoCachedTitle* entry, const TitleLine& t) {
-  set_gen_string(nullptr, self->pool, &entry->text, t.text.data(), static_cast<int32_t>(t.text.size()), kNoSplit,
+  set_gen_string(nullptr, self->pool, &entry->text, t.text.data(), size32(t.text.size()), kNoSplit,
                  genflag::verbatim);
   entry->justification = t.justification ? t.justification : -t.align;
   std::memcpy(entry->title_data, t.data, kTitleData);
@@ -173,7 +174,7 @@ Status byline_text(Object* self, PsoOdaData* d, const ChainItems& in, std::strin
   if (failed(xoptbgt("BYLINE", &on)) || !on) return 0;
   if (const AttributeItem* given = in.find(attr::into_set); given && given->type == ty::text) {
     *text = std::string(given->text_view());
-    return set_gen_string(nullptr, self->pool, &d->byline, text->data(), static_cast<int32_t>(text->size()),
+    return set_gen_string(nullptr, self->pool, &d->byline, text->data(), size32(text->size()),
                           kNoSplit, genflag::verbatim);
   }
   if (d->byline.length > 0) {

@@ -7,6 +7,7 @@
 
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/printer/document/document.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/include/yol_services.h"
 
@@ -49,11 +50,11 @@ Status new_node(Object* doc, const ChainItems& in, ContentsNode** made) {
   if (kept) std::memcpy(kept, name.data(), name.size());
   node->style_name = kept;
   node->style_name_owned = kept != nullptr;
-  node->style_name_length = kept ? static_cast<int32_t>(name.size()) : 0;
+  node->style_name_length = kept ? size32(name.size()) : 0;
   node->style = style;
   const std::string_view label = in.text(attr::name);
   s = name.empty() || kept ? set_gen_string(nullptr, doc->pool, &node->label, label.data(),
-                                            static_cast<int32_t>(label.size()), kNoSplit, genflag::verbatim)
+                                            size32(label.size()), kNoSplit, genflag::verbatim)
                            : st::out_of_memory;
   if (failed(s)) {
     free_gen_string(doc->pool, &node->label);

@@ -3,6 +3,8 @@
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 struct Kept {
   int16_t id;
@@ -27,7 +29,7 @@ void keep(Object* doc, PsoDocData* d, const AttributeItem& it) {
     if (k.id != it.id) continue;
     if (k.text) {
       const std::string_view t = it.type == ty::text ? it.text_view() : std::string_view{};
-      set_gen_string(nullptr, doc->pool, &d->creation.texts[k.slot], t.data(), static_cast<int32_t>(t.size()),
+      set_gen_string(nullptr, doc->pool, &d->creation.texts[k.slot], t.data(), size32(t.size()),
                      kNoSplit, genflag::verbatim);
     } else {
       d->creation.values[k.slot] = gen_item_int(it);

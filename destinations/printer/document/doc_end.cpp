@@ -16,6 +16,7 @@
 #include "destinations/printer/pages/pdf_marks.h"
 #include "destinations/printer/pages/placement.h"
 #include "destinations/printer/pages/region_layout.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/pdfmark.h"
 
 namespace {
@@ -40,7 +41,7 @@ Status docview(PageGlobals* g) {
   if (g->bookmark_list != kOutlineNotShown) {
     items[n] = named("PageMode", markvalue::name);
     items[n].value.text = kUseOutlines.data();
-    items[n++].extra.length = static_cast<int32_t>(kUseOutlines.size());
+    items[n++].extra.length = size32(kUseOutlines.size());
   }
   if (!(g->flags & kMarksAsRecords)) {
     items[n] = named("Page", markvalue::integer);
@@ -68,7 +69,7 @@ Status docinfo(PageGlobals* g) {
   PdfmarkSpec spec;
   spec.kind = markkind::docinfo;
   spec.items = items.data();
-  spec.item_count = static_cast<int32_t>(items.size());
+  spec.item_count = size32(items.size());
   return pdf_spcl(g, spec);
 }
 }  // namespace

@@ -25,6 +25,7 @@
 #include "destinations/printer/pages/page_flow.h"
 #include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/region_cell.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/cairo_device.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
@@ -77,7 +78,7 @@ Status psodoc_fresh_globals(Object* doc) {
     if (!d->contents_root || !d->pending_anchor) return st::out_of_memory;
     static constexpr std::string_view kRootStyle = "ContentTitle";
     d->contents_root->style_name = kRootStyle.data();
-    d->contents_root->style_name_length = static_cast<int32_t>(kRootStyle.size());
+    d->contents_root->style_name_length = size32(kRootStyle.size());
   }
   for (PsoLevel& l : d->levels) l = PsoLevel{0, 0, 0, 0, -1, -1, 0};
   d->current_parent = d->last_added = d->contents_root;

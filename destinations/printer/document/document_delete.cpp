@@ -15,6 +15,7 @@
 #include "destinations/printer/document/placed_images.h"
 #include "host/stores/filerefs.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 
 namespace {
@@ -119,7 +120,7 @@ Status psodoc_get_filename(Object* self, ClassRecord*, int32_t selector, int32_t
     it = item_text(attr::file_path, std::string_view(name.text ? name.text : "", static_cast<size_t>(name.length)));
   } else {
     const std::string_view text = it.type == ty::text ? it.text_view() : std::string_view{};
-    Status s = set_gen_string(nullptr, self->pool, &d->file_name, text.data(), static_cast<int32_t>(text.size()),
+    Status s = set_gen_string(nullptr, self->pool, &d->file_name, text.data(), size32(text.size()),
                               kNoSplit, genflag::verbatim);
     if (failed(s)) return s;
   }

@@ -16,6 +16,7 @@
 #include "host/stores/filerefs.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -130,7 +131,7 @@ Status make_anew(Object* self, ClassRecord* context, PsoDocData* d, const Renewa
   // it once the new record stands.
   *old_lost = failed(term_global(old));
   d->target_owned = target_owned;
-  s = pso_keep_creation_items(self, Items(static_cast<int32_t>(items.size()), items.data()));
+  s = pso_keep_creation_items(self, Items(size32(items.size()), items.data()));
   if (failed(s)) return s;
   if (d->globals->first_setup) return psodoc_fresh_globals(self);
   pso_claim_target(d);
@@ -173,7 +174,7 @@ Status renew(Object* self, ClassRecord* context, PsoDocData* d, int32_t given_co
       next.push_back(item_text(attr::file_path, name));
       for (const AttributeItem& it : pso_creation_items(self)) next.push_back(it);
       items = next.data();
-      count = static_cast<int32_t>(next.size());
+      count = size32(next.size());
     }
   }
   const Renewal r = classify_all(count, items, d->style.object);
@@ -183,7 +184,7 @@ Status renew(Object* self, ClassRecord* context, PsoDocData* d, int32_t given_co
   // The next renewal numbers on from this name: one not kept would make the
   // same file again over this one.
   if (!failed(s) && !name.empty() &&
-      failed(set_gen_string(nullptr, self->pool, &d->file_name, name.data(), static_cast<int32_t>(name.size()),
+      failed(set_gen_string(nullptr, self->pool, &d->file_name, name.data(), size32(name.size()),
                             kNoSplit, genflag::verbatim)))
     s = st::out_of_memory;
   gen_each_item(given_count, given, [&](AttributeItem& it) {
@@ -198,13 +199,13 @@ std::string pso_next_file_name(std::string_view name) {
   const char* base = nullptr;
   const char* extension = nullptr;
   int32_t base_length = 0, extension_length = 0;
-  if (failed(yolv::yolext(0, name.data(), static_cast<int32_t>(name.size()), &number, &base, &base_length,
+  if (failed(yolv::yolext(0, name.data(), size32(name.size()), &number, &base, &base_length,
                           &extension, &extension_length)))
     return {};
   const int64_t next = number < 0 ? 1 : number + 1;
   char digits[kNumberRoom + 8];
   const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(next));
-  const auto old_width = static_cast<int32_t>(name.size()) - base_length - extension_length;
+  const auto old_width = size32(name.size()) - base_length - extension_length;
   const int32_t width = std::max(std::min(old_width, kNumberRoom), n);
   std::string out(base, static_cast<size_t>(base_length));
   out.append(static_cast<size_t>(width - n), '0');

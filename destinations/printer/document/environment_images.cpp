@@ -14,6 +14,7 @@
 #include "host/stores/filerefs.h"
 #include "host/graphics/image_module.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 
@@ -88,7 +89,7 @@ bool pso_load_image(PageGlobals* g, Pool* pool, std::string_view text, PsoEnvIma
   const char escape = g && g->escapes ? static_cast<char>(g->escapes->escape_char) : 0;
   auto measure = [&](std::string_view t, bool across) {
     int32_t flags = 0;
-    return get_measure(g, t.data(), static_cast<int32_t>(t.size()), across ? 0 : -1, &flags);
+    return get_measure(g, t.data(), size32(t.size()), across ? 0 : -1, &flags);
   };
   ImageReference r = read_image_reference(text, escape, "", measure);
   if (r.name.empty()) return false;

@@ -11,6 +11,8 @@
 #include "destinations/printer/document/printed_contents.h"
 #include "yol/include/control_blocks.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 constexpr char kEsc = esc::introducer;
 constexpr unsigned char kSigma = 115;   // in the symbol font
@@ -78,10 +80,10 @@ Status psodoc_format_function(Object* self, ClassRecord* context, int32_t select
   c.entry_level = d->contents_level;
   if (name == "tocentryindent" && g) {
     int32_t flags = 0;
-    c.indent = get_measure(g, argument.data(), static_cast<int32_t>(argument.size()), current_minipage(g)->width, &flags);
+    c.indent = get_measure(g, argument.data(), size32(argument.size()), current_minipage(g)->width, &flags);
   }
   if (name == "lastpage") pso_page_of_start(self);
   const std::string text = pso_inline_function(name, argument, c);
-  return set_gen_string(nullptr, self->pool, result, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+  return set_gen_string(nullptr, self->pool, result, text.data(), size32(text.size()), kNoSplit,
                         genflag::formatted);
 }

@@ -12,6 +12,7 @@
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/pages/placement.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 
 namespace {
 constexpr std::string_view kContainer = "Container";  // the style element of the opening and closing texts
@@ -28,7 +29,7 @@ std::string_view style_text(const PsoDocData* d, int32_t id) {
 // is kept as it is.
 Status put_style_image(Object* doc, PsoDocData* d, std::string_view image, int32_t flags) {
   GenString text{};
-  Status s = set_gen_string(nullptr, doc->pool, &text, image.data(), static_cast<int32_t>(image.size()), kNoSplit,
+  Status s = set_gen_string(nullptr, doc->pool, &text, image.data(), size32(image.size()), kNoSplit,
                             genflag::formatted);
   if (!failed(s)) s = put_image(d->globals, &text, flags);
   free_gen_string(doc->pool, &text);
@@ -56,7 +57,7 @@ Status take_background(Object* doc, PsoDocData* d) {
   const std::string_view picture = style_text(d, attr::background_image);
   if (picture.size() < esc::kReference) return 0;
   return set_gen_string(nullptr, doc->pool, &d->background_image, picture.data(),
-                        static_cast<int32_t>(picture.size()), kNoSplit, genflag::formatted);
+                        size32(picture.size()), kNoSplit, genflag::formatted);
 }
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "destinations/printer/pages/page_rules.h"
 #include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/tcell.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "yol/include/yol_services.h"
 
@@ -45,7 +46,7 @@ std::string_view heading_date(Object* doc, PsoDocData* d) {
       for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       text += rest;
     }
-    set_gen_string(nullptr, doc->pool, &d->date_text, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+    set_gen_string(nullptr, doc->pool, &d->date_text, text.data(), size32(text.size()), kNoSplit,
                    genflag::verbatim);
   }
   return {d->date_text.text, static_cast<size_t>(d->date_text.length)};

@@ -16,6 +16,8 @@
 #include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/tcell.h"
 
+#include "host/core/narrowing.h"
+
 Status pso_new_cell(Object* doc, Object** cell, int32_t count, AttributeItem* items) {
   DocumentData* g = gendoc_data(doc);
   AttributeItem made[] = {item_ptr(attr::page_globals, g->globals), item_obj(attr::document, doc)};
@@ -65,7 +67,7 @@ Status pso_styled_cell(Object* doc, std::string_view element, std::string_view t
                        std::span<AttributeItem> defaults) {
   *cell = nullptr;
   AttributeItem start[] = {item_text(attr::style, element),
-                           gen_continue(static_cast<int32_t>(defaults.size()), defaults.data())};
+                           gen_continue(size32(defaults.size()), defaults.data())};
   Status s = send(doc, sel::env_start, std::span(start, defaults.empty() ? 1 : 2));
   if (failed(s)) return s;
   s = pso_new_cell(doc, cell, 0, nullptr);

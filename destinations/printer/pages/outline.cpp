@@ -11,6 +11,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/pages/doc_data.h"
 #include "destinations/printer/pages/pdf_marks.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/pdfmark.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr int32_t kMarkText = 256;
 PdfmarkItem keyed(std::string_view key, int32_t kind) {
   PdfmarkItem it;
   it.key = key.data();
-  it.key_length = static_cast<int32_t>(key.size());
+  it.key_length = size32(key.size());
   it.value_kind = kind;
   return it;
 }
@@ -54,7 +55,7 @@ Status dest_mark(Object* doc, PsoDocData* d, const ContentsNode& node) {
     return 0;
   const Status s = pdf_dest_mark(g, name, node.x, node.y);
   if (failed(s)) return s;
-  return set_gen_string(nullptr, doc->pool, &d->last_dest_name, name.data(), static_cast<int32_t>(name.size()),
+  return set_gen_string(nullptr, doc->pool, &d->last_dest_name, name.data(), size32(name.size()),
                         kNoSplit, genflag::verbatim);
 }
 
@@ -101,7 +102,7 @@ Status out_mark(Object* doc, PsoDocData* d, const ContentsNode& n) {
   int32_t k = 0;
   items[k] = keyed("Title", markvalue::string);
   items[k].value.text = title.data();
-  items[k++].extra.length = std::min(static_cast<int32_t>(title.size()), kMarkText);
+  items[k++].extra.length = std::min(size32(title.size()), kMarkText);
   if (n.child_count > 0) {
     items[k] = keyed("Count", markvalue::integer);
     items[k++].value.integer = n.child_count;

@@ -15,6 +15,7 @@
 #include "host/graphics/draw_device.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 
 namespace {
 constexpr int32_t kTable = 580;
@@ -45,7 +46,7 @@ int32_t object_count(const MinipageRecord& m) { return m.objects ? m.objects->co
 Status write_prologue(PageGlobals* g) {
   if ((g->flags & kPdfmarkMask) != kPdfmarkOutput) return 0;
   for (std::string_view line : kPdfmarkPrologue) {
-    Status s = yugtext(device_of(g), 0, 0, line.data(), -static_cast<int32_t>(line.size()));
+    Status s = yugtext(device_of(g), 0, 0, line.data(), -size32(line.size()));
     if (failed(s)) return s;
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "destinations/printer/pages/page_records.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/draw_device.h"
 #include "host/graphics/font_device.h"
 #include "host/stores/libraries.h"
@@ -109,7 +110,7 @@ Status r_dtxs(PrinterDevice* d, const DeviceFont* font, const char* text, int32_
   const int shown = text && length > 0 ? std::min(length, 500) : 0;
   r->log().line("Get text size of '%.*s'", shown, text ? text : "");
   const std::string measured = pgof_measured_text(std::string_view(text ? text : "", text && length > 0 ? length : 0));
-  return r->own().dtxs(d, font, measured.data(), static_cast<int32_t>(measured.size()), ascent, descent, width);
+  return r->own().dtxs(d, font, measured.data(), size32(measured.size()), ascent, descent, width);
 }
 }  // namespace
 

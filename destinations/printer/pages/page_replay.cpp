@@ -7,6 +7,7 @@
 #include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/printer/pages/page_recorder.h"
 #include "destinations/printer/pages/page_records.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/draw_device.h"
 #include "host/graphics/printer_device.h"
 
@@ -55,7 +56,7 @@ struct PageRecorder::Replay {
   int32_t width(std::string_view text) {
     int32_t ascent = 0, descent = 0, w = 0;
     const DeviceDriver& d = r.own_;
-    if (!font || !d.dtxs || failed(d.dtxs(r.device_, font, text.data(), static_cast<int32_t>(text.size()), &ascent,
+    if (!font || !d.dtxs || failed(d.dtxs(r.device_, font, text.data(), size32(text.size()), &ascent,
                                           &descent, &w)))
       return 0;
     return w;
@@ -63,10 +64,10 @@ struct PageRecorder::Replay {
 
   Status draw_text(const Rec& rec, int32_t dx) {
     const DeviceDriver& d = r.own_;
-    if (rec.f[2] < 0) return d.text(r.device_, rec.f[0], rec.f[1], rec.bytes.data(), -static_cast<int32_t>(rec.bytes.size()));
+    if (rec.f[2] < 0) return d.text(r.device_, rec.f[0], rec.f[1], rec.bytes.data(), -size32(rec.bytes.size()));
     const std::string text = pgof_drawn_text(rec.bytes, count);
     if (text.empty()) return 0;
-    return d.text(r.device_, rec.f[0] + dx, rec.f[1], text.data(), static_cast<int32_t>(text.size()));
+    return d.text(r.device_, rec.f[0] + dx, rec.f[1], text.data(), size32(text.size()));
   }
 
   Status play(const Rec& rec, int32_t dx) {

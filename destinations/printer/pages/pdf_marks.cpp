@@ -7,6 +7,7 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/graphics/draw_device.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/printer_device.h"
 
 namespace {
@@ -177,7 +178,7 @@ Status pdf_spcl(PageGlobals* g, const PdfmarkSpec& spec) {
   const std::vector<std::string> pieces = pdfmark_pieces(g, spec, &s);
   if (failed(s)) return s;
   for (const std::string& p : pieces) {
-    s = yugtext(device, 0, 0, p.data(), -static_cast<int32_t>(p.size()));
+    s = yugtext(device, 0, 0, p.data(), -size32(p.size()));
     if (failed(s)) return s;
   }
   return 0;
@@ -190,8 +191,8 @@ Status pdf_dest_mark(PageGlobals* g, std::string_view name, int32_t x, int32_t y
   point.extra.zoom = 0;
   PdfmarkItem marks[2];
   marks[0].key = "Dest", marks[0].key_length = 4, marks[0].value_kind = markvalue::name;
-  marks[0].value.text = name.data(), marks[0].extra.length = static_cast<int32_t>(name.size());
-  marks[1].key = kView.data(), marks[1].key_length = static_cast<int32_t>(kView.size()),
+  marks[0].value.text = name.data(), marks[0].extra.length = size32(name.size());
+  marks[1].key = kView.data(), marks[1].key_length = size32(kView.size()),
   marks[1].value_kind = markvalue::list;
   marks[1].value.items = &point;
   marks[1].extra.count = 1;

@@ -10,6 +10,8 @@
 #include "destinations/generic/include/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/gen_refs.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 constexpr int32_t kStretch = 1;
 constexpr size_t kDigitsAt = 3;
@@ -38,7 +40,7 @@ Status pso_cell_background_image(PageGlobals* g, AttributeItem* style, const Cel
   std::string reference(prefix);
   reference.resize(static_cast<size_t>(esc::kReference));
   set_encoded(reference.data() + kDigitsAt, handle);
-  const Status s = put_line(g, reference.data(), static_cast<int32_t>(reference.size()), area.x,
+  const Status s = put_line(g, reference.data(), size32(reference.size()), area.x,
                             area.top + area.height, style);
   gen_ref_forget_image(handle);
   return s;

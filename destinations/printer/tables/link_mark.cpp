@@ -6,6 +6,7 @@
 
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/printer/pages/pdf_marks.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/pdfmark.h"
 
 namespace {
@@ -45,7 +46,7 @@ PdfmarkItem text_item(const char* key, int32_t kind, const std::string& text) {
   it.key_length = static_cast<int32_t>(std::char_traits<char>::length(key));
   it.value_kind = kind;
   it.value.text = text.data();
-  it.extra.length = static_cast<int32_t>(text.size());
+  it.extra.length = size32(text.size());
   return it;
 }
 
@@ -150,6 +151,6 @@ Status pso_write_link(PageGlobals* g, std::string_view link, std::string_view ba
   spec.subtype = kLink;
   spec.subtype_length = 4;
   spec.items = items.data();
-  spec.item_count = static_cast<int32_t>(items.size());
+  spec.item_count = size32(items.size());
   return pdf_spcl(g, spec);
 }

@@ -15,6 +15,7 @@
 #include "destinations/printer/classes.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "host/classes/attribute_rows.h"
+#include "host/core/narrowing.h"
 
 namespace {
 int32_t g_offset = 0;
@@ -45,7 +46,7 @@ bool holds_page_count(const GenString& text) {
 
 Status add_text(GenCellData* c, Pool* pool, std::string_view text, int32_t flags) {
   if (text.empty()) return 0;
-  return append_gen_string(c->globals, pool, &c->text, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+  return append_gen_string(c->globals, pool, &c->text, text.data(), size32(text.size()), kNoSplit,
                            flags);
 }
 

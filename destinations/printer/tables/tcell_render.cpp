@@ -19,6 +19,7 @@
 #include "destinations/printer/tables/link_mark.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "destinations/printer/tables/tcell.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/pdfmark.h"
 
 namespace {
@@ -189,9 +190,9 @@ Status flyover(Drawing& d) {
   const int32_t unit = note_unit(d.g);
   PdfmarkItem items[3];
   items[0].key = "Title", items[0].key_length = 5, items[0].value_kind = markvalue::string;
-  items[0].value.text = kTitle.data(), items[0].extra.length = static_cast<int32_t>(kTitle.size());
+  items[0].value.text = kTitle.data(), items[0].extra.length = size32(kTitle.size());
   items[1].key = "Contents", items[1].key_length = 8, items[1].value_kind = markvalue::string;
-  items[1].value.text = contents.data(), items[1].extra.length = static_cast<int32_t>(contents.size());
+  items[1].value.text = contents.data(), items[1].extra.length = size32(contents.size());
   items[2].key = "Rect", items[2].key_length = 4, items[2].value_kind = markvalue::rect;
   items[2].value.point = {d.box.x + m->left, d.box.top + m->top};
   items[2].extra.size = {std::max(d.box.width, 4 * unit), std::max(d.box.height, 3 * unit)};
@@ -301,7 +302,7 @@ Status draw_line(Drawing& d, const Line& line, int32_t baseline, bool first) {
   if (text.size() >= 3 && text[0] == esc::introducer && text[1] == '<') text[2] = j;
   const int32_t x =
       d.box.x + d.note_shift + d.rules.left() + d.pad + units(d, envslot::margin_left, true) + shift + indent;
-  return put_line(d.g, text.data(), static_cast<int32_t>(text.size()), x, baseline, line.record);
+  return put_line(d.g, text.data(), size32(text.size()), x, baseline, line.record);
 }
 
 // Where the text stops on this page: it goes on from the start of `line`.

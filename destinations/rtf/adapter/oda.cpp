@@ -10,6 +10,7 @@
 #include "destinations/generic/include/adapter/capped_text.h"
 #include "destinations/rtf/classes.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 
 namespace {
@@ -36,7 +37,7 @@ METHOD(oda_new) {
   RtfOdaData* d = rtf_oda(items[0].v.obj);
   d->files = RtfFileSwitch{};
   std::memcpy(d->bookmark, kBookmark.data(), kBookmark.size());
-  d->bookmark_length = d->bookmark_prefix = static_cast<int32_t>(kBookmark.size());
+  d->bookmark_length = d->bookmark_prefix = size32(kBookmark.size());
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "destinations/rtf/adapter/oda.h"
 #include "destinations/rtf/adapter/oda_writer.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
@@ -71,7 +72,7 @@ std::string rtf_contents_entry(std::string_view text, int32_t level) {
 void rtf_bookmark_advance(RtfOdaData* d) {
   if (d->bookmark_counter < INT32_MAX) ++d->bookmark_counter;
   const std::string digits = std::to_string(d->bookmark_counter);
-  const auto n = static_cast<int32_t>(digits.size());
+  const auto n = size32(digits.size());
   if (d->bookmark_prefix + n > kRtfBookmarkMax) d->bookmark_prefix = kRtfBookmarkMax - n;
   std::copy(digits.begin(), digits.end(), d->bookmark + d->bookmark_prefix);
   d->bookmark_length = d->bookmark_prefix + n;

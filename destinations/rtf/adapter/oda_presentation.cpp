@@ -12,6 +12,7 @@
 #include "destinations/rtf/adapter/oda.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -56,7 +57,7 @@ Status split_name(Object* self, int16_t id, std::string_view name) {
   const char* extension = nullptr;
   int32_t stem_length = 0, extension_length = 0;
   const int32_t mode = id == attr::file_path ? 0 : 3;
-  Status s = yolv::yolext(mode, name.data(), static_cast<int32_t>(name.size()), &number, &stem, &stem_length,
+  Status s = yolv::yolext(mode, name.data(), size32(name.size()), &number, &stem, &stem_length,
                           &extension, &extension_length);
   if (failed(s)) return s;
   s = set_text(self, RtfOdaText::stem, std::string_view(stem, size_t(stem_length)));

@@ -14,6 +14,7 @@
 #include "destinations/rtf/tables/row_cells.h"
 #include "host/graphics/graphics_control.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 
 namespace {
@@ -117,7 +118,7 @@ METHOD(doc_new) {
   // item: the information texts and the contents switch are among them.
   std::vector<AttributeItem> all;
   gen_each_item(count, items, [&](AttributeItem& it) { all.push_back(it); });
-  s = configure(doc, Items(static_cast<int32_t>(all.size()), all.data()));
+  s = configure(doc, Items(size32(all.size()), all.data()));
   if (!failed(s)) return s;
   // A document that could not be made whole is not handed out.
   trace.cancel();

@@ -19,6 +19,7 @@
 #include "host/core/encodings.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
@@ -46,7 +47,7 @@ std::string_view text_of(const AttributeItem* it) {
 // else the session's.
 int32_t file_encoding(std::string_view name) {
   int32_t code = 0;
-  if (!name.empty() && !failed(wztxcei(name.data(), static_cast<int32_t>(name.size()), &code)) && code != 0)
+  if (!name.empty() && !failed(wztxcei(name.data(), size32(name.size()), &code)) && code != 0)
     return code;
   return wztxdyol();
 }
@@ -234,7 +235,7 @@ std::string next_file_name(std::string_view name) {
   const char* stem = nullptr;
   const char* extension = nullptr;
   int32_t stem_length = 0, extension_length = 0;
-  if (failed(yolv::yolext(0, name.data(), static_cast<int32_t>(name.size()), &number, &stem, &stem_length, &extension,
+  if (failed(yolv::yolext(0, name.data(), size32(name.size()), &number, &stem, &stem_length, &extension,
                           &extension_length)))
     return rtf_next_file_name(name, -1, "");
   return rtf_next_file_name(std::string_view(stem, size_t(stem_length)), number,

@@ -12,6 +12,7 @@
 #include "destinations/rtf/document/rtf_head.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/services/results.h"
 #include "yol/include/control_blocks.h"
@@ -109,7 +110,7 @@ RtfPage rtf_page_of(const PageGlobals* g) {
 std::vector<uint8_t> rtf_notice_record(int32_t file_kind, std::string_view name) {
   // The places listeners read (resmsg::rtf_file): 32-bit total and counted
   // length, the stream code at 0x20 and the name at 0x30.
-  const auto length = static_cast<int32_t>(name.size());
+  const auto length = size32(name.size());
   std::vector<uint8_t> record(static_cast<size_t>(length + kRtfNoticeOverhead), 0);
   const int32_t total = length + kRtfNoticeOverhead;
   const int32_t counted = length + 1;
@@ -126,7 +127,7 @@ Status rtfdoc_announce(Object* doc, int32_t sub_kind) {
   const auto record = rtf_notice_record(d->file_kind, textout::owned_view(d->file_label).empty()
                                                           ? textout::owned_view(d->file_name)
                                                           : textout::owned_view(d->file_label));
-  Status s = xamsend(kNoticeClass, kNoticeKind, sub_kind, record.data(), static_cast<int32_t>(record.size()));
+  Status s = xamsend(kNoticeClass, kNoticeKind, sub_kind, record.data(), size32(record.size()));
   if (failed(s)) xprrlog(0, s);
   return s;
 }

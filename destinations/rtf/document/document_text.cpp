@@ -13,6 +13,8 @@
 #include "destinations/generic/include/gendoc/document.h"
 #include "destinations/rtf/tables/rtf_table.h"
 
+#include "host/core/narrowing.h"
+
 using textout::item_text_of;
 
 #define METHOD(name) \
@@ -166,7 +168,7 @@ METHOD(rtfdoc_format_function) {
   auto* result = static_cast<GenString*>(in.ptr(attr::function_result));
   if (!result) return 0;
   const std::string text = rtf_inline_function(in.text(attr::function_name), in.text(attr::function_argument));
-  set_gen_string(nullptr, self->pool, result, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+  set_gen_string(nullptr, self->pool, result, text.data(), size32(text.size()), kNoSplit,
                  genflag::formatted);
   return 0;
 }

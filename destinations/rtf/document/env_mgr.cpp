@@ -13,12 +13,13 @@
 #include "destinations/rtf/document/document.h"
 #include "destinations/rtf/document/rtf_environment.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 
 struct RtfTables {
   std::map<std::string, int32_t> fonts;    // font-table text -> index
   std::map<uint32_t, int32_t> colours;     // 0xRRGGBB -> index
   int32_t font_counter = 0;
-  int32_t colour_counter = static_cast<int32_t>(kRtfFixedColours.size());
+  int32_t colour_counter = size32(kRtfFixedColours.size());
 };
 
 namespace {

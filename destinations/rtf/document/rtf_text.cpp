@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "host/core/narrowing.h"
+
 namespace {
 
 constexpr int32_t kMaxCount = 5;       // digits of a sequence's count
@@ -51,7 +53,7 @@ Status append(RtfSink& out, std::string_view text, int32_t flags) {
 
 int32_t esc_rtf(RtfSink& out, const RtfCharset& charset, std::string_view text, int32_t mode, bool backslash_flag) {
   const bool as_is = mode == rtfesc::as_is || (mode == rtfesc::group_as_is && is_rtf(text) == '{');
-  if (as_is) return failed(out.put(text, 0)) ? -1 : static_cast<int32_t>(text.size());
+  if (as_is) return failed(out.put(text, 0)) ? -1 : size32(text.size());
   int64_t written = 0;
   size_t at = 0;
   while (at < text.size()) {

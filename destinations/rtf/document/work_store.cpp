@@ -3,12 +3,14 @@
 
 #include <vector>
 
+#include "host/core/narrowing.h"
+
 namespace {
 constexpr std::string_view kNames[] = {"_fonts_", "_colors_", "_styles_", "_body_"};
 
 Status open_member(IsHandle store, int32_t index, int32_t access, IsHandle* member) {
   const std::string_view name = kNames[index];
-  return xysopen(store, member, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::member, access,
+  return xysopen(store, member, name.data(), size32(name.size()), nullptr, is_kind::member, access,
                  nullptr);
 }
 }  // namespace
@@ -29,13 +31,13 @@ Status RtfWorkStore::open() {
 Status RtfWorkStore::put(Member member, std::string_view text) {
   if (member == body) {
     if (!body_.is_open()) return is_st::bad_handle;
-    const auto length = static_cast<int32_t>(text.size());  // as read_piece reads it
+    const auto length = size32(text.size());  // as read_piece reads it
     const Status s = body_.write(&length, sizeof length);
     return failed(s) ? s : body_.write(text.data(), text.size());
   }
   const IsHandle h = members_[member - 1];
   if (h == 0) return is_st::bad_handle;
-  return xyswrit(h, "*c", static_cast<int32_t>(text.size()), text.data());
+  return xyswrit(h, "*c", size32(text.size()), text.data());
 }
 
 Status RtfWorkStore::copy(int32_t index, RtfSink& out) {

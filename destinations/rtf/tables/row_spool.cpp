@@ -4,6 +4,7 @@
 
 #include "destinations/rtf/tables/row_cells.h"
 #include "host/core/assert.h"
+#include "host/core/narrowing.h"
 
 namespace {
 // Writes the numbers and texts of a record into room made for them
@@ -16,7 +17,7 @@ struct Writer {
     at += sizeof v;
   }
   void text(std::string_view t) {
-    number(static_cast<int32_t>(t.size()));
+    number(size32(t.size()));
     if (!t.empty()) std::memcpy(at, t.data(), t.size());
     at += t.size();
   }
@@ -94,7 +95,7 @@ void rtf_append_row_record(const RtfSpoolRow& row, std::string* record, RtfSpool
   out.resize(start + most);
   Writer w{out.data() + start};
   for (int32_t v : {row.section, row.keep, static_cast<int32_t>(static_cast<unsigned char>(row.control)),
-                    row.page_break, row.panel_flags, row.height, static_cast<int32_t>(row.cells.size())})
+                    row.page_break, row.panel_flags, row.height, size32(row.cells.size())})
     w.number(v);
   for (const RtfSpoolCell& c : row.cells) {
     for (int32_t v : {c.first_column, c.span, c.row_span, c.background, c.decimal,

@@ -13,6 +13,7 @@
 #include "destinations/rtf/document/document.h"
 #include "destinations/rtf/tables/rtf_table.h"
 #include "destinations/rtf/tables/table_writer.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 
 namespace {
@@ -68,7 +69,7 @@ void reckon(RtfTableLayout& l, const std::vector<int32_t>* estimates, int32_t id
     total += l.columns[k].width;
   }
   l.panels = 1;
-  const auto n = static_cast<int32_t>(l.columns.size());
+  const auto n = size32(l.columns.size());
   identifiers = std::clamp(identifiers, 0, n - 1);
   if (total <= page_width || one_panel) return;
   // A long text wraps: no column is wider than what the page leaves it.

@@ -6,6 +6,8 @@
 #include "destinations/rtf/document/rtf_head.h"
 #include "destinations/generic/include/text/document.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 constexpr std::string_view kSideWords[] = {"\\clbrdrt", "\\clbrdrb", "\\clbrdrl", "\\clbrdrr"};
 // Frame bits of the frame-and-rules word, by side (top, bottom, left, right).
@@ -79,7 +81,7 @@ std::string RtfTableWriter::merge_words(const Placed& p) const {
 std::vector<RtfTableWriter::Placed> RtfTableWriter::place(const RtfSpoolRow& row, bool first, bool last) {
   std::vector<Placed> placed;
   const auto& cols = layout_.columns;
-  const int32_t n = static_cast<int32_t>(cols.size());
+  const int32_t n = size32(cols.size());
   int32_t first_visible = -1, last_visible = -1;
   for (int32_t k = 0; k < n; ++k)
     if (right_[k] >= 0) {
@@ -243,7 +245,7 @@ Status RtfTableWriter::row_pieces(const RtfSpoolRow& r, const std::vector<Placed
       MergeRecord m;
       m.rows_left = p.cell->row_span - 1;
       int32_t covered = 0;
-      for (int32_t k = p.column; k < static_cast<int32_t>(right_.size()) && k < p.cell->first_column - 1 + p.cell->span; ++k)
+      for (int32_t k = p.column; k < size32(right_.size()) && k < p.cell->first_column - 1 + p.cell->span; ++k)
         ++covered;
       m.span = std::max(1, covered);
       std::string d = definition(p, false, false);

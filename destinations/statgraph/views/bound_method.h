@@ -7,6 +7,7 @@
 #include <span>
 
 #include "host/classes/classes.h"
+#include "host/core/narrowing.h"
 
 class BoundMethod {
  public:
@@ -21,7 +22,7 @@ class BoundMethod {
   // Whether the method is bound to this object as it is now.
   bool bound_to(const Object* object) const { return object && object_ == object && class_ == object->cls; }
   Status operator()(std::span<AttributeItem> items) const {
-    const auto count = static_cast<int32_t>(items.size());
+    const auto count = size32(items.size());
     // The entry stays the selector's for the class's life; its routine is
     // read at each call, as it may change in place.
     Callable* callable = entry_ ? entry_->callable : nullptr;

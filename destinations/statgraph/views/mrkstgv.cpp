@@ -22,6 +22,7 @@
 #include "host/classes/methods.h"
 #include "host/core/options.h"
 #include "host/core/assert.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "yol/include/control_blocks.h"
 
@@ -108,7 +109,7 @@ Status make_document(Object* self, StgViewState* st, const Target& t, const Attr
   if (to_files(st)) items.push_back(file);
   else items.insert(items.end(), {item_obj(attr::stream, t.stream), item_i32(attr::style_flag, 1)});
   AttributeItem task = item_ptr(attr::task_context, host_current_context());
-  Status s = host_new_inst("markup", "document", &st->graph_document, &task, static_cast<int32_t>(items.size()),
+  Status s = host_new_inst("markup", "document", &st->graph_document, &task, size32(items.size()),
                            items.data());
   if (failed(s)) return s;
   Object* adapter = stgview_data(self)->view.adapter;

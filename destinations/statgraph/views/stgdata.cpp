@@ -23,6 +23,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "yol/include/tagset_vocabulary.h"
 #include "yol/include/yol_services.h"
@@ -108,7 +109,7 @@ void match(const Columns& cols, Object* strings, ViewTerm* t, StringHandle* rena
   const int32_t type = t->term.kind == termkind::column ? t->column->type : t->term.constant.type;
   t->data_type = is_text_type(type) || type == ty::handle ? 1 : 2;
   if (t->term.kind == termkind::column && t->column->has_scalars && t->column->scalars) {
-    const StringHandle nobs = yolv::yolstxt(strings, kNobs.data(), static_cast<int32_t>(kNobs.size()));
+    const StringHandle nobs = yolv::yolstxt(strings, kNobs.data(), size32(kNobs.size()));
     if (nobs && stg_dynamic_value(t->column->scalars, nobs, &value)) {
       if (value.type == ty::i32) t->nobs = value.v.i32;
       else if (value.type == ty::dbl) t->nobs = static_cast<int32_t>(value.v.d);
@@ -171,7 +172,7 @@ void note_format(StgViewState* st, ViewTerm* t, Object* strings) {
   t->format_name = cut(text_of(strings, t->column->format_name), kFormatNameLimit);
   if (t->format_name.empty()) return;
   int64_t handle = 0;
-  if (failed(xfrname(host_current_context(), t->format_name.data(), static_cast<int32_t>(t->format_name.size()),
+  if (failed(xfrname(host_current_context(), t->format_name.data(), size32(t->format_name.size()),
                      kFormatLookup, nullptr, &handle)))
     return;
   t->format_handle = handle;
@@ -360,7 +361,7 @@ bool stgview_formatted_number(std::string_view format, int32_t width, int32_t de
                               std::string* out) {
   char buffer[kValueLimit];
   int32_t length = std::min(width, kValueLimit);
-  if (failed(yolv::fmt_dbl(value, length, decimals, length, format.data(), static_cast<int32_t>(format.size()), buffer,
+  if (failed(yolv::fmt_dbl(value, length, decimals, length, format.data(), size32(format.size()), buffer,
                            &length)))
     return false;
   out->assign(buffer, static_cast<size_t>(std::max(length, 0)));

@@ -18,6 +18,7 @@
 #include "host/stores/libraries.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
@@ -170,7 +171,7 @@ Status stgview_full_image_name(std::string_view folder, std::string_view base, s
   const char* suffix = nullptr;
   int32_t suffix_length = 0;
   std::string name(base);
-  if (!failed(yolv::yolext(0, base.data(), static_cast<int32_t>(base.size()), &number, &stem, &stem_length, &suffix,
+  if (!failed(yolv::yolext(0, base.data(), size32(base.size()), &number, &stem, &stem_length, &suffix,
                            &suffix_length)) &&
       stem) {
     name.assign(stem, static_cast<size_t>(std::max(stem_length, 0)));

@@ -25,6 +25,7 @@
 #include "host/core/letter_case.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/services/print.h"
 #include "host/services/results.h"
@@ -43,7 +44,7 @@ struct Maker {
   Object* manager = nullptr;
   Object* strings = nullptr;
 
-  StringHandle h(std::string_view s) const { return yolv::yolstxt(strings, s.data(), static_cast<int32_t>(s.size())); }
+  StringHandle h(std::string_view s) const { return yolv::yolstxt(strings, s.data(), size32(s.size())); }
   AttributeItem handle_item(int16_t id, std::string_view s) const {
     AttributeItem it = item_of(id, ty::handle);
     it.v.ptr = h(s);

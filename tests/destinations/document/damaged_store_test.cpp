@@ -10,6 +10,7 @@
 
 #include "destinations/document/document/store_layout.h"
 #include "document_fixture.h"
+#include "host/core/narrowing.h"
 #include "host/stores/library_names.h"
 #include "host/stores/sqlite_db.h"
 #include "hostcm/entry_keys.h"
@@ -43,7 +44,7 @@ class DamagedStore : public DocumentTest {
   static void store_type(IsHandle s, const std::vector<uint8_t>& header, int32_t value, bool with_record = true) {
     OpenRecord r{};
     r.info = header.data();
-    r.info_length = static_cast<int32_t>(header.size());
+    r.info_length = size32(header.size());
     IsHandle m = 0;
     ASSERT_EQ(xysopen(s, &m, kStoreTypeMember, 11, nullptr, is_kind::member, is_access::write_new, &r), 0);
     if (with_record) {

@@ -18,6 +18,7 @@
 #include "host/core/log.h"
 #include "host/services/results.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 
@@ -120,7 +121,7 @@ class DocumentTest : public testing_support::YolSession {
   // A document made by `new` with the items.
   Object* document(std::vector<AttributeItem> items, Status* status = nullptr) {
     Object* d = nullptr;
-    Status s = host_new_inst("yol", "document", &d, nullptr, static_cast<int32_t>(items.size()), items.data());
+    Status s = host_new_inst("yol", "document", &d, nullptr, size32(items.size()), items.data());
     if (status) *status = s;
     else EXPECT_EQ(s, 0) << log_;
     return d;
@@ -135,7 +136,7 @@ class DocumentTest : public testing_support::YolSession {
 
   static IsHandle open_store(const std::string& name, int32_t access = is_access::read, Status* status = nullptr) {
     IsHandle h = 0;
-    Status s = xysopen(0, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::store, access, nullptr);
+    Status s = xysopen(0, &h, name.data(), size32(name.size()), nullptr, is_kind::store, access, nullptr);
     if (status) *status = s;
     else EXPECT_EQ(s, 0) << name;
     return h;
@@ -150,7 +151,7 @@ class DocumentTest : public testing_support::YolSession {
   static std::vector<std::string> listing(IsHandle store, const std::string& path) {
     std::vector<std::string> names;
     IsHandle dir = 0;
-    if (failed(xysopen(store, &dir, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::directory,
+    if (failed(xysopen(store, &dir, path.data(), size32(path.size()), nullptr, is_kind::directory,
                        is_access::read, nullptr)))
       return {"<no directory>"};
     DirectoryRecord r;

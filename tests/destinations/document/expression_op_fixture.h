@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "destinations/document/engine/quvedoc.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/expressions.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/graph_terms.h"
@@ -194,7 +195,7 @@ class ExpressionOperator : public GraphSession {
       records.push_back(a);
     }
     FuncInfo* f = &term_records_.emplace_back(FuncInfo{code, graph_name(name), level,
-                                                               static_cast<int32_t>(records.size()), records.data(),
+                                                               size32(records.size()), records.data(),
                                                                nullptr, nullptr});
     ASSERT_EQ(send(terms_, sel::add, item_ptr(attr::positional, f)), 0);
   }

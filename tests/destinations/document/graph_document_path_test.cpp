@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/core/tasks.h"
 #include "tests/destinations/document/graph_session.h"
@@ -58,7 +59,7 @@ class DocstoreDocumentPath : public GraphSession {
   }
   OutputPathNode* level(OutputPathNode* parent, std::string_view name) {
     OutputPathNode* slot = parent;
-    EXPECT_EQ(yoladdp(&slot, path_pool_, 0, name.data(), static_cast<int32_t>(name.size()), 0, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(yoladdp(&slot, path_pool_, 0, name.data(), size32(name.size()), 0, nullptr, 0, 0, 0), 0);
     return slot;
   }
   // The answered handle's text, "<null>" for none.

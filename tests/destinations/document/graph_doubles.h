@@ -16,6 +16,7 @@
 
 #include "destinations/statgraph/quvstgr.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/parsing/tokens.h"
 #include "support/class_builder.h"
@@ -52,7 +53,7 @@ inline Store& store() {
 }
 
 inline StringHandle graph_name(std::string_view text) {
-  return yolstxt(store().strings, text.data(), static_cast<int32_t>(text.size()));
+  return yolstxt(store().strings, text.data(), size32(text.size()));
 }
 
 // Writes a row's cells to their slots.

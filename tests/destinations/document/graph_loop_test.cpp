@@ -14,6 +14,7 @@
 #include "host/core/conditions.h"
 #include "host/stores/itemstore.h"
 #include "host/classes/object_services.h"
+#include "host/core/narrowing.h"
 #include "support/failure_loop.h"
 #include "yol/core/setups.h"
 #include "tests/destinations/document/graph_doubles.h"
@@ -61,7 +62,7 @@ struct GraphEnv {
 
 AttributeItem name_item(Object* strings, int16_t id, std::string_view text) {
   AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
+  it.v.ptr = yolstxt(strings, text.data(), size32(text.size()));
   return it;
 }
 
@@ -116,7 +117,7 @@ Status graph_life(GraphEnv& e) {
   if (!failed(s)) s = host_new_inst("yol", "manager", &m, nullptr);
   if (!failed(s)) {
     const int32_t open_before = itemstore_open_handles();
-    StringHandle sources[] = {yolstxt(e.strings, path.data(), static_cast<int32_t>(path.size()))};
+    StringHandle sources[] = {yolstxt(e.strings, path.data(), size32(path.size()))};
     AttributeItem list = item_of(attr::graph_sources, ty::pointer);
     list.v.counted.len = 1;
     list.p.ptr = sources;

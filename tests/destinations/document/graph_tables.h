@@ -13,6 +13,7 @@
 
 #include "host/classes/classes.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/data_records.h"
@@ -57,7 +58,7 @@ inline Object* table_output(Pool* pool, Object* strings, Object* data, std::stri
   if (failed(host_find_class("yol", "output", &cls))) return nullptr;
   auto handle = [strings](int16_t id, std::string_view text) {
     AttributeItem it = item_of(id, ty::handle);
-    it.v.ptr = yolv::yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
+    it.v.ptr = yolv::yolstxt(strings, text.data(), size32(text.size()));
     return it;
   };
   std::vector<AttributeItem> described = {item_obj(0, nullptr), item_obj(attr::data_object, data),
@@ -128,7 +129,7 @@ inline Object* slot_table(Pool* pool, Object* strings, const std::vector<std::st
   for (size_t k = 0; k < columns.size(); ++k) {
     const bool text = columns[k][0] == 't', label = columns[k][0] == 'L';
     AttributeItem n = item_of(attr::name, ty::handle);
-    n.v.ptr = yolv::yolstxt(strings, columns[k].data(), static_cast<int32_t>(columns[k].size()));
+    n.v.ptr = yolv::yolstxt(strings, columns[k].data(), size32(columns[k].size()));
     if (failed(send(data, sel::new_col, n,
                     item_i32(attr::value_type, text ? coltype::text : label ? coltype::handle : coltype::number),
                     item_i32(attr::length, text ? 16 : 8), item_ptr(attr::source, slots->data() + k * 16)))) {

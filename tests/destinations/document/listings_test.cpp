@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bygroup_store.h"
+#include "host/core/narrowing.h"
 #include "host/formats/formats.h"
 #include "listing_recorder.h"
 #include "tree_fixture.h"
@@ -51,7 +52,7 @@ Status listing_new(Object* self, ClassRecord* ctx, int32_t, int32_t n, Attribute
   for (const AttributeItem& it : Items(n, items))
     if (it.id != attr::template_name && it.id != attr::name && it.id != attr::label && it.id != attr::separator)
       plain.push_back(it);
-  Status s = call_fixed(self, ctx->parent, sel::new_, static_cast<int32_t>(plain.size()), plain.data());
+  Status s = call_fixed(self, ctx->parent, sel::new_, size32(plain.size()), plain.data());
   items[0] = plain[0];
   return s;
 }

@@ -24,6 +24,7 @@
 #include "host/stores/library_engine.h"
 #include "host/core/log.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "tests/support/program_run.h"
 #include "yol/include/data_records.h"
 #include "yol/include/yol_services.h"
@@ -402,7 +403,7 @@ TEST_F(EngineProgram, MembersStatementsThatCannotRunSayWhy) {
 
 AttributeItem handle(int16_t id, std::string_view text) {
   AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = yolv::yoltxt(text.data(), static_cast<int32_t>(text.size()));
+  it.v.ptr = yolv::yoltxt(text.data(), size32(text.size()));
   return it;
 }
 

@@ -6,6 +6,8 @@
 #include "html_fixture.h"
 #include "yol/include/attribute_lists.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 using namespace html_test;
 
@@ -46,7 +48,7 @@ class Applets : public HtmlTest {
   AttributeList* list(std::vector<AttributeListEntry> entries) {
     entries_.push_back(std::move(entries));
     std::vector<AttributeListEntry>& e = entries_.back();
-    lists_.push_back(AttributeList{static_cast<int32_t>(e.size()), static_cast<int32_t>(e.size()), e.data()});
+    lists_.push_back(AttributeList{size32(e.size()), size32(e.size()), e.data()});
     return &lists_.back();
   }
   std::deque<std::vector<AttributeListEntry>> entries_;

@@ -24,6 +24,8 @@
 #include "yol/include/routing_records.h"
 #include "yol/include/yol_services.h"
 
+#include "host/core/narrowing.h"
+
 namespace html_test {
 using testing_support::add_test_class;
 
@@ -158,7 +160,7 @@ class HtmlTest : public testing_support::GendocTest {
       if (!adapter_) return st::reported;
     }
     options.insert(options.begin(), item_ptr(0, &selection_));
-    return wobmth(adapter_, nullptr, sel::presentation, static_cast<int32_t>(options.size()), options.data());
+    return wobmth(adapter_, nullptr, sel::presentation, size32(options.size()), options.data());
   }
   Object* body() { return html_oda(adapter_)->body; }
   int count_in_log(std::string_view needle) const {
@@ -183,7 +185,7 @@ class HtmlTest : public testing_support::GendocTest {
     extra.push_back(item_obj(attr::style, style()));
     extra.push_back(item_obj(attr::stream, stream_));
     Object* doc = nullptr;
-    EXPECT_EQ(host_new_inst("html", "document", &doc, nullptr, static_cast<int32_t>(extra.size()), extra.data()), 0)
+    EXPECT_EQ(host_new_inst("html", "document", &doc, nullptr, size32(extra.size()), extra.data()), 0)
         << log_;
     return doc;
   }

@@ -10,6 +10,7 @@
 
 #include "destinations/generic/report/report_view_internal.h"
 #include "graph_replay_double.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/graph_library.h"
 #include "host/stores/libraries.h"
 #include "standins/report_cell_view.h"
@@ -74,7 +75,7 @@ class HtmlViewsTest : public HtmlTest {
     HtmlTest::TearDown();
   }
 
-  StringHandle handle(std::string_view text) { return yolstxt(manager_, text.data(), static_cast<int32_t>(text.size())); }
+  StringHandle handle(std::string_view text) { return yolstxt(manager_, text.data(), size32(text.size())); }
   AttributeItem handle_item(int16_t id, std::string_view text) {
     AttributeItem it = item_of(id, ty::handle);
     it.v.ptr = handle(text);

@@ -11,6 +11,7 @@
 #include "html_fixture.h"
 #include "support/class_builder.h"
 #include "support/title_line_double.h"
+#include "host/core/narrowing.h"
 #include "host/services/results.h"
 #include "yol/include/file_notice.h"
 #include "yol/include/output_interface.h"
@@ -207,7 +208,7 @@ class Entries : public Lists {
  protected:
   OutputPathNode* level(OutputPathNode* parent, std::string_view name, uint32_t flags = 0) {
     OutputPathNode* node = parent;
-    EXPECT_EQ(yolv::yoladdp(&node, pool_, 0, name.data(), static_cast<int32_t>(name.size()), 0, nullptr, 0, 0, flags),
+    EXPECT_EQ(yolv::yoladdp(&node, pool_, 0, name.data(), size32(name.size()), 0, nullptr, 0, 0, flags),
               0);
     node->level_id = ++levels_;  // as the manager's directory numbers its levels
     return node;
@@ -498,7 +499,7 @@ class Titles : public Lists {
   }
   Object* line(std::string_view text) {
     Object* t = make("THTM", "TITLE");
-    testing_support::set_title_line(t, 'c', yolstxt(manager_, text.data(), static_cast<int32_t>(text.size())));
+    testing_support::set_title_line(t, 'c', yolstxt(manager_, text.data(), size32(text.size())));
     return t;
   }
   std::string titles_of(std::vector<Object*> lines) {

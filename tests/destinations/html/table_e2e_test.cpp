@@ -12,6 +12,8 @@
 #include "yol/include/output_interface.h"
 #include "yol/include/template_table.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 using namespace html_test;
 
@@ -33,7 +35,7 @@ class TableE2e : public HtmlTest {
     HtmlTest::TearDown();
   }
 
-  StringHandle handle(std::string_view text) { return yolstxt(manager_, text.data(), static_cast<int32_t>(text.size())); }
+  StringHandle handle(std::string_view text) { return yolstxt(manager_, text.data(), size32(text.size())); }
   AttributeItem handle_item(int16_t id, std::string_view text) {
     AttributeItem it = item_of(id, ty::handle);
     it.v.ptr = handle(text);
@@ -46,7 +48,7 @@ class TableE2e : public HtmlTest {
     if (!o) return nullptr;
     elements_.push_back(o);
     attributes.push_back(handle_item(attr::name, name));
-    EXPECT_EQ(wobmth(o, nullptr, sel::set_attrs, static_cast<int32_t>(attributes.size()), attributes.data()), 0);
+    EXPECT_EQ(wobmth(o, nullptr, sel::set_attrs, size32(attributes.size()), attributes.data()), 0);
     return o;
   }
   // A table template whose columns show the data columns of the same names.

@@ -17,6 +17,7 @@
 #include "host/core/conditions.h"
 #include "host/core/letter_case.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "tests/destinations/markup/markup_fixture.h"
 
@@ -77,7 +78,7 @@ class MarkupDocument : public MarkupStoreTest {
     std::vector<AttributeItem> items = {item_text(attr::tagset, tagset), item_text(attr::file_path, paths_kept_.back()),
                                         item_i32(attr::markup_file_kind, 1)};
     Object* doc = nullptr;
-    const Status s = host_new_inst("markup", "document", &doc, nullptr, static_cast<int32_t>(items.size()), items.data());
+    const Status s = host_new_inst("markup", "document", &doc, nullptr, size32(items.size()), items.data());
     if (status) *status = s;
     return doc;
   }
@@ -100,7 +101,7 @@ class MarkupDocument : public MarkupStoreTest {
   }
 
   Status event(Object* doc, std::vector<AttributeItem> items) {
-    return wobmth(doc, nullptr, sel::event_out, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(doc, nullptr, sel::event_out, size32(items.size()), items.data());
   }
 
   std::filesystem::path dir_;

@@ -13,6 +13,8 @@
 #include "destinations/markup/document/event_call.h"
 #include "tests/destinations/markup/markup_fixture.h"
 
+#include "host/core/narrowing.h"
+
 using namespace testing_support;
 
 namespace {
@@ -104,7 +106,7 @@ class EventCall : public MarkupStoreTest {
     doc_.text = [this](void* h) { return text_of(static_cast<StringHandle>(h)); };
   }
   Status out(std::vector<AttributeItem> items) {
-    return event_out(doc_, state_, static_cast<int32_t>(items.size()), items.data());
+    return event_out(doc_, state_, size32(items.size()), items.data());
   }
   Status start(std::string_view name, std::vector<AttributeItem> more = {}) {
     more.insert(more.begin(), item_text(0, name));

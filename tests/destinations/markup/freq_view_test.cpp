@@ -9,6 +9,7 @@
 
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/oda/include/freq_view.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "tests/destinations/markup/crosstab_fixture.h"
 #include "tests/destinations/markup/cube_trace.h"
@@ -126,7 +127,7 @@ TEST_F(FreqView, ATwoByThreeTableIsOneCube) {
 namespace {
 int64_t host_format(std::string_view name) {
   int64_t handle = -1;
-  EXPECT_EQ(xfrname(host_current_context(), name.data(), static_cast<int32_t>(name.size()), kFormatLookup, nullptr,
+  EXPECT_EQ(xfrname(host_current_context(), name.data(), size32(name.size()), kFormatLookup, nullptr,
                     &handle),
             0);
   return handle;

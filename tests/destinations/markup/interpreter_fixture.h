@@ -14,6 +14,7 @@
 #include "destinations/markup/document/event_call.h"
 #include "destinations/markup/interpreter/run_budget.h"
 #include "destinations/markup/interpreter/run_statements.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "tests/destinations/markup/markup_fixture.h"
 
@@ -34,7 +35,7 @@ class TestDocument : public EventCallHost, public TagsetDocument {
   // event_out with the event's name and the items after it.
   Status send_event(std::string_view name, std::vector<AttributeItem> items = {}) {
     items.insert(items.begin(), item_text(0, name));
-    return event_out(*this, call, static_cast<int32_t>(items.size()), items.data());
+    return event_out(*this, call, size32(items.size()), items.data());
   }
   // Everything the main stream holds.
   std::string text() {

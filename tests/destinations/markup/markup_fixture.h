@@ -14,6 +14,7 @@
 
 #include "destinations/markup/quvxml.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "support/class_builder.h"
 #include "tests/yolm/listing_fixture.h"
@@ -72,7 +73,7 @@ class MarkupStoreTest : public ListingTest {
     }
     if (stored_.count(name)) {
       IsHandle dir = 0;
-      EXPECT_EQ(xysopen(store_, &dir, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+      EXPECT_EQ(xysopen(store_, &dir, name.data(), size32(name.size()), nullptr, is_kind::directory,
                         is_access::read, nullptr),
                 0);
       AttributeItem extra = item_obj(attr::string_manager, manager_);

@@ -16,6 +16,7 @@
 #include "destinations/markup/quvxml.h"
 #include "destinations/oda/include/tree_view.h"
 #include "destinations/oda/quvoda.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "host/services/title_store.h"
 #include "host/services/titles.h"
@@ -94,8 +95,8 @@ class MarkupFlow : public GendocTest {
   OutputPathNode* level(OutputPathNode* parent, std::string_view name, std::string_view label = {},
                         uint32_t flags = 0) {
     OutputPathNode* node = parent;
-    EXPECT_EQ(yolv::yoladdp(&node, pool_, 0, name.data(), static_cast<int32_t>(name.size()), 0, label.data(),
-                            static_cast<int32_t>(label.size()), 0, flags),
+    EXPECT_EQ(yolv::yoladdp(&node, pool_, 0, name.data(), size32(name.size()), 0, label.data(),
+                            size32(label.size()), 0, flags),
               0);
     node->level_id = ++levels_;
     return node;

@@ -15,6 +15,7 @@
 #include "destinations/markup/document/document.h"
 #include "host/core/conditions.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "tests/destinations/markup/markup_fixture.h"
 
@@ -56,7 +57,7 @@ class MarkupFileTest : public MarkupStoreTest {
     path_ = (dir_ / file).string();
     std::vector<AttributeItem> items = {item_text(attr::tagset, "t"), item_text(attr::file_path, path_),
                                         item_i32(attr::markup_file_kind, 1)};
-    EXPECT_EQ(host_new_inst("markup", "document", &doc_, nullptr, static_cast<int32_t>(items.size()), items.data()), 0)
+    EXPECT_EQ(host_new_inst("markup", "document", &doc_, nullptr, size32(items.size()), items.data()), 0)
         << log_;
     return doc_;
   }
@@ -70,7 +71,7 @@ class MarkupFileTest : public MarkupStoreTest {
     return s.str();
   }
   Status call(int32_t selector, std::vector<AttributeItem> items = {}) {
-    return wobmth(doc_, nullptr, selector, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(doc_, nullptr, selector, size32(items.size()), items.data());
   }
   // One column of the given width, justification and type.
   Status colspec(int32_t width, char just = 'L', int32_t type = 2) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "host/stores/itemstore.h"
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"
@@ -79,7 +80,7 @@ struct EventSection {
   EventSection& put(const std::vector<int16_t>& texts) {
     std::vector<Arg> list;
     for (int16_t t : texts) list.push_back({1, t});
-    return command(0).count(static_cast<int32_t>(list.size())).args(list);
+    return command(0).count(size32(list.size())).args(list);
   }
   EventSection& trigger(int16_t name, int32_t mode = 0) { return command(2).name(name, mode); }
   void write(Bytes& b) const {
@@ -118,7 +119,7 @@ class TagsetBuilder {
     Bytes b;
     head(b, 0);
     const int32_t attributes = 1 + (parent_.empty() ? 0 : 1) + (output_type_.empty() ? 0 : 1);
-    b.i16(628).i32(attributes).i32(0).i32(static_cast<int32_t>(events_.size()));
+    b.i16(628).i32(attributes).i32(0).i32(size32(events_.size()));
     b.i16(622);
     text_item(b, attr::name, strings_(name_), tkind::plain_text);
     if (!parent_.empty()) text_item(b, attr::parent, strings_(parent_), tkind::names_template);
@@ -166,7 +167,7 @@ class TagsetBuilder {
 // "_def_" and the "_strings_" its indexes name.
 inline Status store_tagset(IsHandle store, Object* manager, const std::string& name, TagsetBuilder& tagset) {
   IsHandle dir = 0;
-  Status s = xysopen(store, &dir, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+  Status s = xysopen(store, &dir, name.data(), size32(name.size()), nullptr, is_kind::directory,
                      is_access::write_new, nullptr);
   if (failed(s)) return s;
   const Bytes def = tagset.def();
@@ -176,7 +177,7 @@ inline Status store_tagset(IsHandle store, Object* manager, const std::string& n
   auto* table = static_cast<StringTable*>(items[0].v.ptr);
   for (const std::string& text : tagset.strings().texts) {
     int16_t index = -1;
-    if (!failed(s)) s = yolsstr(table, yolstxt(manager, text.data(), static_cast<int32_t>(text.size())), &index, 0);
+    if (!failed(s)) s = yolsstr(table, yolstxt(manager, text.data(), size32(text.size())), &index, 0);
   }
   if (table) {
     AttributeItem release = item_ptr(attr::positional, table);
@@ -200,7 +201,7 @@ inline Status store_tagset(IsHandle store, Object* manager, const std::string& n
 // owns it. Null when the store has none of the name or the restore failed.
 inline Object* restore_stored_tagset(IsHandle store, std::string_view name, Object* strings, Object* paths) {
   IsHandle dir = 0;
-  if (failed(xysopen(store, &dir, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+  if (failed(xysopen(store, &dir, name.data(), size32(name.size()), nullptr, is_kind::directory,
                      is_access::read, nullptr)))
     return nullptr;
   Object* t = nullptr;

@@ -9,6 +9,8 @@
 #include "destinations/measured/quvmeas.h"
 #include "tests/destinations/markup/table_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace testing_support {
 
 // The trace tagset: every event with its variables and the state record's
@@ -33,7 +35,7 @@ class MeasuredFileTest : public MarkupFileTest {
     path_ = (dir_ / "m.txt").string();
     std::vector<AttributeItem> items = {item_text(attr::tagset, "t"), item_text(attr::file_path, path_),
                                         item_i32(attr::markup_file_kind, 1)};
-    EXPECT_EQ(host_new_inst("measured", "document", &doc_, nullptr, static_cast<int32_t>(items.size()), items.data()),
+    EXPECT_EQ(host_new_inst("measured", "document", &doc_, nullptr, size32(items.size()), items.data()),
               0)
         << log_;
     return doc_;

@@ -4,6 +4,7 @@
 // through the allocation-failure loop.
 #include "destinations/oda/include/batch_view.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "oda_fixture.h"
 #include "oda_loop_env.h"
 #include "support/failure_loop.h"
@@ -25,7 +26,7 @@ Lines& lines() {
 
 Status format_line(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
   BatchViewData* d = batch_view_data(self);
-  if (static_cast<int32_t>(lines().got.size()) == lines().fail_at) return st::make(0x80122099u);
+  if (size32(lines().got.size()) == lines().fail_at) return st::make(0x80122099u);
   int32_t length = 0;
   std::memcpy(&length, d->line_text - sizeof length, sizeof length);
   lines().got.push_back(static_cast<char>(d->control) +
@@ -69,7 +70,7 @@ class BatchView : public OdaTest {
     for (const Column& c : columns) {
       const std::string name = "c" + std::to_string(++i);
       AttributeItem n = item_of(attr::name, ty::handle);
-      n.v.ptr = yolstxt(strings_, name.data(), static_cast<int32_t>(name.size()));
+      n.v.ptr = yolstxt(strings_, name.data(), size32(name.size()));
       const int32_t offset = c.type == coltype::byte ? static_cast<int32_t>(offsetof(Line, control)) : 0;
       std::vector<AttributeItem> col = {n, item_i32(attr::value_type, c.type), item_i32(attr::offset, offset)};
       if (c.length) col.push_back(item_i32(attr::length, c.length));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "destinations/oda/include/by_view.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "support/class_builder.h"
 
@@ -46,7 +47,7 @@ class ByViewTest : public OdaTest {
   }
   AttributeItem handle(int16_t id, std::string_view text) {
     AttributeItem it = item_of(id, ty::handle);
-    it.v.ptr = yolstxt(strings_, text.data(), static_cast<int32_t>(text.size()));
+    it.v.ptr = yolstxt(strings_, text.data(), size32(text.size()));
     return it;
   }
   // The by-group table: A (text) and B (number), every row delivered as it is

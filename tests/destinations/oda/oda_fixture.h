@@ -12,6 +12,7 @@
 #include "destinations/oda/quvoda.h"
 #include "destinations/oda/include/view.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/pools.h"
 #include "support/yol_session.h"
 #include "yol/include/data_records.h"
@@ -110,7 +111,7 @@ class OdaTest : public YolSession {
     out.data = data_object;
     out.string_manager = strings_;
     out.scope_count = -1;
-    if (!view.empty()) out.view_name = yolstxt(strings_, view.data(), static_cast<int32_t>(view.size()));
+    if (!view.empty()) out.view_name = yolstxt(strings_, view.data(), size32(view.size()));
     return out;
   }
   Status add_output(Object* a, OutputInterface& out) { return send(a, sel::add_output, item_ptr(0, &out)); }

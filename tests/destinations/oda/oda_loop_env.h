@@ -10,6 +10,8 @@
 
 #include "oda_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace testing_support {
 
 struct OdaLoopEnv {
@@ -27,7 +29,7 @@ struct OdaLoopEnv {
     EXPECT_NE(yoltini(nullptr), nullptr);
     TaskControlBlock* task = yolilcb(session->context, tcbkind::procedure);
     strings = task ? task->string_manager : nullptr;
-    for (std::string_view n : names) yolstxt(strings, n.data(), static_cast<int32_t>(n.size()));
+    for (std::string_view n : names) yolstxt(strings, n.data(), size32(n.size()));
     output_pool = wmrpc(0, 1024, 0, session->context);
     const AttributeItem in_pool = item_ptr(attr::pool, output_pool);
     EXPECT_EQ(host_new_inst("base", "object", &output, &in_pool), 0);
@@ -50,7 +52,7 @@ struct OdaLoopEnv {
   // A string handle of the procedure's string manager (the same text gives
   // the same handle).
   StringHandle handle_of(std::string_view text) const {
-    return yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
+    return yolstxt(strings, text.data(), size32(text.size()));
   }
 
   Session* session = nullptr;

@@ -15,6 +15,7 @@
 #include "destinations/oda/include/table_view.h"
 #include "host/parsing/expressions.h"
 #include "host/core/messages.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "oda_fixture.h"
 
@@ -41,7 +42,7 @@ inline std::string justified_cell(const ViewColumn* c) {
   std::string cell(c->cell_text ? c->cell_text : "", static_cast<size_t>(c->cell_length));
   if (cell.size() < static_cast<size_t>(width)) cell.resize(static_cast<size_t>(width), ' ');
   if (c->cell_length > 0 && !c->merge_buffer)
-    wzstjus(cell.data(), static_cast<int32_t>(cell.size()), c->justification == 'D' ? 'R' : c->justification);
+    wzstjus(cell.data(), size32(cell.size()), c->justification == 'D' ? 'R' : c->justification);
   return cell;
 }
 
@@ -158,7 +159,7 @@ class TableViewTest : public OdaTest {
   }
 
   StringHandle handle(std::string_view text) {
-    return yolstxt(strings_, text.data(), static_cast<int32_t>(text.size()));
+    return yolstxt(strings_, text.data(), size32(text.size()));
   }
   AttributeItem handle_item(int16_t id, std::string_view text) {
     AttributeItem it = item_of(id, ty::handle);
@@ -183,14 +184,14 @@ class TableViewTest : public OdaTest {
     if (!o) return nullptr;
     elements_.push_back(o);
     attributes.push_back(handle_item(attr::name, name));
-    EXPECT_EQ(wobmth(o, nullptr, sel::set_attrs, static_cast<int32_t>(attributes.size()), attributes.data()), 0)
+    EXPECT_EQ(wobmth(o, nullptr, sel::set_attrs, size32(attributes.size()), attributes.data()), 0)
         << name;
     return o;
   }
 
   ExprNode* compile(const std::string& text) {
     ExprNode* tree = nullptr;
-    EXPECT_EQ(xowrpars(output_pool_, text.data(), static_cast<int32_t>(text.size()), &tree), 0) << text;
+    EXPECT_EQ(xowrpars(output_pool_, text.data(), size32(text.size()), &tree), 0) << text;
     mark_names(tree);
     expressions_.push_back(tree);
     return tree;

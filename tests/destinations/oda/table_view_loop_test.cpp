@@ -10,6 +10,8 @@
 #include "support/failure_loop.h"
 #include "table_view_fixture.h"
 
+#include "host/core/narrowing.h"
+
 using namespace testing_support;
 
 namespace {
@@ -57,7 +59,7 @@ struct Env {
   Env(const Env&) = delete;
   Env& operator=(const Env&) = delete;
 
-  StringHandle text(std::string_view t) { return yolstxt(strings, t.data(), static_cast<int32_t>(t.size())); }
+  StringHandle text(std::string_view t) { return yolstxt(strings, t.data(), size32(t.size())); }
   AttributeItem handle_item(int16_t id, std::string_view t) {
     AttributeItem it = item_of(id, ty::handle);
     it.v.ptr = text(t);
@@ -68,7 +70,7 @@ struct Env {
     const AttributeItem manager = item_obj(attr::string_manager, strings);
     EXPECT_EQ(host_new_inst("template", cls, &o, nullptr, 1, &manager), 0);
     attributes.push_back(handle_item(attr::name, name));
-    if (o) wobmth(o, nullptr, sel::set_attrs, static_cast<int32_t>(attributes.size()), attributes.data());
+    if (o) wobmth(o, nullptr, sel::set_attrs, size32(attributes.size()), attributes.data());
     return o;
   }
   // A text column with blank duplicates, a numeric one in BEST and one

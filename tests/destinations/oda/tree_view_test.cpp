@@ -12,6 +12,7 @@
 
 #include "destinations/oda/include/tree_view.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "support/class_builder.h"
 
 #include "oda_fixture.h"
@@ -130,7 +131,7 @@ class TreeViewTest : public OdaTest {
     host_delete(g_template);
     OdaTest::TearDown();
   }
-  StringHandle h(std::string_view s) { return yolstxt(strings_, s.data(), static_cast<int32_t>(s.size())); }
+  StringHandle h(std::string_view s) { return yolstxt(strings_, s.data(), size32(s.size())); }
   void equation_template(int32_t terms_per_line = -1) {
     template_texts()[attr::value_type] = h("Equation");
     template_texts()[attr::times_text] = h("*");
@@ -154,7 +155,7 @@ class TreeViewTest : public OdaTest {
     AttributeItem given = item_ptr(attr::term_names, handles_.data());
     given.type = 67;
     coefficients_ = coefficients;
-    return send(e, sel::equation, item_i32(attr::mapped_count, static_cast<int32_t>(coefficients.size())), dependent,
+    return send(e, sel::equation, item_i32(attr::mapped_count, size32(coefficients.size())), dependent,
                 item_double(attr::intercept, intercept), item_ptr(attr::coefficients, coefficients_.data()), given);
   }
   // 34-byte name entries: an int16 length, then up to 32 characters.

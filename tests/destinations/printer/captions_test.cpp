@@ -10,6 +10,8 @@
 #include "destinations/printer/pages/placement.h"
 #include "printer_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 using printer_test::CapturedPrinterTest;
 
@@ -27,7 +29,7 @@ class Captions : public CapturedPrinterTest {
   Status caption(std::string_view letter, std::string_view text, std::vector<AttributeItem> extra = {}) {
     extra.push_back(item_text(attr::caption_position, letter));
     extra.push_back(item_text(attr::cell_text, text));
-    return wobmth(doc_, nullptr, sel::format_caption, static_cast<int32_t>(extra.size()), extra.data());
+    return wobmth(doc_, nullptr, sel::format_caption, size32(extra.size()), extra.data());
   }
 
   static const DrawOp* find(const std::vector<DrawOp>& texts, std::string_view word) {

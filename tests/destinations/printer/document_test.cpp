@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "destinations/printer/document/creation_items.h"
+#include "host/core/narrowing.h"
 #include "host/stores/filerefs.h"
 #include "printer_fixture.h"
 
@@ -96,7 +97,7 @@ TEST_F(PrinterTest, RenewAnswersWhetherItMadeTheDocumentAnew) {
     EXPECT_EQ(gendoc_data(doc)->globals, before) << c.name;
     // The answer is written into the caller's item.
     std::vector<AttributeItem> again = c.items;
-    wobmth(doc, nullptr, sel::renew, static_cast<int32_t>(again.size()), again.data());
+    wobmth(doc, nullptr, sel::renew, size32(again.size()), again.data());
     EXPECT_EQ(again.back().v.i32, c.no_restart) << c.name;
   }
   host_delete(doc);

@@ -14,6 +14,8 @@
 #include "destinations/printer/pages/placement.h"
 #include "printer_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 using printer_test::PlainPagesTest;
 
@@ -22,7 +24,7 @@ class ExtendedPage : public PlainPagesTest {
 
   Status paragraph(std::string_view text, std::vector<AttributeItem> extra = {}) {
     extra.push_back(item_text(attr::cell_text, text));
-    Status s = wobmth(doc_, nullptr, sel::paragraph_start, static_cast<int32_t>(extra.size()), extra.data());
+    Status s = wobmth(doc_, nullptr, sel::paragraph_start, size32(extra.size()), extra.data());
     return failed(s) ? s : ::send(doc_, sel::paragraph_end);
   }
   // `n` lines "<stem>1" … "<stem>n", broken by the engine's line break.

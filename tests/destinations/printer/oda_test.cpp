@@ -8,6 +8,8 @@
 #include "yol/include/output_paths.h"
 #include "yol/include/yol_services.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 using printer_test::PrinterTest;
 
@@ -50,7 +52,7 @@ TEST_F(PrinterTest, NewBodyMessageOnceAndNothingBeforeOutput) {
   ASSERT_NE(d->document, nullptr);
   // Nothing written yet: no new body whatever the mode.
   EXPECT_EQ(send(adapter_, sel::new_body, {item_i32(attr::positional, psobody::setup)}), 0) << log_;
-  EXPECT_EQ(pso_doc(d->document)->file_name.length, static_cast<int32_t>(path("b.pdf").size()));
+  EXPECT_EQ(pso_doc(d->document)->file_name.length, size32(path("b.pdf").size()));
   // Something written, but another mode asks: still none.
   pso_doc(d->document)->page_has_content = 1;
   EXPECT_EQ(send(adapter_, sel::new_body, {item_i32(attr::positional, psobody::by_group)}), 0) << log_;
@@ -110,7 +112,7 @@ TEST_F(PrinterTest, AByGroupLevelBeginsANewBody) {
   group.flags = pathflag::by_group;
   OutputPathNode plain{};
   EXPECT_EQ(send(adapter_, sel::directory_start, {item_ptr(attr::positional, &group)}), 0) << log_;
-  EXPECT_EQ(pso_doc(d->document)->file_name.length, static_cast<int32_t>(path("g.pdf").size()))
+  EXPECT_EQ(pso_doc(d->document)->file_name.length, size32(path("g.pdf").size()))
       << "nothing written yet: no new body";
   pso_doc(d->document)->page_has_content = 1;
   EXPECT_EQ(send(adapter_, sel::directory_start, {item_ptr(attr::positional, &plain)}), 0) << log_;

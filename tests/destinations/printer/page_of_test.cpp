@@ -18,6 +18,7 @@
 #include "destinations/printer/pages/page_recorder.h"
 #include "destinations/printer/pages/page_records.h"
 #include "destinations/printer/pages/pdf_marks.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/draw_device.h"
 #include "host/graphics/font_device.h"
 #include "host/graphics/printer_device.h"
@@ -50,11 +51,11 @@ class Recorder : public ::testing::Test {
   }
   int32_t width(const std::string& text) {
     int32_t a = 0, d = 0, w = 0;
-    EXPECT_EQ(yugdtxs(device_, font_, text.data(), static_cast<int32_t>(text.size()), &a, &d, &w), 0);
+    EXPECT_EQ(yugdtxs(device_, font_, text.data(), size32(text.size()), &a, &d, &w), 0);
     return w;
   }
   void text(int32_t x, const std::string& t) {
-    EXPECT_EQ(yugtext(device_, x, 500, t.data(), static_cast<int32_t>(t.size())), 0);
+    EXPECT_EQ(yugtext(device_, x, 500, t.data(), size32(t.size())), 0);
   }
   std::vector<DrawOp> texts() const {
     std::vector<DrawOp> out;

@@ -17,6 +17,7 @@
 #include "destinations/printer/pages/page_rules.h"
 #include "host/graphics/draw_device.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/graphics/printer_device.h"
 #include "support/consumers.h"
@@ -33,7 +34,7 @@ PdfmarkItem item(const char* key, int32_t kind) {
 PdfmarkItem text(const char* key, int32_t kind, std::string_view value) {
   PdfmarkItem it = item(key, kind);
   it.value.text = value.data();
-  it.extra.length = static_cast<int32_t>(value.size());
+  it.extra.length = size32(value.size());
   return it;
 }
 
@@ -200,7 +201,7 @@ TEST(PdfMarksConsumer, GhostscriptMakesTheNamedDestinations) {
   const std::filesystem::path file = dir / "marks.ps";
   host_printer_describe(PrinterDescription{});
   const std::string target = "(\"POSTSCRIPT\" \"" + file.string() + "\")";
-  ASSERT_EQ(xyrcsef(option::printer_path, target.data(), static_cast<int32_t>(target.size())), 0);
+  ASSERT_EQ(xyrcsef(option::printer_path, target.data(), size32(target.size())), 0);
   PrinterDevice* device = nullptr;
   ASSERT_EQ(yuggpre(0, &device), 0);
   xyrcsef(option::printer_path, nullptr, -1);
@@ -215,7 +216,7 @@ TEST(PdfMarksConsumer, GhostscriptMakesTheNamedDestinations) {
   for (const char* name : names) {
     ASSERT_EQ(yugeras(device), 0);
     for (std::string_view line : kPdfmarkPrologue)
-      ASSERT_EQ(yugtext(device, 0, 0, line.data(), -static_cast<int32_t>(line.size())), 0);
+      ASSERT_EQ(yugtext(device, 0, 0, line.data(), -size32(line.size())), 0);
     PdfmarkItem point = item("XYZ", markvalue::view);
     point.value.point = {0, 0};
     PdfmarkItem view = item("View", markvalue::list);

@@ -12,6 +12,7 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/pages/placement.h"
 #include "destinations/printer/tables/tcell.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/device_driver.h"
 #include "host/graphics/draw_device.h"
 #include "host/core/options.h"
@@ -29,7 +30,7 @@ class Placement : public CapturedPrinterTest {
 
   Status paragraph(std::string_view text, std::vector<AttributeItem> extra = {}) {
     extra.push_back(item_text(attr::cell_text, text));
-    Status s = wobmth(doc_, nullptr, sel::paragraph_start, static_cast<int32_t>(extra.size()), extra.data());
+    Status s = wobmth(doc_, nullptr, sel::paragraph_start, size32(extra.size()), extra.data());
     return failed(s) ? s : ::send(doc_, sel::paragraph_end);
   }
 

@@ -16,6 +16,7 @@
 #include "destinations/printer/adapter/oda.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/quvpso.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/draw_device.h"
 #include "host/graphics/graphics_control.h"
 #include "host/core/options.h"
@@ -64,7 +65,7 @@ class PrinterTest : public testing_support::GendocTest {
     extra.push_back(item_obj(attr::style, style_));
     extra.push_back(item_text(attr::file_path, path(name)));
     Object* doc = nullptr;
-    EXPECT_EQ(host_new_inst("printer", "document", &doc, nullptr, static_cast<int32_t>(extra.size()), extra.data()),
+    EXPECT_EQ(host_new_inst("printer", "document", &doc, nullptr, size32(extra.size()), extra.data()),
               0)
         << log_;
     return doc;
@@ -76,7 +77,7 @@ class PrinterTest : public testing_support::GendocTest {
       if (!adapter_) return st::reported;
     }
     options.insert(options.begin(), item_ptr(0, &selection_));
-    return wobmth(adapter_, nullptr, sel::presentation, static_cast<int32_t>(options.size()), options.data());
+    return wobmth(adapter_, nullptr, sel::presentation, size32(options.size()), options.data());
   }
 
   // Ghostscript reads the PostScript file `stem`.ps and makes `stem`.pdf of

@@ -16,6 +16,7 @@
 #include "destinations/generic/include/engine/table_section.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/printer/tables/table.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/printer_device.h"
 #include "printer_fixture.h"
 #include "support/consumers.h"
@@ -53,7 +54,7 @@ class TablePages : public PrinterTest {
   // A table of a head row and `rows` body rows of `columns` cells: "Head c"
   // over "r<row>c<column>" (each cell `fill` long).
   void table(Object* doc, int rows, int columns, const std::string& fill = "", std::vector<AttributeItem> start = {}) {
-    ASSERT_EQ(wobmth(doc, nullptr, sel::table_start, static_cast<int32_t>(start.size()), start.data()), 0) << log_;
+    ASSERT_EQ(wobmth(doc, nullptr, sel::table_start, size32(start.size()), start.data()), 0) << log_;
     ASSERT_EQ(::send(doc, sel::head_start), 0);
     std::vector<std::string> head;
     for (int c = 1; c <= columns; ++c) head.push_back("Head" + std::to_string(c) + fill);

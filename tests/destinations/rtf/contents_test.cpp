@@ -9,6 +9,8 @@
 #include "rtf_fixture.h"
 #include "yol/include/output_paths.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 using rtf_test::read_file;
 using rtf_test::RtfTest;
@@ -37,7 +39,7 @@ struct Level {
   Level(std::string_view name, int32_t id, int16_t depth, uint32_t flags = 0)
       : bytes(sizeof(OutputPathNode) + name.size() + 2, 0) {
     OutputPathNode* n = node();
-    n->name_length = static_cast<int32_t>(name.size());
+    n->name_length = size32(name.size());
     n->level_id = id;
     n->depth = depth;
     n->flags = flags;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "rtf_fixture.h"
 
@@ -135,7 +136,7 @@ TEST_F(RtfPagesTest, TheByLineFollowsItsOption) {
     const std::string file = written(name, [&] {
       std::vector<AttributeItem> items = {item_i32(attr::entire_page, 1), item_text(attr::into_set, "Sex=F"),
                                           item_i32(attr::byline_answer, 0)};
-      EXPECT_EQ(wobmth(adapter_, nullptr, sel::byline, static_cast<int32_t>(items.size()), items.data()), 0) << log_;
+      EXPECT_EQ(wobmth(adapter_, nullptr, sel::byline, size32(items.size()), items.data()), 0) << log_;
       EXPECT_EQ(item_int(items[2]), 1);
     });
     EXPECT_EQ(count_of(file, "Sex=F"), on ? 1 : 0) << file;

@@ -21,6 +21,8 @@
 #include "yol/include/routing_records.h"
 #include "yol/include/yol_services.h"
 
+#include "host/core/narrowing.h"
+
 namespace rtf_test {
 
 // How often the needle stands in the text.
@@ -134,7 +136,7 @@ class RtfTest : public testing_support::GendocTest {
     extra.push_back(item_obj(attr::style, style_));
     extra.push_back(item_text(attr::file_path, path(name)));
     Object* doc = nullptr;
-    EXPECT_EQ(host_new_inst("rtf", "document", &doc, nullptr, static_cast<int32_t>(extra.size()), extra.data()), 0)
+    EXPECT_EQ(host_new_inst("rtf", "document", &doc, nullptr, size32(extra.size()), extra.data()), 0)
         << log_;
     return doc;
   }
@@ -157,7 +159,7 @@ class RtfTest : public testing_support::GendocTest {
       if (!adapter_) return st::reported;
     }
     options.insert(options.begin(), item_ptr(0, &selection_));
-    return wobmth(adapter_, nullptr, sel::presentation, static_cast<int32_t>(options.size()), options.data());
+    return wobmth(adapter_, nullptr, sel::presentation, size32(options.size()), options.data());
   }
   std::string adapter_text(int16_t id) {
     AttributeItem it = item_of(id, ty::text);
@@ -180,7 +182,7 @@ class RtfTest : public testing_support::GendocTest {
   }
   // A page start of the adapter.
   Status page(std::vector<AttributeItem> items) {
-    return wobmth(adapter_, nullptr, sel::new_page, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(adapter_, nullptr, sel::new_page, size32(items.size()), items.data());
   }
 
   std::filesystem::path dir_;

@@ -6,6 +6,7 @@
 
 #include "destinations/rtf/document/rtf_text.h"
 #include "host/core/encodings.h"
+#include "host/core/narrowing.h"
 #include "string_sink.h"
 
 namespace {
@@ -19,7 +20,7 @@ std::string escaped(std::string_view text, int32_t mode = rtfesc::escape, bool b
                     const RtfCharset& cs = kSingle) {
   StringSink s;
   const int32_t n = esc_rtf(s, cs, text, mode, backslashes);
-  EXPECT_EQ(n, static_cast<int32_t>(s.bytes.size())) << text;
+  EXPECT_EQ(n, size32(s.bytes.size())) << text;
   return s.bytes;
 }
 

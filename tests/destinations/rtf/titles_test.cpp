@@ -9,6 +9,7 @@
 
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "rtf_fixture.h"
 #include "support/title_line_double.h"
@@ -26,7 +27,7 @@ class RtfTitlesTest : public RtfTest {
   }
   Object* line(std::string_view text) {
     Object* t = make("TRTF", "TITLE");
-    testing_support::set_title_line(t, 'c', yolstxt(manager_, text.data(), static_cast<int32_t>(text.size())));
+    testing_support::set_title_line(t, 'c', yolstxt(manager_, text.data(), size32(text.size())));
     return t;
   }
   static AttributeItem list_of(std::vector<Object*>& lines, int16_t id) {

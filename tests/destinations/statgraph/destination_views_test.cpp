@@ -10,6 +10,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/statgraph/views/stgdest.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "hostcm/markup_escape.h"
 #include "view_fixture.h"
 #include "yol/include/yol_object.h"
@@ -170,7 +171,7 @@ class DestinationViews : public GraphViewTest {
 
   void request(std::string_view type) {
     requested_ = std::string(type);
-    block_->graph_options.image_format = RoomText{0, static_cast<int32_t>(requested_.size()), requested_.data()};
+    block_->graph_options.image_format = RoomText{0, size32(requested_.size()), requested_.data()};
   }
 
   // The scatter of three rows through a destination's view, to its end.

@@ -8,6 +8,7 @@
 
 #include "destinations/statgraph/classes.h"
 #include "destinations/statgraph/quvstgr.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/tokens.h"
 #include "yol/include/parser_driver.h"
 #include "host/parsing/expressions.h"
@@ -49,7 +50,7 @@ struct GraphEnv : SessionEnv {
     EXPECT_EQ(itemstore_open_handles(), 0);
   }
 
-  StringHandle handle(std::string_view t) const { return yolstxt(strings, t.data(), static_cast<int32_t>(t.size())); }
+  StringHandle handle(std::string_view t) const { return yolstxt(strings, t.data(), size32(t.size())); }
   Object* make(std::string_view package, std::string_view cls, int32_t kind = -1) {
     Object* o = nullptr;
     AttributeItem items[2] = {item_obj(attr::string_manager, strings), item_i32(attr::layout_kind, kind)};
@@ -74,7 +75,7 @@ struct GraphEnv : SessionEnv {
   Status round_trip(Object* o, std::string_view cls) {
     const std::string name = "T" + std::to_string(++runs);
     IsHandle dir = 0;
-    Status s = xysopen(store, &dir, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+    Status s = xysopen(store, &dir, name.data(), size32(name.size()), nullptr, is_kind::directory,
                        is_access::write_new, nullptr);
     if (failed(s)) return s;
     AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, strings)};
@@ -83,7 +84,7 @@ struct GraphEnv : SessionEnv {
     if (failed(s) || failed(closed)) return failed(s) ? s : closed;
     Object* back = make("TEMPLATE", cls);
     if (!back) return st::out_of_memory;
-    s = xysopen(store, &dir, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+    s = xysopen(store, &dir, name.data(), size32(name.size()), nullptr, is_kind::directory,
                 is_access::read, nullptr);
     if (!failed(s)) {
       AttributeItem read[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, strings)};

@@ -22,6 +22,7 @@
 #include "destinations/statgraph/quvstgr.h"
 #include "destinations/statgraph/views/stgview.h"
 #include "tests/destinations/statgraph/statgraph_fixture.h"
+#include "host/core/narrowing.h"
 #include "host/formats/format_values.h"
 #include "host/parsing/tokens.h"
 #include "support/class_builder.h"
@@ -134,7 +135,7 @@ class GraphViewTest : public MarkupFileTest {
          item_i32(attr::col_width, 9)},
     };
     for (auto items : columns)
-      EXPECT_EQ(wobmth(data_, nullptr, sel::new_col, static_cast<int32_t>(items.size()), items.data()), 0);
+      EXPECT_EQ(wobmth(data_, nullptr, sel::new_col, size32(items.size()), items.data()), 0);
     EXPECT_EQ(wobmth(data_, nullptr, sel::dsup_init, 0, nullptr), 0);
     return data_;
   }
@@ -168,7 +169,7 @@ class GraphViewTest : public MarkupFileTest {
   }
 
   Status put(std::vector<AttributeItem> items = {}) {
-    return wobmth(data_, nullptr, sel::put, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(data_, nullptr, sel::put, size32(items.size()), items.data());
   }
   Status end() {
     AttributeItem keep = item_i32(attr::delete_on_term, 0);

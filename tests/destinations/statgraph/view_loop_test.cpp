@@ -19,6 +19,7 @@
 #include "destinations/statgraph/quvstgr.h"
 #include "destinations/statgraph/views/stgview.h"
 #include "host/core/letter_case.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "host/stores/libraries.h"
@@ -112,7 +113,7 @@ struct ViewEnv : SessionEnv {
   }
   AttributeItem name(std::string_view text) const {
     AttributeItem it = item_of(attr::name, ty::handle);
-    it.v.ptr = yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
+    it.v.ptr = yolstxt(strings, text.data(), size32(text.size()));
     return it;
   }
 
@@ -135,8 +136,8 @@ Status make_data(ViewEnv& e, Object** data) {
   std::vector<AttributeItem> x = {e.name("X"), item_i32(attr::value_type, coltype::number), item_ptr(attr::source, &e.x)};
   std::vector<AttributeItem> n = {e.name("Name"), item_i32(attr::value_type, coltype::zero_text), item_i32(attr::length, 8),
                                   item_ptr(attr::source_pointers, &e.text)};
-  s = wobmth(*data, nullptr, sel::new_col, static_cast<int32_t>(x.size()), x.data());
-  if (!failed(s)) s = wobmth(*data, nullptr, sel::new_col, static_cast<int32_t>(n.size()), n.data());
+  s = wobmth(*data, nullptr, sel::new_col, size32(x.size()), x.data());
+  if (!failed(s)) s = wobmth(*data, nullptr, sel::new_col, size32(n.size()), n.data());
   if (!failed(s)) s = wobmth(*data, nullptr, sel::dsup_init, 0, nullptr);
   return s;
 }

@@ -13,6 +13,7 @@
 
 #include "host/classes/classes.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -20,7 +21,7 @@ using testing_support::ProgramRun;
 
 Object* make(const char* cls, std::vector<AttributeItem> items = {}) {
   Object* o = nullptr;
-  EXPECT_EQ(host_new_inst("datastep", cls, &o, nullptr, static_cast<int32_t>(items.size()), items.data()), 0);
+  EXPECT_EQ(host_new_inst("datastep", cls, &o, nullptr, size32(items.size()), items.data()), 0);
   return o;
 }
 

@@ -13,6 +13,8 @@
 
 #include "subs/include/zsort.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 // A record: a 4-byte big-endian key of few distinct values (so ties abound)
 // and the 4-byte position it came from.
@@ -37,7 +39,7 @@ int32_t get(SortRequest* r, uint8_t* record) {
 }
 int32_t put(SortRequest* r, const uint8_t* record) {
   Feed& f = feed(r);
-  if (static_cast<int32_t>(f.out.size()) == f.fail_put_at) return -9;
+  if (size32(f.out.size()) == f.fail_put_at) return -9;
   uint32_t k = 0, at = 0;
   for (int i = 0; i < 4; ++i) k = k << 8 | record[i];
   std::memcpy(&at, record + 4, 4);

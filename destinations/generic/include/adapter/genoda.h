@@ -20,6 +20,7 @@
 #include "destinations/oda/include/oda.h"
 #include "host/classes/classes.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/yol_services.h"
 
@@ -136,7 +137,7 @@ inline void genoda_set_by_view(GenOdaData* d, Object* view) {
 inline Object* genoda_style_element(Object* adapter, Object* strings, std::string_view name) {
   Object* style = adapter ? genoda_data(adapter)->oda.interface_object : nullptr;
   if (!style) return nullptr;
-  return yolv::yolgstl(style, strings, nullptr, name.data(), static_cast<int32_t>(name.size()));
+  return yolv::yolgstl(style, strings, nullptr, name.data(), size32(name.size()));
 }
 
 // `update` of a concrete adapter that listens to the manager's by-groups (its

@@ -29,6 +29,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "host/core/assert.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 
 class CellRecord {
  public:
@@ -133,7 +134,7 @@ inline void CellRecord::hand_on(std::span<AttributeItem> sent) {
   }
   sent[sent.size() - 2].v.ptr = this;
   list_ = sent.data();
-  count_ = static_cast<int32_t>(sent.size());
+  count_ = size32(sent.size());
 }
 
 // Calls `answer` on every item of the cell's out ids (result_object,

@@ -16,6 +16,7 @@
 #include "support/data_set_reader.h"
 #include "support/temp_libraries.h"
 #include "host/core/faults.h"
+#include "host/core/narrowing.h"
 
 namespace {
 using namespace testing_support;
@@ -53,7 +54,7 @@ class DsBitableTest : public CellViewTest {
   void build_entries(const std::vector<Entry>& entries) {
     std::vector<CrossingSpec> specs;
     for (const Entry& e : entries) specs.push_back({e.levels, e.name.empty()});
-    build(specs, static_cast<int32_t>(specs.size()), 1);
+    build(specs, size32(specs.size()), 1);
     for (size_t i = 0; i < entries.size(); ++i)
       if (!entries[i].name.empty()) values_[i].name = reinterpret_cast<int64_t>(text(entries[i].name));
     AttributeItem record = item_of(attr::column_record, ty::v64);

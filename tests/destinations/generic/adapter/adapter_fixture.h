@@ -22,6 +22,7 @@
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/classes/methods.h"
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "host/services/results.h"
@@ -139,7 +140,7 @@ inline int32_t& dirf_records() {
 inline Status make_style(Object* strings, std::string_view name, Object** out) {
   Status s = host_new_inst("tgen", "style", out, nullptr);
   if (failed(s)) return s;
-  data_of<StyleData>(*out, (*out)->cls)->name = yolstxt(strings, name.data(), static_cast<int32_t>(name.size()));
+  data_of<StyleData>(*out, (*out)->cls)->name = yolstxt(strings, name.data(), size32(name.size()));
   return 0;
 }
 
@@ -250,7 +251,7 @@ struct AdapterWorld {
     strings_ = fixture_strings() = task->string_manager;
     ASSERT_NE(strings_, nullptr);
     // The style names are in the store before any test counts its blocks.
-    for (const auto& [name, known] : known_styles()) yolstxt(strings_, name.data(), static_cast<int32_t>(name.size()));
+    for (const auto& [name, known] : known_styles()) yolstxt(strings_, name.data(), size32(name.size()));
     ASSERT_EQ(host_new_inst("tgen", "server", &server_, nullptr), 0);
     real_server_ = block_->server.object;
     block_->server.object = server_;
@@ -282,7 +283,7 @@ struct AdapterWorld {
   // presentation with the selection record first and then the options.
   Status present(Object* a, std::vector<AttributeItem> options = {}) {
     options.insert(options.begin(), item_ptr(0, &selection_));
-    return wobmth(a, nullptr, sel::presentation, static_cast<int32_t>(options.size()), options.data());
+    return wobmth(a, nullptr, sel::presentation, size32(options.size()), options.data());
   }
   // An adapter presented with the plain style and started (init), its trace cleared.
   Object* started(std::string_view package = "tgen") {
@@ -299,7 +300,7 @@ struct AdapterWorld {
     auto* d = data_of<TitleObject>(t, t->cls);
     d->justify = justify;
     d->align = align;
-    d->text = yolstxt(strings_, text.data(), static_cast<int32_t>(text.size()));
+    d->text = yolstxt(strings_, text.data(), size32(text.size()));
     made_.push_back(t);
     return t;
   }

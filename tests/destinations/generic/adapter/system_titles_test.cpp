@@ -10,6 +10,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/adapter/title_reader.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "host/core/narrowing.h"
 #include "host/services/title_store.h"
 #include "host/services/titles.h"
 
@@ -101,7 +102,7 @@ class SystemTitles : public AdapterTest {
     events().clear();
     std::vector<AttributeItem> in = {item_i32(0, kind), item_i32(attr::titles_written, -1)};
     in.insert(in.end(), more.begin(), more.end());
-    const Status s = wobmth(adapter_, nullptr, sel::system_titles, static_cast<int32_t>(in.size()), in.data());
+    const Status s = wobmth(adapter_, nullptr, sel::system_titles, size32(in.size()), in.data());
     if (written) *written = in[1].v.i32;
     return s;
   }

@@ -13,6 +13,8 @@
 #include "destinations/oda/include/table_view.h"
 #include "yol/include/template_table.h"
 
+#include "host/core/narrowing.h"
+
 using namespace testing_support;
 
 namespace {
@@ -53,7 +55,7 @@ class GenericTable : public AdapterTest {
     AdapterTest::TearDown();
   }
 
-  StringHandle handle(std::string_view text) { return yolstxt(strings_, text.data(), static_cast<int32_t>(text.size())); }
+  StringHandle handle(std::string_view text) { return yolstxt(strings_, text.data(), size32(text.size())); }
   AttributeItem handle_item(int16_t id, std::string_view text) {
     AttributeItem it = item_of(id, ty::handle);
     it.v.ptr = handle(text);
@@ -66,7 +68,7 @@ class GenericTable : public AdapterTest {
     if (!o) return nullptr;
     elements_.push_back(o);
     attributes.push_back(handle_item(attr::name, name));
-    EXPECT_EQ(wobmth(o, nullptr, sel::set_attrs, static_cast<int32_t>(attributes.size()), attributes.data()), 0);
+    EXPECT_EQ(wobmth(o, nullptr, sel::set_attrs, size32(attributes.size()), attributes.data()), 0);
     return o;
   }
   // A table template whose columns show the data columns of the same names;

@@ -16,6 +16,8 @@
 #include "yol/include/table_view_records.h"
 #include "yol/include/template_element.h"
 
+#include "host/core/narrowing.h"
+
 namespace testing_support {
 inline namespace table_view_fixture {
 
@@ -43,7 +45,7 @@ struct TableBuilder {
     c.width_278 = c.width_279 = c.attr_275 = -1;  // unset, as the root view makes them
     std::memset(c.format_name, ' ', kFormatNameSize);
     std::memcpy(c.format_name, "BEST", 4);
-    c.definition_name = yolstxt(strings, name.data(), static_cast<int32_t>(name.size()));
+    c.definition_name = yolstxt(strings, name.data(), size32(name.size()));
     ViewColumn* last = table.columns_last;
     c.previous = last;
     (last ? last->next : table.columns_first) = &c;
@@ -58,7 +60,7 @@ struct TableBuilder {
     c.position = ++table.visible_count;
     c.justification = justification;
     c.header_text = keep(header);
-    c.header_length = static_cast<int32_t>(header.size());
+    c.header_length = size32(header.size());
     put_flag_bit(c.flags, colbit::header, true);
     c.display_previous = table.visible_last;
     (table.visible_last ? table.visible_last->display_next : table.visible_first) = &c;
@@ -79,7 +81,7 @@ struct TableBuilder {
     ViewTitle& t = titles.emplace_back();
     t.footer = footer ? 1 : 0;
     t.text = keep(text);
-    t.length = static_cast<int32_t>(text.size());
+    t.length = size32(text.size());
     t.first = visible(first);
     t.last = visible(last);
     ViewTitleList& list = footer ? table.footer_lines : table.header_lines;

@@ -12,6 +12,7 @@
 #include "destinations/generic/engine/engine_classes.h"
 #include "engine_fixture.h"
 #include "host/core/faults.h"
+#include "host/core/narrowing.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 
@@ -59,7 +60,7 @@ class Fonts : public EngineTest {
     Object* f = nullptr;
     std::vector<AttributeItem> items{item_ptr(attr::page_globals, g_)};
     if (record) items.push_back(item_list(attr::font_record, record->slots, kEnvSlots));
-    const Status s = host_new_inst("gendoc", "font", &f, nullptr, static_cast<int32_t>(items.size()), items.data());
+    const Status s = host_new_inst("gendoc", "font", &f, nullptr, size32(items.size()), items.data());
     if (status) *status = s;
     if (!f) return nullptr;
     made_.push_back(f);
@@ -148,7 +149,7 @@ TEST_F(Fonts, TextWidthIsTheSumOfFreeTypeAdvances) {
   r.slots[envslot::font] = item_ptr(attr::font, f);
   const std::string text = "Hello world";
   LineExtent e{};
-  ASSERT_EQ(measure_line(g_, text.data(), static_cast<int32_t>(text.size()), r.slots, &e, nullptr), 0);
+  ASSERT_EQ(measure_line(g_, text.data(), size32(text.size()), r.slots, &e, nullptr), 0);
 
   // The same text read from the face file with FreeType directly.
   const std::string file = fc_match("helvetica", "%{file}");

@@ -3,13 +3,15 @@
 // a character, and the leading between stacked boxes.
 #include "engine_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace testing_support {
 namespace {
 
 class Breaks : public EngineTest {
  protected:
   int32_t score(const std::string& t, int32_t p, int32_t* skip = nullptr, int32_t flags = 0) {
-    return ok_break(g_, t.data(), p, static_cast<int32_t>(t.size()), skip, &flags);
+    return ok_break(g_, t.data(), p, size32(t.size()), skip, &flags);
   }
   struct Line {
     int32_t length;
@@ -19,7 +21,7 @@ class Breaks : public EngineTest {
   Line line(const std::string& t, int32_t limit, int32_t flags = 0, int32_t start = 0) {
     Line l{0, start, {}};
     int32_t lead = 0;
-    l.length = next_line(g_, t.data(), static_cast<int32_t>(t.size()), limit, nullptr, &l.position, &lead, &l.box,
+    l.length = next_line(g_, t.data(), size32(t.size()), limit, nullptr, &l.position, &lead, &l.box,
                          &flags);
     return l;
   }
@@ -66,7 +68,7 @@ TEST_F(Breaks, Scores) {
   }
   int32_t flags = 0;
   const std::string broken = "ab" + cmd("n") + "c";
-  ok_break(g_, broken.data(), 2, static_cast<int32_t>(broken.size()), nullptr, &flags);
+  ok_break(g_, broken.data(), 2, size32(broken.size()), nullptr, &flags);
   EXPECT_EQ(flags & lineflag::line_broken, lineflag::line_broken) << "an n command tells the caller";
 }
 
@@ -137,7 +139,7 @@ TEST_F(Breaks, PlainTextThatFitsWhole) {
       {"caller bit 1: no breaks", "ab cd", lineflag::no_skip, 50, 4},
   };
   for (const Case& c : cases) {
-    const int32_t n = static_cast<int32_t>(c.text.size());
+    const int32_t n = size32(c.text.size());
     const int32_t width = 10 * n;
     for (int32_t limit : {width, width + 25, 0}) {
       const Line l = line(c.text, limit, c.flags);
@@ -157,7 +159,7 @@ TEST_F(Breaks, LongPlainTexts) {
   std::string paragraph;
   for (int k = 0; k < 1000; ++k) paragraph += "abc ";
   int32_t position = 0, lines = 0;
-  while (position < static_cast<int32_t>(paragraph.size()) && lines < 600) {
+  while (position < size32(paragraph.size()) && lines < 600) {
     const Line l = line(paragraph, 75, 0, position);
     EXPECT_EQ(l.length, 7) << "line " << lines;
     EXPECT_EQ(l.box.w[lbox::width], 70) << "line " << lines;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine_fixture.h"
+#include "host/core/narrowing.h"
 #include "host/graphics/image_module.h"
 
 namespace testing_support {
@@ -12,7 +13,7 @@ namespace {
 class Draw : public EngineTest {
  protected:
   Status put(const std::string& t, int32_t x = 0, int32_t y = 20) {
-    return put_line(g_, t.data(), static_cast<int32_t>(t.size()), x, y, nullptr);
+    return put_line(g_, t.data(), size32(t.size()), x, y, nullptr);
   }
   std::vector<DrawOp> texts() const {
     std::vector<DrawOp> out;
@@ -64,7 +65,7 @@ TEST_F(Draw, LeadersAtMultiplesOfTheirUnit) {
     host_draw_clear(e_->device);
     g_->device_colour_set = 0;
     ASSERT_EQ(put("Ch" + cmd("7P") + unit + cmd("8P") + "9"), 0) << unit;
-    const int32_t d = 10 * static_cast<int32_t>(unit.size());
+    const int32_t d = 10 * size32(unit.size());
     const std::vector<DrawOp> t = texts();
     ASSERT_GE(t.size(), 4u);
     for (size_t i = 1; i + 1 < t.size(); ++i) {
@@ -95,7 +96,7 @@ TEST_F(Draw, ImagesInTheFlowAtTheirNaturalSize) {
   const uint64_t handle = gen_ref_add_image(&image);
   const std::string text = "a" + reference('I', handle) + "b";
   LineExtent e{};
-  ASSERT_EQ(measure_line(g_, text.data(), static_cast<int32_t>(text.size()), nullptr, &e, nullptr), 0);
+  ASSERT_EQ(measure_line(g_, text.data(), size32(text.size()), nullptr, &e, nullptr), 0);
   EXPECT_EQ(e.width, 10 + 600 + 10) << "150 pixels to the inch at 300 units";
   EXPECT_EQ(e.ascent, 300);
   ASSERT_EQ(put(text), 0);

@@ -4,6 +4,8 @@
 #include "engine_fixture.h"
 #include "yol/include/style_element.h"
 
+#include "host/core/narrowing.h"
+
 namespace testing_support {
 namespace {
 
@@ -95,16 +97,16 @@ TEST_F(Style, CallerFlagsOfMeasureLine) {
   for (const Case& c : cases) {
     int32_t flags = c.before;
     LineExtent e{};
-    ASSERT_EQ(measure_line(g_, c.text.data(), static_cast<int32_t>(c.text.size()), nullptr, &e, &flags), 0) << c.name;
+    ASSERT_EQ(measure_line(g_, c.text.data(), size32(c.text.size()), nullptr, &e, &flags), 0) << c.name;
     EXPECT_EQ(flags, c.after) << c.name;
   }
   LineExtent e{};
   const std::string indented = "ab" + p + "mcd" + p + "ne";
-  ASSERT_EQ(measure_line(g_, indented.data(), static_cast<int32_t>(indented.size()), nullptr, &e, nullptr), 0);
+  ASSERT_EQ(measure_line(g_, indented.data(), size32(indented.size()), nullptr, &e, nullptr), 0);
   EXPECT_EQ(e.width, 50);
   EXPECT_EQ(g_->measure_indent, 0) << "a line break clears the hanging indent";
   const std::string marked = "ab" + p + "mcd";
-  ASSERT_EQ(measure_line(g_, marked.data(), static_cast<int32_t>(marked.size()), nullptr, &e, nullptr), 0);
+  ASSERT_EQ(measure_line(g_, marked.data(), size32(marked.size()), nullptr, &e, nullptr), 0);
   EXPECT_EQ(g_->measure_indent, 20) << "the position after the mark";
   ASSERT_EQ(measure_line(g_, "x", 1, nullptr, &e, nullptr), 0);
   EXPECT_EQ(e.width, 30) << "the next measurement starts at the indent";

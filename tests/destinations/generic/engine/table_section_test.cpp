@@ -6,6 +6,8 @@
 #include "destinations/generic/include/engine/table_section.h"
 #include "engine_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace testing_support {
 namespace {
 
@@ -109,7 +111,7 @@ class TableSection : public EngineTest {
       r.space = code == '.' ? 0 : code;
       rows_.push_back(row);
     }
-    t_.sections[section::body] = TableRows{rows_.data(), static_cast<int32_t>(rows_.size())};
+    t_.sections[section::body] = TableRows{rows_.data(), size32(rows_.size())};
   }
   Status measure(int32_t which, int32_t limit, int32_t* fit) {
     return measure_table_section(g_, &t_, &box_, which, nullptr, 0, limit, fit, 0, 0);

@@ -3,6 +3,8 @@
 // step leaves nothing behind.
 #include "gendoc_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace testing_support {
 namespace {
 
@@ -18,12 +20,12 @@ class DocumentFactory : public GendocTest {
     items.insert(items.begin(), item_obj_out(0));
     ClassRecord* cls = nullptr;
     EXPECT_EQ(host_find_class("gendoc", "document", &cls), 0);
-    *s = wobmth(reinterpret_cast<Object*>(cls), cls, sel::init, static_cast<int32_t>(items.size()), items.data());
+    *s = wobmth(reinterpret_cast<Object*>(cls), cls, sel::init, size32(items.size()), items.data());
     if (items[0].v.obj) made_.push_back(items[0].v.obj);
     return items[0].v.obj;
   }
   static Items items_of(const Call* c) {
-    return Items(static_cast<int32_t>(c->items.size()), const_cast<AttributeItem*>(c->items.data()));
+    return Items(size32(c->items.size()), const_cast<AttributeItem*>(c->items.data()));
   }
 };
 

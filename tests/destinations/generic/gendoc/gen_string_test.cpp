@@ -14,6 +14,7 @@
 #include "gendoc_fixture.h"
 #include "host/core/anchor.h"
 #include "host/core/faults.h"
+#include "host/core/narrowing.h"
 #include "host/parsing/tokens.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
@@ -28,7 +29,7 @@ const std::string B3(1, '\3');
 
 int32_t references_in(const std::string& t) {
   int32_t n = 0;
-  gen_walk_references(t.data(), static_cast<int32_t>(t.size()), [&](char, uint64_t) { ++n; });
+  gen_walk_references(t.data(), size32(t.size()), [&](char, uint64_t) { ++n; });
   return n;
 }
 
@@ -55,7 +56,7 @@ class GenStrings : public GendocTest {
   }
   Object* current() const { return gendoc_data(doc_)->environment; }
   std::string append(std::string_view text, int32_t split = kNoSplit, int32_t flags = 0) {
-    EXPECT_EQ(append_gen_string(globals_.get(), pool_, &s_, text.data(), static_cast<int32_t>(text.size()), split,
+    EXPECT_EQ(append_gen_string(globals_.get(), pool_, &s_, text.data(), size32(text.size()), split,
                                 flags),
               0);
     return str(s_);
@@ -102,7 +103,7 @@ TEST_F(GenStrings, TranslationTable) {
       {"an unterminated raw text stays text", "^R'abc", kNoSplit, 0, "^R'abc"},
   };
   for (const Case& c : cases) {
-    set_gen_string(globals_.get(), pool_, &s_, c.text.data(), static_cast<int32_t>(c.text.size()), c.split, c.flags);
+    set_gen_string(globals_.get(), pool_, &s_, c.text.data(), size32(c.text.size()), c.split, c.flags);
     EXPECT_EQ(str(s_), c.want) << c.name;
   }
 }
@@ -136,7 +137,7 @@ TEST_F(GenStrings, MultiByteSessionsLookOnlyWhereACharacterBegins) {
     session_->escape_char = static_cast<unsigned char>(c.escape);
     for (const uint32_t m : {1u, 0u}) {
       encoding->mode = m;
-      set_gen_string(globals_.get(), pool_, &s_, c.text.data(), static_cast<int32_t>(c.text.size()), c.split, 0);
+      set_gen_string(globals_.get(), pool_, &s_, c.text.data(), size32(c.text.size()), c.split, 0);
       EXPECT_EQ(str(s_), m ? c.multi_byte : c.one_byte) << c.name << (m ? " (multi-byte)" : " (one byte)");
     }
   }
@@ -186,7 +187,7 @@ TEST_F(GenStrings, FunctionEscapeCallsFormatFunction) {
   EXPECT_EQ(append("a^{super 2}b"), "a<super:2>b");
   const Call* call = recorder().last("doc", sel::format_function);
   ASSERT_NE(call, nullptr);
-  Items in(static_cast<int32_t>(call->items.size()), const_cast<AttributeItem*>(call->items.data()));
+  Items in(size32(call->items.size()), const_cast<AttributeItem*>(call->items.data()));
   EXPECT_EQ(in.text(attr::function_name), "super");
   EXPECT_EQ(in.text(attr::function_argument), "2");
   // Nested braces belong to the arguments.
@@ -254,7 +255,7 @@ TEST_F(GenStrings, ForgedReferencesAreText) {
   };
   for (const auto& c : cases) {
     const int32_t before = genenv_data(env)->references;
-    set_gen_string(globals_.get(), pool_, &s_, c.text.data(), static_cast<int32_t>(c.text.size()), kNoSplit, c.flags);
+    set_gen_string(globals_.get(), pool_, &s_, c.text.data(), size32(c.text.size()), kNoSplit, c.flags);
     EXPECT_EQ(references_in(str(s_)), 0) << c.name;
     EXPECT_EQ(genenv_data(env)->references, before) << c.name;
   }
@@ -299,7 +300,7 @@ TEST_F(GenStrings, BannerEscapes) {
   for (const auto& c : cases) {
     const std::string text = c.text;
     GenString out{};
-    const int32_t at = get_zcode(text.data(), static_cast<int32_t>(text.size()), &out, doc_, pool_, 1);
+    const int32_t at = get_zcode(text.data(), size32(text.size()), &out, doc_, pool_, 1);
     EXPECT_EQ(at, c.offset) << c.text;
     const std::string made = str(out);
     EXPECT_EQ(references_in(made), c.offset ? 2 : 0) << c.text;
@@ -391,7 +392,7 @@ TEST_F(ParsedOverrides, FailingAllocationsLeaveReadableEnvironments) {
     SCOPED_TRACE(n);
     free_gen_string(pool_, &s_);
     faults::fail_nth(faults::Site::pool_allocation, n);
-    append_gen_string(globals_.get(), pool_, &s_, text.data(), static_cast<int32_t>(text.size()), kNoSplit, 0);
+    append_gen_string(globals_.get(), pool_, &s_, text.data(), size32(text.size()), kNoSplit, 0);
     const bool fired = faults::fired(faults::Site::pool_allocation);
     faults::reset();
     const std::string out = str(s_);

@@ -24,6 +24,7 @@
 #include "host/core/options.h"
 #include "host/core/pools.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "support/yol_session.h"
 #include "yol/include/string_services.h"
 
@@ -131,7 +132,7 @@ inline Pool* session_pool_of(Object* o) {
 
 inline Status style_object_list(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
-  auto n = static_cast<int32_t>(style_elements().size());
+  auto n = size32(style_elements().size());
   auto* array = static_cast<Object**>(pool_alloc(session_pool_of(self), int64_t{n} * 8));
   int32_t i = 0;
   for (auto& [name, element] : style_elements()) array[i++] = element;
@@ -166,7 +167,7 @@ inline Status doc_format_function(Object* self, ClassRecord*, int32_t sel, int32
   const std::string text = "<" + std::string(in.text(attr::function_name)) + ":" +
                            std::string(in.text(attr::function_argument)) + ">";
   if (!result) return 0;
-  return append_gen_string(nullptr, self->pool, result, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+  return append_gen_string(nullptr, self->pool, result, text.data(), size32(text.size()), kNoSplit,
                            genflag::verbatim);
 }
 
@@ -312,14 +313,14 @@ class GendocTest : public YolSession {
 
   Object* make(std::string_view package, std::string_view cls, std::vector<AttributeItem> items = {}) {
     Object* o = nullptr;
-    EXPECT_EQ(host_new_inst(package, cls, &o, nullptr, static_cast<int32_t>(items.size()), items.data()), 0) << cls;
+    EXPECT_EQ(host_new_inst(package, cls, &o, nullptr, size32(items.size()), items.data()), 0) << cls;
     if (o) made_.push_back(o);
     return o;
   }
   Object* element(const std::string& name, std::vector<AttributeItem> values) {
     Object* e = make("TDOC", "ELEMENT");
     auto* d = reinterpret_cast<ElementData*>(reinterpret_cast<char*>(e) + sizeof(Object));
-    d->name = yolstxt(manager_, name.data(), static_cast<int32_t>(name.size()));
+    d->name = yolstxt(manager_, name.data(), size32(name.size()));
     element_values()[e] = std::move(values);
     style_elements()[name] = e;
     return e;
@@ -335,7 +336,7 @@ class GendocTest : public YolSession {
   void forget(Object* o) { std::erase(made_, o); }
 
   static Status send(Object* o, int32_t selector, std::vector<AttributeItem> items = {}) {
-    return wobmth(o, nullptr, selector, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(o, nullptr, selector, size32(items.size()), items.data());
   }
   static EnvMgrData* manager_of(Object* doc) { return envmgr_data(gendoc_data(doc)->env_mgr); }
   static int32_t depth(Object* doc) { return manager_of(doc)->depth; }

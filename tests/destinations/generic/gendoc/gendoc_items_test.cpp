@@ -7,15 +7,17 @@
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 
 struct Chain {
   // 139, 75 and 11 share their low six bits; so do 110, 238 and the continuation (174).
   std::vector<AttributeItem> tail = {item_i32(238, 4), item_i32(75, 5), item_i32(-1, 6), item_i32(11, 7)};
   std::vector<AttributeItem> head = {item_i32(139, 1), item_i32(110, 2), item_i32(11, 3),
-                                     gen_continue(static_cast<int32_t>(tail.size()), tail.data()),
+                                     gen_continue(size32(tail.size()), tail.data()),
                                      item_i32(14, 8)};  // after the continuation: never read
-  int32_t count() const { return static_cast<int32_t>(head.size()); }
+  int32_t count() const { return size32(head.size()); }
 };
 
 TEST(GenFindItem, SharedLowBitsNeitherHideNorMatch) {

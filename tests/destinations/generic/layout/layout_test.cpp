@@ -12,6 +12,8 @@
 #include "../engine/engine_fixture.h"
 #include "../gendoc/gendoc_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace testing_support {
 namespace {
 
@@ -68,7 +70,7 @@ class Layouts : public GendocTest {
     for (const Call& c : recorder().calls) {
       if (c.who != "table" || c.selector != sel::cell_start) continue;
       auto* flat = const_cast<AttributeItem*>(c.flat.data());
-      const auto n = static_cast<int32_t>(c.flat.size());
+      const auto n = size32(c.flat.size());
       out.push_back({gen_int_of(n, flat, attr::first_span_column), gen_int_of(n, flat, attr::cell_col_span),
                      gen_int_of(n, flat, attr::cell_row_span)});
     }
@@ -101,7 +103,7 @@ TEST(LayoutShares, FixedAndWeightedColumns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<int32_t> w = c.entries;
-    layout_share_widths(w.data(), static_cast<int32_t>(w.size()), c.available);
+    layout_share_widths(w.data(), size32(w.size()), c.available);
     EXPECT_EQ(w, c.widths);
   }
 }

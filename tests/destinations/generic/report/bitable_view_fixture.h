@@ -12,6 +12,7 @@
 #include "destinations/generic/quvmrk.h"
 #include "destinations/generic/report/bitable_view_internal.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "standins/report_crossing_gen.h"
 #include "report/cell_view_fixture.h"
 #include "support/report_model.h"
@@ -258,7 +259,7 @@ class BitableTest : public CellViewTest {
   // table with `rows` data rows' worth of crossings (no class levels).
   void columns_only(std::vector<std::string> labels) {
     statistic_columns(labels);
-    build(std::vector<CrossingSpec>(labels.size()), static_cast<int32_t>(labels.size()), 0);
+    build(std::vector<CrossingSpec>(labels.size()), size32(labels.size()), 0);
     finish_columns();
   }
 
@@ -272,7 +273,7 @@ class BitableTest : public CellViewTest {
     row_term_.term.label_style = &header_;
     row_term_.term.value_style = &row_header_;
     statistic_columns(labels);
-    const int32_t columns = static_cast<int32_t>(labels.size());
+    const int32_t columns = size32(labels.size());
     build(std::vector<CrossingSpec>(labels.size(), CrossingSpec{{1}}), columns, 1, true);
     // The class value places the row, the crossing's turn the column.
     world().place = [this, columns](int32_t, const int64_t* indexes, int32_t* out) {
@@ -301,9 +302,9 @@ class BitableTest : public CellViewTest {
 
   void finish_columns() {
     for (OneTerm& t : column_terms_) column_crossings_.push_back(&t.crossing);
-    column_list_ = {column_crossings_.data(), static_cast<int32_t>(column_crossings_.size()), 0};
+    column_list_ = {column_crossings_.data(), size32(column_crossings_.size()), 0};
     column_dim_ = make("tbit", "dim");
-    *data_of<DimensionFields>(column_dim_, column_dim_->cls) = {static_cast<int32_t>(column_crossings_.size()), 0,
+    *data_of<DimensionFields>(column_dim_, column_dim_->cls) = {size32(column_crossings_.size()), 0,
                                                                  &column_list_};
     for (CrossingCell& c : records_) {
       c.format.width = 6;

@@ -25,6 +25,8 @@ void expect_same_items(const E& a, const E& b) {
 #define YOL_ITEM(id, kind, need, meaning) EXPECT_EQ(a.id.item(), b.id.item()) << #id;
 #define YOL_POS(index, name, kind, need, meaning) EXPECT_EQ(a.name.item(), b.name.item()) << #name;
 #include "destinations/generic/include/gendoc/document_events.def"
+
+#include "host/core/narrowing.h"
 }
 
 // A relay layer: its own items, the carrier, the continuation to what it got;
@@ -36,7 +38,7 @@ struct Layer {
     rec = &CellRecord::received(local, count, items);
     rec->hand_on(list);
   }
-  int32_t size() const { return static_cast<int32_t>(list.size()); }
+  int32_t size() const { return size32(list.size()); }
   std::vector<AttributeItem> list;
   CellRecord local;
   CellRecord* rec = nullptr;
@@ -56,7 +58,7 @@ TEST(CellRecord, EachLayerReadsWhatTheWalkFinds) {
                                        item_i32(attr::control, 1),   item_i32(attr::span_rows, 4),
                                        item_text(attr::label, "L")};
   Layer document({item_obj(attr::environment, nullptr), gen_record_item(attr::resolved, nullptr)},
-                 static_cast<int32_t>(caller.size()), caller.data());
+                 size32(caller.size()), caller.data());
   expect_record_as_walk(document);
   Layer table({item_i32(attr::span_columns, 2), item_i32(attr::span_rows, 3), item_i32(attr::span_columns, 5)},
               document.size(), document.list.data());
@@ -100,7 +102,7 @@ TEST(CellRecord, AFaultyItemAnswersAStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<AttributeItem> caller = c.caller;
-    Layer document({item_obj(attr::environment, nullptr)}, static_cast<int32_t>(caller.size()), caller.data());
+    Layer document({item_obj(attr::environment, nullptr)}, size32(caller.size()), caller.data());
     Layer table(c.own, document.size(), document.list.data());
     const Status s = table.rec->in.status;
     EXPECT_TRUE(status_is(s, ev::item_type));
@@ -131,14 +133,14 @@ TEST(CellRecord, OutItemsAreThoseOfTheListsOwnArray) {
 TEST(CellRecord, OddCallerChainsReadAsTheWalkReadsThem) {
   std::vector<AttributeItem> behind = {item_i32(attr::end_line, 1), item_i32(attr::no_wrap, 3)};
   std::vector<AttributeItem> inside = {item_i32(attr::control, 1),
-                                       gen_continue(static_cast<int32_t>(behind.size()), behind.data()),
+                                       gen_continue(size32(behind.size()), behind.data()),
                                        item_i32(attr::no_wrap, 2), item_i32(attr::print_directives, 1)};
   std::vector<AttributeItem> looped = {item_i32(attr::control, 2), {}};
   looped[1] = gen_continue(2, looped.data());
   std::vector<AttributeItem> not_a_list = {item_i32(attr::control, 3), item_i32(kContinueList, 0),
                                            item_i32(attr::no_wrap, 5)};
   for (std::vector<AttributeItem>* caller : {&inside, &looped, &not_a_list}) {
-    Layer document({gen_record_item(attr::resolved, nullptr)}, static_cast<int32_t>(caller->size()), caller->data());
+    Layer document({gen_record_item(attr::resolved, nullptr)}, size32(caller->size()), caller->data());
     expect_record_as_walk(document);
     EXPECT_FALSE(document.rec->plain());
     Layer row({item_i32(attr::cell_row_number, 1)}, document.size(), document.list.data());
@@ -147,11 +149,11 @@ TEST(CellRecord, OddCallerChainsReadAsTheWalkReadsThem) {
     EXPECT_FALSE(row.rec->plain());
   }
   CellRecord in_place;
-  in_place.read_in_place(static_cast<int32_t>(inside.size()), inside.data());
+  in_place.read_in_place(size32(inside.size()), inside.data());
   EXPECT_EQ(in_place.in.end_line.i32(), 1) << "behind the continuation, read where it stands";
   EXPECT_EQ(in_place.in.no_wrap.i32(), 3) << "the continued list's item comes first";
   EXPECT_EQ(in_place.in.print_directives.i32(), 1) << "after the continuation: read too";
-  in_place.read_in_place(static_cast<int32_t>(not_a_list.size()), not_a_list.data());
+  in_place.read_in_place(size32(not_a_list.size()), not_a_list.data());
   EXPECT_EQ(in_place.in.no_wrap.i32(), 5) << "a continuation that names no list is passed over";
   in_place.read_in_place(2, looped.data());
   EXPECT_EQ(in_place.in.control.i32(), 2);
@@ -166,11 +168,11 @@ TEST(CellRecord, LongChainsAreCutWhereTheWalkCutsThem) {
     lists[k] = {item_i32(attr::no_wrap, k)};
     if (k == kMaxContinuations) lists[k].push_back(item_i32(attr::control, k));
     if (k == kMaxContinuations + 1) lists[k].push_back(item_i32(attr::end_line, k));
-    if (k + 1 < kLists) lists[k].push_back(gen_continue(static_cast<int32_t>(lists[k + 1].size()), lists[k + 1].data()));
+    if (k + 1 < kLists) lists[k].push_back(gen_continue(size32(lists[k + 1].size()), lists[k + 1].data()));
   }
   CellRecord rec;
-  const CellRecord& read = CellRecord::received(rec, static_cast<int32_t>(lists[0].size()), lists[0].data());
-  expect_same_items(read.in, ev::read<ev::cell_start>(static_cast<int32_t>(lists[0].size()), lists[0].data()));
+  const CellRecord& read = CellRecord::received(rec, size32(lists[0].size()), lists[0].data());
+  expect_same_items(read.in, ev::read<ev::cell_start>(size32(lists[0].size()), lists[0].data()));
   EXPECT_TRUE(read.in.control);
   EXPECT_FALSE(read.in.end_line);
   EXPECT_FALSE(read.plain());
@@ -183,9 +185,9 @@ TEST(CellRecord, ARecordServesOnlyItsOwnList) {
   Layer row({item_i32(attr::cell_row_number, 2)}, 1, caller.data());
   std::vector<AttributeItem> copy = row.list;
   copy[0] = item_i32(attr::cell_row_number, 3);
-  EXPECT_EQ(CellRecord::of(static_cast<int32_t>(copy.size()), copy.data()), nullptr);
+  EXPECT_EQ(CellRecord::of(size32(copy.size()), copy.data()), nullptr);
   CellRecord local;
-  EXPECT_EQ(CellRecord::received(local, static_cast<int32_t>(copy.size()), copy.data()).in.cell_row_number.i32(), 3);
+  EXPECT_EQ(CellRecord::received(local, size32(copy.size()), copy.data()).in.cell_row_number.i32(), 3);
   EXPECT_EQ(CellRecord::of(row.size() - 1, row.list.data()), nullptr);
   std::vector<AttributeItem> moved = {row.list[1], row.list[0], row.list[2]};
   EXPECT_EQ(CellRecord::of(3, moved.data()), nullptr);
@@ -201,9 +203,9 @@ TEST(RowStartView, EachItemIsWhatTheWalkFinds) {
                                      item_i32(attr::fixed_height, 8)};
   std::vector<AttributeItem> head = {item_i32(attr::table_section, 1), item_i32(attr::row_number, 2),
                                      item_i32(attr::table_section, 6), item_i32(500, 9)};
-  head.push_back(gen_continue(static_cast<int32_t>(tail.size()), tail.data()));
+  head.push_back(gen_continue(size32(tail.size()), tail.data()));
   head.push_back(item_i32(attr::no_measure, 7));
-  const auto in = ev::read<ev::row_start>(static_cast<int32_t>(head.size()), head.data());
+  const auto in = ev::read<ev::row_start>(size32(head.size()), head.data());
   EXPECT_EQ(in.status, 0);
   EXPECT_EQ(in.table_section.i32(), 1) << "the first of an id stays";
   EXPECT_EQ(in.row_number.i32(), 2);

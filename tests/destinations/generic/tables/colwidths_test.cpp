@@ -8,6 +8,8 @@
 #include "destinations/generic/include/engine/sizes.h"
 #include "destinations/generic/include/tables/colwidths.h"
 
+#include "host/core/narrowing.h"
+
 namespace testing_support {
 namespace {
 
@@ -32,7 +34,7 @@ class ColWidths : public EngineTest {
       c.fixed = spec[k].fixed;
       if (spec[k].text) {
         c.width_text = spec[k].text;
-        c.width_text_length = static_cast<int32_t>(std::string(spec[k].text).size());
+        c.width_text_length = size32(std::string(spec[k].text).size());
       }
       if (spec[k].level < 0) t_.negative_level = 1;
       c.next_in_list = k + 1 < spec.size() ? &columns_[k + 1] : nullptr;
@@ -40,7 +42,7 @@ class ColWidths : public EngineTest {
     t_.m.columns = columns_.empty() ? nullptr : &columns_[0];
     t_.m.record = record_.slots;
     t_.m.panel_count = 1;
-    t_.column_count = static_cast<int32_t>(spec.size());
+    t_.column_count = size32(spec.size());
     t_.page_columns = 1;
     t_.identifier_columns = 1;
     set_panel(g_, &t_.m, -1, panelflag::all, nullptr);
@@ -159,7 +161,7 @@ TEST_F(ColWidths, Panels) {
     EXPECT_EQ(t_.table_width, c.table_width);
     EXPECT_EQ(g_->panels_laid_out, 1);
     EXPECT_EQ(t_.m.current_panel, -1);
-    EXPECT_EQ(t_.m.current_count, static_cast<int32_t>(c.cols.size()));
+    EXPECT_EQ(t_.m.current_count, size32(c.cols.size()));
   }
 }
 

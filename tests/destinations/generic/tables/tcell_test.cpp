@@ -14,6 +14,7 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/core/faults.h"
+#include "host/core/narrowing.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 
@@ -444,7 +445,7 @@ TEST_F(GenCell, MeasureFollowsAContinuedRequest) {
     column.content_width = 200;
     Object* o = cell("aaa bbb ccc", {}, section::body, &column);
     std::vector<AttributeItem> items = c.items;
-    ASSERT_EQ(wobmth(o, nullptr, sel::measure, static_cast<int32_t>(items.size()), items.data()), 0);
+    ASSERT_EQ(wobmth(o, nullptr, sel::measure, size32(items.size()), items.data()), 0);
     ASSERT_NE(items[0].v.ptr, nullptr);
     EXPECT_EQ(static_cast<LineBox*>(items[0].v.ptr)->w[lbox::width], c.width);
   }

@@ -16,6 +16,8 @@
 #include "yol/include/control_blocks.h"
 #include "text_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace textout_test {
 
 struct DocHooks {
@@ -111,7 +113,7 @@ TEST_METHOD(testdoc_function) {
   hooks().functions.push_back(name + ":" + argument + ":" + (state ? std::to_string(textout::item_value(*state)) : "-"));
   auto* result = static_cast<GenString*>(textout::find_item(count, items, attr::function_result)->v.ptr);
   const std::string text = name == "Newline" ? "<br" + argument + ">" : name == "nbspace" ? "&nbsp;" : "[" + name + "]";
-  return set_gen_string(nullptr, self->pool, result, text.data(), static_cast<int32_t>(text.size()), 0,
+  return set_gen_string(nullptr, self->pool, result, text.data(), size32(text.size()), 0,
                         genflag::verbatim);
 }
 TEST_METHOD(testdoc_split) {
@@ -184,7 +186,7 @@ class DocumentTest : public TextSession {
   }
   static Status put(Object* doc, std::string_view text, std::vector<AttributeItem> extra = {}) {
     extra.insert(extra.begin(), item_text(0, text));
-    return wobmth(doc, nullptr, sel::put_string, static_cast<int32_t>(extra.size()), extra.data());
+    return wobmth(doc, nullptr, sel::put_string, size32(extra.size()), extra.data());
   }
   static Status flush(Object* doc, int32_t everything) {
     AttributeItem all = item_i32(attr::everything, everything);
@@ -194,7 +196,7 @@ class DocumentTest : public TextSession {
   static std::string cleaned(Object* doc, std::string_view text, std::vector<AttributeItem> extra = {}) {
     extra.insert(extra.begin(), item_i32(attr::clear_first, 1));
     extra.insert(extra.begin(), item_text(0, text));
-    Status s = wobmth(doc, nullptr, sel::clean_string, static_cast<int32_t>(extra.size()), extra.data());
+    Status s = wobmth(doc, nullptr, sel::clean_string, size32(extra.size()), extra.data());
     EXPECT_EQ(s, 0);
     const GenioDocData* d = genio_doc(doc);
     return std::string(d->clean.bytes, static_cast<size_t>(d->clean.fill));

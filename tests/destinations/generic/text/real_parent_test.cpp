@@ -10,6 +10,8 @@
 #include "yol/include/style_element.h"
 #include "document_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 using testing_support::add_test_class;
 
@@ -33,7 +35,7 @@ Status recording_function(Object* self, ClassRecord*, int32_t, int32_t count, At
   const AttributeItem* record = genio_doc(self)->record;
   span_calls().push_back({state, genio_doc(self)->environment, record ? record[envslot::self].v.obj : nullptr});
   const std::string_view text = state == 0 ? "<s>" : "</s>";
-  return set_gen_string(nullptr, self->pool, result, text.data(), static_cast<int32_t>(text.size()), 0,
+  return set_gen_string(nullptr, self->pool, result, text.data(), size32(text.size()), 0,
                         genflag::verbatim);
 }
 

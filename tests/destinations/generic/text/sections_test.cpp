@@ -4,6 +4,8 @@
 
 #include "document_fixture.h"
 
+#include "host/core/narrowing.h"
+
 namespace {
 using textout_test::DocumentTest;
 
@@ -20,13 +22,13 @@ class Sections : public DocumentTest {
     std::vector<AttributeItem> items;
     if (hold) items.push_back(item_i32(attr::hold, 0));
     if (reference) items.push_back(item_i64(attr::reference_out, 0));
-    EXPECT_EQ(wobmth(doc, nullptr, sel::new_section, static_cast<int32_t>(items.size()), items.data()), 0);
+    EXPECT_EQ(wobmth(doc, nullptr, sel::new_section, size32(items.size()), items.data()), 0);
     for (const AttributeItem& it : items)
       if (it.id == attr::reference_out) *reference = it.v.i64;
     return genio_doc(doc)->section_counter;
   }
   static Status call(Object* doc, int32_t selector, std::vector<AttributeItem> items = {}) {
-    return wobmth(doc, nullptr, selector, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(doc, nullptr, selector, size32(items.size()), items.data());
   }
   static Object* current(Object* doc) { return genio_doc(doc)->current_section; }
   static Status text(Object* doc, std::string_view t) { return put(doc, t, {item_i32(attr::keep_blanks, 1)}); }

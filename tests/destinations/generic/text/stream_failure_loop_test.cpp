@@ -7,6 +7,7 @@
 
 #include "destinations/generic/quvmrk.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "support/failure_loop.h"
 
@@ -43,7 +44,7 @@ Status open_out(Object* o, std::vector<AttributeItem> extra = {}) {
   std::vector<AttributeItem> items{item_of(0, ty::byte)};
   items[0].v.b = 'O';
   items.insert(items.end(), extra.begin(), extra.end());
-  return wobmth(o, nullptr, sel::open, static_cast<int32_t>(items.size()), items.data());
+  return wobmth(o, nullptr, sel::open, size32(items.size()), items.data());
 }
 
 std::string scratch(const char* name) {

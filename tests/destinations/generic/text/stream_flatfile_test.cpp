@@ -11,6 +11,7 @@
 #include "host/core/anchor.h"
 #include "host/core/encodings.h"
 #include "host/core/faults.h"
+#include "host/core/narrowing.h"
 #include "host/stores/filerefs.h"
 #include "host/stores/libraries.h"
 #include "hostcm/translation_tables.h"
@@ -60,7 +61,7 @@ class FlatFileStream : public TextSession {
     std::vector<AttributeItem> items{item_of(0, ty::byte)};
     items[0].v.b = static_cast<int8_t>(letter);
     items.insert(items.end(), extra.begin(), extra.end());
-    return wobmth(s, nullptr, sel::open, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(s, nullptr, sel::open, size32(items.size()), items.data());
   }
   static Status write_flag(Object* s, std::string bytes, int16_t flag) {
     AttributeItem w[] = {item_ptr(attr::bytes, bytes.data()), item_i64(attr::stream_length, int64_t(bytes.size())),

@@ -9,6 +9,7 @@
 #include "destinations/generic/include/text/text_ids.h"
 #include "destinations/generic/quvmrk.h"
 #include "host/core/log.h"
+#include "host/core/narrowing.h"
 #include "host/core/tasks.h"
 #include "support/class_builder.h"
 
@@ -31,7 +32,7 @@ class TextSession : public ::testing::Test {
   Object* new_object(const char* package, const char* name, std::vector<AttributeItem> extra = {}) {
     Object* o = nullptr;
     AttributeItem task = item_ptr(attr::task_context, host_current_context());
-    Status s = host_new_inst(package, name, &o, &task, static_cast<int32_t>(extra.size()), extra.data());
+    Status s = host_new_inst(package, name, &o, &task, size32(extra.size()), extra.data());
     EXPECT_FALSE(failed(s)) << std::hex << s;
     return o;
   }

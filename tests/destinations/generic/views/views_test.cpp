@@ -11,6 +11,7 @@
 #include "destinations/generic/views/views.h"
 #include "destinations/oda/include/tree_view.h"
 #include "host/classes/dependents.h"
+#include "host/core/narrowing.h"
 #include "support/failure_loop.h"
 
 using namespace testing_support;
@@ -61,8 +62,8 @@ TreeLine* make_line(Pool* pool, const std::string& left, const std::string& righ
   l->right = l->left + left.size() + 1;
   std::memcpy(l->left, left.data(), left.size());
   std::memcpy(l->right, right.data(), right.size());
-  l->left_length = static_cast<int32_t>(left.size());
-  l->right_length = static_cast<int32_t>(right.size());
+  l->left_length = size32(left.size());
+  l->right_length = size32(right.size());
   return l;
 }
 
@@ -247,7 +248,7 @@ class BatchViews : public Views {
  protected:
   void line(Object* v, char control, std::string_view text) {
     auto* d = data_of<GenBatchViewData>(v, v->cls);
-    buffer_.length = static_cast<int32_t>(text.size());
+    buffer_.length = size32(text.size());
     std::memcpy(buffer_.text, text.data(), text.size());
     d->batch.control = static_cast<uint8_t>(control);
     d->batch.line_text = reinterpret_cast<const uint8_t*>(buffer_.text);
