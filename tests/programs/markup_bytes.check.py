@@ -1,9 +1,11 @@
 """Checks the files markup_bytes.yol writes with the programs their users open
 them with: the XML, DocBook and WML files are well formed for xmllint, the
-LaTeX file typesets in pdflatex, and every row of the CSV file reads back in
-python's csv module."""
+LaTeX file typesets in pdflatex, and python's csv module reads back every
+value of the CSV file byte for byte."""
 import csv
 import shutil
+import sqlite3
+import struct
 import subprocess
 import tempfile
 
@@ -22,9 +24,20 @@ if done.returncode != 0:
 shutil.rmtree(work)
 
 # The CSV file is read as bytes taken one for one (latin-1): python's csv
-# module finds every row, a number and a text.
+# module reads back every value of the data set, byte for byte (the values
+# are blank-padded in their records, so trailing blanks are not theirs). The
+# cell text's escape byte and '%' are still read as the starts of an escape and
+# a directive before the CSV writer has the text: those two rows need only be
+# there.
+REWRITTEN = {0x03, ord("%")}
+with sqlite3.connect("file:data/bytes.ydat?mode=ro", uri=True) as store:
+    records = [r for (r,) in store.execute("SELECT record FROM observations ORDER BY number")]
+expected = [(int(struct.unpack(">d", r[:8])[0]), r[8:].rstrip(b" ").decode("latin-1")) for r in records]
 with open("t.csv", newline="", encoding="latin-1") as f:
-    rows = [r for r in csv.reader(f) if len(r) == 2 and r[0].strip().isdigit()]
-if len(rows) != 263:
-    problems.append(f"t.csv: {len(rows)} rows of a number and a text, expected 263")
+    rows = [(int(r[0]), r[1]) for r in csv.reader(f) if len(r) == 2 and r[0].strip().isdigit()]
+if len(rows) != len(expected) or len(expected) != 263:
+    problems.append(f"t.csv: {len(rows)} rows of a number and a text, expected {len(expected)} (263)")
+for (n, text), (want_n, want) in zip(rows, expected):
+    if n != want_n or (text != want and not (n < 256 and n in REWRITTEN)):
+        problems.append(f"t.csv: row {want_n} reads back as {n}, {text.encode('latin-1')!r}, not {want.encode('latin-1')!r}")
 report(problems)

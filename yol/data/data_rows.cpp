@@ -89,6 +89,15 @@ Status put_text(Object* self, const ColumnRecord* c, uint8_t* value, const char*
   return 0;
 }
 
+// A fixed field of width bytes copied as it is, every byte kept: the value's
+// length without its trailing blanks.
+int32_t copy_field(uint8_t* value, const uint8_t* at, int32_t width) {
+  std::memcpy(value, at, static_cast<size_t>(width));
+  int32_t n = width;
+  while (n > 0 && value[n - 1] == ' ') --n;
+  return n;
+}
+
 int32_t bounded_length(const char* text, int32_t width) {
   if (!text) return 0;
   return static_cast<int32_t>(width > 0 ? strnlen(text, static_cast<size_t>(width)) : std::strlen(text));
@@ -111,10 +120,7 @@ Status copy_value(Object* self, const ColumnRecord* c, uint8_t* row, const uint8
   }
   if (c->given_type == coltype::text && c->fixed_buffer) {
     if (c->width == 0) return datastatus::fixed_text_width;
-    std::memcpy(value, at, static_cast<size_t>(c->width));
-    int32_t n = c->width;
-    while (n > 0 && value[n - 1] == ' ') --n;
-    store_length(value, n);
+    store_length(value, copy_field(value, at, c->width));
     return 0;
   }
   if (c->given_type == coltype::counted && !stored) {
@@ -165,6 +171,7 @@ constexpr int32_t general = 0;
 constexpr int32_t copy4 = 1;      // int32
 constexpr int32_t copy8 = 2;      // int64, string handle, double of 8
 constexpr int32_t text_fixed = 3; // a zero-terminated text into a fixed field
+constexpr int32_t text_field = 4; // a fixed field taken whole
 }  // namespace putop
 
 int32_t put_op(const ColumnRecord* c) {
@@ -176,7 +183,9 @@ int32_t put_op(const ColumnRecord* c) {
     case coltype::i64:
     case coltype::handle: return putop::copy8;
     case coltype::number: return c->width == 8 ? putop::copy8 : putop::general;
-    case coltype::text: return c->fixed_buffer || c->width == 0 ? putop::general : putop::text_fixed;
+    case coltype::text:
+      if (c->width == 0) return putop::general;
+      return c->fixed_buffer ? putop::text_field : putop::text_fixed;
     case coltype::zero_text: return c->width == 0 ? putop::general : putop::text_fixed;
     default: return putop::general;
   }
@@ -217,6 +226,7 @@ Status put_row(Object* self, DataData* d, const PutRequest& p, int32_t r) {
       case putop::copy4: std::memcpy(value, at, 4); break;
       case putop::copy8: std::memcpy(value, at, 8); break;
       case putop::text_fixed: store_length(value, copy_short_text(value, at, k->width)); break;
+      case putop::text_field: store_length(value, copy_field(value, at, k->width)); break;
       default: {
         ColumnRecord* c = k->column;
         Status s = copy_value(self, c, row, element(c, p, r), p.stored);

@@ -122,7 +122,9 @@ Status bind_variable(Object* self, DataSetSource* src, int32_t number) {
     std::memset(buffer, 0, static_cast<size_t>(v.length + 1));
     src->texts[number - 1] = buffer;
     if (failed(s = xvgetd(src->reader, &v, 0, buffer, v.length))) return s;
-    return send(self, sel::new_col, manager, descriptor, item_i32(attr::length, v.length),
+    // A negative length takes the field whole, every byte of it (a NUL too),
+    // and keeps the value's length without its trailing blanks.
+    return send(self, sel::new_col, manager, descriptor, item_i32(attr::length, -v.length),
                 item_ptr(attr::source, buffer));
   }
   double* slot = src->numbers + (number - 1);

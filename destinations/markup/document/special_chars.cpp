@@ -1,5 +1,7 @@
 #include "destinations/markup/document/special_chars.h"
 
+#include <iterator>
+
 #include "host/core/messages.h"
 
 namespace {
@@ -37,7 +39,17 @@ Status special_char_set(const TagsetCharTexts& texts, bool with_blank, SpecialCh
     out->replacements.clear();
     return st::reported;
   }
-  for (std::string_view t : {texts.copyright, texts.registered, texts.trademark}) out->replacements.emplace_back(t);
-  if (blank) out->replacements.emplace_back(texts.space);
+  // The internal characters the tagset has a text for; the others stay bytes.
+  const std::string_view internal_texts[] = {texts.copyright, texts.registered, texts.trademark};
+  out->chars.resize(texts.map.size());
+  for (size_t i = 0; i < std::size(kInternal); ++i) {
+    if (internal_texts[i].empty()) continue;
+    out->chars += kInternal[i];
+    out->replacements.emplace_back(internal_texts[i]);
+  }
+  if (blank) {
+    out->chars += ' ';
+    out->replacements.emplace_back(texts.space);
+  }
   return 0;
 }

@@ -4,7 +4,9 @@
 // internal copyright (0x01), registered (0x02) and trademark (0x04)
 // characters with the tagset's texts for them, then, when asked for and the
 // tagset has one, the blank with its NOBREAKSPACE text. Replacements are kept
-// whole, however long.
+// whole, however long. An internal character the tagset has no text for is
+// left as it is, so that a value keeps the byte wherever the format can hold
+// it (a CSV file) and the format's own byte rule writes it elsewhere.
 #pragma once
 #include <string>
 #include <string_view>

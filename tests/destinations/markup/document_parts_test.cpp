@@ -141,9 +141,31 @@ TEST_F(MarkupSpecialChars, MapsubSegmentsReplaceTheMapCharacters) {
   }
   // Without a NOBREAKSPACE text the blank is not added.
   SpecialCharSet set;
-  ASSERT_EQ(special_char_set({"<", "/&lt;/", "", "", "", ""}, true, &set), 0);
+  ASSERT_EQ(special_char_set({"<", "/&lt;/", "(c)", "(r)", "(tm)", ""}, true, &set), 0);
   EXPECT_EQ(set.chars.size(), 4u);
   EXPECT_TRUE(log_.empty()) << log_;
+}
+
+TEST_F(MarkupSpecialChars, InternalCharactersWithoutATextAreKept) {
+  const struct {
+    const char* what;
+    std::string_view copyright, registered, trademark;
+    std::string chars;
+    std::vector<std::string> replacements;
+  } cases[] = {
+      {"no texts", "", "", "", "<", {"&lt;"}},
+      {"the registered text only", "", "(r)", "", "<\x02", {"&lt;", "(r)"}},
+      {"copyright and trademark", "(c)", "", "(tm)", "<\x01\x04", {"&lt;", "(c)", "(tm)"}},
+  };
+  for (const auto& c : cases) {
+    SpecialCharSet set;
+    ASSERT_EQ(special_char_set({"<", "/&lt;/", c.copyright, c.registered, c.trademark, "&nbsp;"}, true, &set), 0)
+        << c.what;
+    EXPECT_EQ(set.chars, c.chars + " ") << c.what;
+    std::vector<std::string> replacements = c.replacements;
+    replacements.emplace_back("&nbsp;");
+    EXPECT_EQ(set.replacements, replacements) << c.what;
+  }
 }
 
 TEST_F(MarkupSpecialChars, FewerSegmentsThanCharactersFail) {

@@ -304,5 +304,48 @@ TEST_F(DataTransfer, ContinueFlagKeepsTheSourcePositionAcrossPuts) {
   host_delete(o);
 }
 
+// A fixed field (a negative length) is taken whole, a NUL byte too, without
+// its trailing blanks; a zero-terminated text ends at its first NUL. Each on
+// the plain path (a moving source) and the general one (the record of the put).
+TEST_F(DataTransfer, FixedFieldsKeepEveryByte) {
+  char field[] = {'a', '\0', 'z', ' ', ' '};
+  const struct {
+    const char* what;
+    int32_t length;
+    bool from_record;
+    std::string value;
+  } cases[] = {
+      {"a fixed field", -5, false, std::string("a\0z", 3)},
+      {"a fixed field from the record", -5, true, std::string("a\0z", 3)},
+      {"a zero-terminated text", 5, false, "a"},
+      {"a zero-terminated text from the record", 5, true, "a"},
+  };
+  for (const auto& c : cases) {
+    recorder() = Recorder{};
+    Object* o = make_data();
+    std::vector<AttributeItem> items = {name("t"), item_i32(attr::value_type, coltype::text),
+                                        item_i32(attr::length, c.length)};
+    if (!c.from_record) items.push_back(item_ptr(attr::source, field));
+    ASSERT_EQ(send(o, sel::new_col, items), 0) << c.what;
+    ASSERT_EQ(init(o), 0) << c.what;
+    const int32_t offset = column(o, 1)->row_offset;
+    TransferRecord* t = reader(o);
+    std::vector<AttributeItem> put_items;
+    if (c.from_record) put_items = {item_ptr(attr::source, field), item_i32(attr::stride, 5)};
+    ASSERT_EQ(put(o, put_items), 0) << c.what;
+    ASSERT_EQ(term(o), 0) << c.what;
+    ASSERT_FALSE(recorder().calls.empty()) << c.what;
+    const std::vector<uint8_t>& row = recorder().calls[0].bytes;
+    ASSERT_GE(offset, 4) << c.what;
+    ASSERT_GE(row.size(), static_cast<size_t>(offset) + 5) << c.what;
+    int32_t length = 0;
+    std::memcpy(&length, row.data() + offset - 4, 4);  // the length stands just before the value
+    ASSERT_TRUE(length >= 0 && length <= 5) << c.what << ": " << length;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(row.data()) + offset, static_cast<size_t>(length)), c.value)
+        << c.what;
+    EXPECT_EQ(send(o, sel::term_transfer, {item_ptr(attr::positional, t)}), 0) << c.what;  // the object goes
+  }
+}
+
 }  // namespace
 }  // namespace testing_support
