@@ -21,6 +21,7 @@ constexpr int32_t orientation = 4313;    // ORIENTATION: PORTRAIT or LANDSCAPE
 constexpr int32_t pageno = 4316;        // PAGENO: the number of the first page
 constexpr int32_t printdevice = 4317;   // PRINTDEVICE: the host's printing device
 constexpr int32_t printer_path = 4325;  // PRINTERPATH: printing through the system's own drivers
+constexpr int32_t device = 4167;        // DEVICE: the graphics device a destination names
 // RAWTEXT (off by default): documents may write the raw device text of inline
 // escapes into their files. Raw bytes can carry device commands (PostScript
 // is a program), so only a session that trusts its users' text turns it on.

@@ -25,7 +25,6 @@
 #include "yol/include/yol_services.h"
 
 namespace {
-constexpr int32_t kDeviceOption = 4167;
 constexpr uint32_t kResultsWindow = 0x100;
 constexpr std::string_view kDefaultBase = "quvhtm";
 constexpr char kCounterName[] = "__HTML_DEFAULT_NAMES";
@@ -117,7 +116,7 @@ METHOD(oda_delete) {
 METHOD(oda_device) {
   (void)context, (void)count;
   HtmlOdaData* h = html_oda(self);
-  return capped_text_access({h->device, kDeviceMax, &h->device_length}, {kDeviceOption, true, true}, selector,
+  return capped_text_access({h->device, kDeviceMax, &h->device_length}, {option::device, true, true}, selector,
                             items[0]);
 }
 

@@ -17,7 +17,6 @@
 #include "host/core/tasks.h"
 
 namespace {
-constexpr int32_t kDeviceOption = 4167;
 
 #define METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
@@ -149,7 +148,7 @@ METHOD(oda_delete) {
 METHOD(oda_device) {
   (void)context, (void)count;
   MarkupOdaData* d = markup_oda(self);
-  return capped_text_access({d->device, kMarkupDeviceMax, &d->device_length}, {kDeviceOption, false, false}, selector,
+  return capped_text_access({d->device, kMarkupDeviceMax, &d->device_length}, {option::device, false, false}, selector,
                             items[0]);
 }
 

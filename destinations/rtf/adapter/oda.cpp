@@ -14,7 +14,6 @@
 #include "host/core/options.h"
 
 namespace {
-constexpr int32_t kDeviceOption = 4167;
 constexpr std::string_view kBookmark = "IDX";
 
 struct TextAttribute {
@@ -66,7 +65,7 @@ METHOD(oda_delete) {
 METHOD(oda_device) {
   (void)context, (void)count;
   RtfOdaData* d = rtf_oda(self);
-  return capped_text_access({d->device, kRtfDeviceMax, &d->device_length}, {kDeviceOption, true, false}, selector,
+  return capped_text_access({d->device, kRtfDeviceMax, &d->device_length}, {option::device, true, false}, selector,
                             items[0]);
 }
 
