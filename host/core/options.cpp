@@ -27,7 +27,7 @@ constexpr OptionInfo kKnown[] = {
     {"RAWTEXT", 0, OptionKind::flag, kNone, kNone, false},
     {"BYLINE", option::byline_option, OptionKind::flag, kNone, kNone, true},
     {"LABEL", 0, OptionKind::flag, kNone, kNone, true},
-    {"DEVICE", 0, OptionKind::text, kNone, 8, false},
+    {"DEVICE", option::device, OptionKind::text, kNone, 8, false},
     {"TRANTAB", 0, OptionKind::text, kNone, 256, false},
     {"ORIENTATION", option::orientation, OptionKind::text, kNone, 16, false, "PORTRAIT"},
     {"HEADERLINES", option::header_lines, OptionKind::number, 0, 32767, false, "1"},

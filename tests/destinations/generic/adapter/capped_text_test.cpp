@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int32_t kRoom = 5;
-constexpr int32_t kUnknownOption = 4167;  // no option of the host has this number
+constexpr int32_t kUnknownOption = 1;  // no option of the host has this number
 
 struct Room {
   char bytes[kRoom] = {};
@@ -67,6 +67,16 @@ TEST(CappedText, AnUnsetTextIsTheOptionsKeptOrReadAgain) {
   EXPECT_EQ(ask(asked, {option::printdevice, false, false}, &got), 0);
   EXPECT_EQ(got, "ink") << "read at every ask";
   xyrcsef(option::printdevice, nullptr, -1);
+}
+
+TEST(CappedText, TheDeviceOptionIsReadByItsNumber) {
+  ASSERT_EQ(host_option_item("DEVICE", "png"), 0);
+  Room r;
+  std::string got;
+  EXPECT_EQ(ask(r, {option::device, false, false}, &got), 0);
+  EXPECT_EQ(got, "png");
+  xyrcsef(option::device, nullptr, -1);
+  EXPECT_TRUE(failed(ask(r, {option::device, false, false}, &got))) << "unset again";
 }
 
 TEST(CappedText, AnOptionThatCannotBeReadAnswersItsStatusOrNothing) {
