@@ -12,6 +12,7 @@
 
 #include "destinations/generic/include/text/text_items.h"
 #include "destinations/html/adapter/oda.h"
+#include "destinations/html/adapter/oda_requests.h"
 #include "host/formats/format_dates.h"
 #include "host/stores/itemstore_db.h"
 #include "host/core/letter_case.h"
@@ -24,9 +25,6 @@
 #include "yol/include/output_paths.h"
 #include "yol/include/yol_services.h"
 
-using textout::find_item;
-using textout::item_value;
-
 namespace {
 constexpr int32_t kTable = 580;
 constexpr int32_t kPageWord = 712;
@@ -36,16 +34,6 @@ constexpr int32_t kTitleLines = 10;
 constexpr uint16_t kObjectArray = 26;
 
 // ---- small readers ----
-int64_t number_of(int32_t count, AttributeItem* items, int16_t id, int64_t fallback = 0) {
-  const AttributeItem* it = find_item(count, items, id);
-  return it ? item_value(*it) : fallback;
-}
-
-std::string text_item(int32_t count, AttributeItem* items, int16_t id) {
-  const AttributeItem* it = find_item(count, items, id);
-  return it && it->type == ty::text ? std::string(it->text_view()) : std::string();
-}
-
 std::string text_of(Object* o, int16_t id) {
   AttributeItem it = item_of(id, ty::text);
   if (!o || failed(send(o, sel::get_attrs, it)) || it.status != 0) return {};
@@ -276,9 +264,9 @@ Status put_date(Object* document) {
   return s;
 }
 
-Status pages_entry(HtmlOdaData* h, int32_t count, AttributeItem* items, bool start, bool first) {
+Status pages_entry(HtmlOdaData* h, const odareq::NewPage& in, bool start, bool first) {
   Object* pages = h->pages;
-  if (!pages || !number_of(count, items, attr::contents_flag, 1)) return 0;
+  if (!pages || !in.get<attr::contents_flag>().flag(true)) return 0;
   Status s = 0;
   if (first) {
     // A step's list of pages ends where the next step's entry starts, so
@@ -288,7 +276,7 @@ Status pages_entry(HtmlOdaData* h, int32_t count, AttributeItem* items, bool sta
     if (h->first_page_count >= 0 && h->adapter_page_number >= 2 &&
         failed(s = send(pages, sel::put_style_item, item_i32(0, attr::rule_style))))
       return s;
-    const std::string label = text_item(count, items, attr::name);
+    const std::string label(in.get<attr::name>().text());
     s = label.empty() ? send(pages, sel::list_entry, item_text(attr::ref_name, h->page_name.view()),
                              item_text(attr::style, "PagesProcName"), item_text(attr::event_target, target(h)))
                       : send(pages, sel::list_entry, item_text(attr::ref_name, label),
@@ -296,7 +284,7 @@ Status pages_entry(HtmlOdaData* h, int32_t count, AttributeItem* items, bool sta
     if (failed(s) || failed(s = send(pages, sel::list_start, item_text(attr::style, "PagesItem")))) return s;
     h->pages_list_open = 1;
   }
-  if (find_item(count, items, attr::closing_page)) {
+  if (in.get<attr::closing_page>()) {
     if (!h->pages_list_open) return 0;
     h->pages_list_open = 0;
     return send(pages, sel::list_end);
@@ -321,10 +309,12 @@ Status start_body_page(Object* self, HtmlOdaData* h, bool anchor_given) {
 }
 
 Status new_page(Object* self, HtmlOdaData* h, int32_t count, AttributeItem* items) {
-  const bool start = number_of(count, items, attr::page_begin, 1) != 0;
-  const bool first = number_of(count, items, attr::first_page) != 0;
-  const bool closing = find_item(count, items, attr::closing_page) != nullptr;
-  const bool anchor_given = find_item(count, items, attr::given_anchor) != nullptr;
+  const auto in = ev::read_request<odareq::kNewPage>(count, items);
+  if (failed(in.status)) return in.status;
+  const bool start = in.get<attr::page_begin>().flag(true);
+  const bool first = in.get<attr::first_page>().flag();
+  const bool closing = static_cast<bool>(in.get<attr::closing_page>());
+  const bool anchor_given = static_cast<bool>(in.get<attr::given_anchor>());
   const int32_t mode = h->new_file_mode;
   const bool paging_mode = mode == 1 || mode == 3;
   if (start) {
@@ -333,7 +323,7 @@ Status new_page(Object* self, HtmlOdaData* h, int32_t count, AttributeItem* item
   }
   const bool written = h->page_has_output || h->title_anchor || h->output_since_switch;
   Status s = 0;
-  if (written && number_of(count, items, attr::page_again, 1) && (!first || !paging_mode) &&
+  if (written && in.get<attr::page_again>().flag(true) && (!first || !paging_mode) &&
       failed(s = send(self, sel::system_titles, item_i32(0, 1))))
     return s;
   if (start && (mode == 2 || mode == 3) &&
@@ -349,11 +339,11 @@ Status new_page(Object* self, HtmlOdaData* h, int32_t count, AttributeItem* item
       failed(s = send(h->body, sel::put_style_item, item_i32(0, attr::rule_style))))
     return s;
   if (start && failed(s = start_body_page(self, h, anchor_given))) return s;
-  if (failed(s = pages_entry(h, count, items, start, first))) return s;
+  if (failed(s = pages_entry(h, in, start, first))) return s;
   if (start) {
     if (failed(s = send(self, sel::system_titles, item_i32(0, 0)))) return s;
     if (h->title_slot_count > 0 && failed(s = send(self, sel::new_title))) return s;
-    if (!number_of(count, items, attr::no_byline) && failed(s = send(self, sel::byline))) return s;
+    if (!in.get<attr::no_byline>().flag() && failed(s = send(self, sel::byline))) return s;
   }
   for (int32_t i = 0; i < count; ++i)
     if (items[i].id == attr::document_object) items[i] = item_obj(attr::document_object, h->body);
@@ -438,17 +428,19 @@ METHOD(htmoda_end_dir) {
 METHOD(htmoda_add_object) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
-  std::string label = text_item(count, items, attr::cell_text);
+  const auto in = ev::read_request<odareq::kAddObject>(count, items);
+  if (failed(in.status)) return in.status;
+  std::string label(in.get<attr::cell_text>().text());
   if (label.empty() && (h->new_file_mode == 2 || h->new_file_mode == 3)) label = "Continued";
-  const bool children = number_of(count, items, attr::has_children) != 0;
+  const bool children = in.get<attr::has_children>().flag();
   Status s = 0;
-  if (!number_of(count, items, attr::link_only, 1)) {
+  if (!in.get<attr::link_only>().flag(true)) {
     if (failed(s = next_anchor(self, h)) || failed(s = place_anchor(h))) return s;
   }
   h->page_has_output = 1;
   if (!h->contents || label.empty()) return 0;
   AttributeItem style = item_text(attr::style, children ? "ContentFolder" : "ContentItem");
-  if (const AttributeItem* given = find_item(count, items, attr::style)) style = *given;
+  if (const AttributeItem* given = in.get<attr::style>().item()) style = *given;
   s = send(h->contents, sel::list_entry, item_text(attr::ref_name, label), item_text(attr::event_target, target(h)),
            style, item_i32(attr::anchor, 0));
   if (failed(s)) return s;
@@ -459,8 +451,10 @@ METHOD(htmoda_add_object) {
 METHOD(htmoda_end_object) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
+  const auto in = ev::read_request<odareq::kEndObject>(count, items);
+  if (failed(in.status)) return in.status;
   Status s = 0;
-  if (number_of(count, items, attr::has_children) && h->contents) s = send(h->contents, sel::list_end);
+  if (in.get<attr::has_children>().flag() && h->contents) s = send(h->contents, sel::list_end);
   --h->contents_depth;
   return s;
 }

@@ -6,9 +6,7 @@
 
 #include "destinations/generic/include/text/text_items.h"
 #include "destinations/html/adapter/oda.h"
-
-using textout::find_item;
-using textout::item_value;
+#include "destinations/html/adapter/oda_requests.h"
 
 namespace {
 constexpr std::string_view kDefaultAnchor = "IDX";
@@ -26,11 +24,6 @@ Split split_digits(std::string_view name) {
   Split s{std::string(name.substr(0, end)), 0};
   for (char c : name.substr(end)) s.number = s.number > (INT64_MAX - 9) / 10 ? s.number : s.number * 10 + (c - '0');
   return s;
-}
-
-int64_t number_of(int32_t count, AttributeItem* items, int16_t id, int64_t fallback = 0) {
-  const AttributeItem* it = find_item(count, items, id);
-  return it ? item_value(*it) : fallback;
 }
 
 std::string text_of(Object* o, int16_t id) {
@@ -57,8 +50,10 @@ Status htmoda_make_ref(Object* self, ClassRecord* context, int32_t selector, int
                        Callable*) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
-  const bool advance = number_of(count, items, attr::advance_number) != 0;
-  const bool keep = find_item(count, items, attr::keep_anchor) != nullptr;
+  const auto in = ev::read_request<odareq::kMakeRef>(count, items);
+  if (failed(in.status)) return in.status;
+  const bool advance = in.get<attr::advance_number>().flag();
+  const bool keep = static_cast<bool>(in.get<attr::keep_anchor>());
   const std::string pending(oda_text(h, OdaText::pending_anchor));
   std::string base(oda_text(h, OdaText::anchor));
   Status s = 0;
@@ -93,11 +88,13 @@ Status htmoda_full_href(Object* self, ClassRecord* context, int32_t selector, in
   TraceGuard trace(self, context, selector);
   if (count < 1) return st::bad_item;
   HtmlOdaData* h = html_oda(self);
-  const AttributeItem* given_doc = find_item(count, items, attr::document);
-  Object* doc = given_doc && given_doc->type == ty::object && given_doc->v.obj ? given_doc->v.obj : h->body;
-  const std::string base = number_of(count, items, attr::no_base_url) ? std::string() : text_of(doc, attr::base_url);
-  const AttributeItem* file = find_item(count, items, attr::file_path);
-  std::string name = file ? std::string(file->text_view()) : std::string();
+  const auto in = ev::read_request<odareq::kFullHref>(count, items);
+  if (failed(in.status)) return in.status;
+  Object* given_doc = in.get<attr::document>().obj();
+  Object* doc = given_doc ? given_doc : h->body;
+  const std::string base = in.get<attr::no_base_url>().flag() ? std::string() : text_of(doc, attr::base_url);
+  const auto file = in.get<attr::file_path>();
+  std::string name(file.text());
   std::string doc_url;
   int32_t kind = 0;
   if (!file) {
@@ -109,8 +106,8 @@ Status htmoda_full_href(Object* self, ClassRecord* context, int32_t selector, in
   std::string location;
   bool location_is_url = false;
   int32_t location_kind = 0;
-  if (!number_of(count, items, attr::href_no_path) && !fileref_doc) {
-    const bool graphics = number_of(count, items, attr::use_graphics_path) && h->gpath_kind;
+  if (!in.get<attr::href_no_path>().flag() && !fileref_doc) {
+    const bool graphics = in.get<attr::use_graphics_path>().flag() && h->gpath_kind;
     const std::string url(oda_text(h, graphics ? OdaText::gpath_url : OdaText::path_url));
     location_kind = graphics ? h->gpath_kind : h->path_kind;
     if (!url.empty() && url[0] != ' ') {
@@ -120,18 +117,19 @@ Status htmoda_full_href(Object* self, ClassRecord* context, int32_t selector, in
       location = oda_text(h, graphics ? OdaText::gpath : OdaText::path);
     }
   }
-  if (number_of(count, items, attr::file_label) && base.empty() && location.empty() && doc_url.empty()) {
+  const bool file_label = in.get<attr::file_label>().flag();
+  if (file_label && base.empty() && location.empty() && doc_url.empty()) {
     const std::string resolved = text_of(doc, attr::file_label);
     if (!resolved.empty()) name = resolved;
   }
   std::string anchor;
-  const bool with_anchor = number_of(count, items, attr::lookup_id, 1) != 0;
+  const bool with_anchor = in.get<attr::lookup_id>().flag(true);
   if (with_anchor) {
-    if (const AttributeItem* a = find_item(count, items, attr::transfer); a && a->type == ty::text) {
+    if (const AttributeItem* a = in.get<attr::transfer>().item(); a && a->type == ty::text) {
       anchor = a->text_view();
     } else {
-      const int64_t fresh = number_of(count, items, attr::anchor);
-      Status s = number_of(count, items, attr::file_label) && !fresh
+      const int64_t fresh = in.get<attr::anchor>().i64();
+      Status s = file_label && !fresh
                      ? send(self, sel::make_ref, item_i32(attr::advance_number, 0), item_i32(attr::keep_anchor, 1))
                      : send(self, sel::make_ref, item_i32(attr::advance_number, static_cast<int32_t>(fresh)));
       if (failed(s)) return s;

@@ -10,13 +10,12 @@
 
 #include "destinations/generic/include/text/text_items.h"
 #include "destinations/html/adapter/oda.h"
+#include "destinations/html/adapter/oda_requests.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/core/narrowing.h"
 #include "yol/include/file_notice.h"
 #include "yol/include/output_paths.h"
-
-using textout::find_item;
 
 namespace {
 constexpr int32_t kTable = 580;
@@ -149,7 +148,7 @@ Status htmoda_new_body(Object* self, ClassRecord* context, int32_t selector, int
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
   const int32_t reason = count > 0 && items[0].id == 0 ? item_int(items[0]) : -1;
-  const AttributeItem* new_name = find_item(count, items, attr::file_path);
+  const AttributeItem* new_name = ev::read_request<odareq::kNewBody>(count, items).get<attr::file_path>().item();
   if (new_name && new_name->type != ty::text) new_name = nullptr;
   const bool mode_switches = h->new_file_mode == 2 || h->new_file_mode == 3 || h->new_file_mode == 5;
   Status s = 0;

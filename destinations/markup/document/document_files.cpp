@@ -11,7 +11,7 @@
 #include <string>
 
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/markup/classes.h"
 
 namespace {
@@ -54,7 +54,7 @@ struct References {
 Status references(Object* doc, int32_t count, AttributeItem* items, bool with_code, References* r) {
   MarkupDocData* d = markup_doc(doc);
   if (!d->adapter) {
-    ChainItems in(count, items);
+    EventItems in(count, items);
     if (in.has(attr::style_flag)) d->env_setting = in.i32(attr::style_flag);
     r->stylesheet = in.text(attr::stylesheet_ref);
     if (r->stylesheet.empty()) r->stylesheet = in.text(attr::stylesheet_file);

@@ -14,8 +14,8 @@
 
 #include "destinations/generic/include/gendoc/document.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/gendoc/event_views.h"
-#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/markup/document/document_files.h"
 
 namespace {
@@ -108,7 +108,7 @@ MARKUP_METHOD(mupdoc_list_entry) {
   TraceGuard trace(self, context, selector);
   Status s = open_kind(self, sel::list_entry, count, items);
   std::string text;
-  if (!failed(s)) s = split(self, first_text(count, items), ChainItems(count, items).i32(attr::word_mode, 0), &text);
+  if (!failed(s)) s = split(self, first_text(count, items), EventItems(count, items).i32(attr::word_mode, 0), &text);
   if (!failed(s)) s = with_caller(self, {docevent::list_entry, EventMode::empty}, count, items);
   return failed(s) ? s : close_kind(self, sel::list_entry);
 }
@@ -120,7 +120,7 @@ MARKUP_METHOD(mupdoc_document_ref) {
 
 MARKUP_METHOD(mupdoc_area) {
   TraceGuard trace(self, context, selector);
-  ChainItems in(count, items);
+  EventItems in(count, items);
   Status s = markup_event(
       self, {docevent::map_area},
       {item_text(attr::area_shape, in.text(attr::area_shape)), item_text(attr::url, in.text(attr::href_text)),
@@ -256,7 +256,7 @@ MARKUP_METHOD(mupdoc_stacked_value_end) {
 
 MARKUP_METHOD(mupdoc_stacked_cell_start) {
   TraceGuard trace(self, context, selector);
-  ChainItems in(count, items);
+  EventItems in(count, items);
   AttributeItem justification = item_of(attr::positional, ty::byte);
   justification.v.b =
       static_cast<int8_t>(in.has(attr::horizontal_justify) ? item_int(*in.find(attr::horizontal_justify)) : 'r');

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
-#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/markup/document/document_files.h"
 #include "host/core/letter_case.h"
 
@@ -122,7 +122,7 @@ MARKUP_METHOD(mupdoc_no_clean) {
 
 MARKUP_METHOD(mupdoc_format_text) {
   TraceGuard trace(self, context, selector);
-  ChainItems in(count, items);
+  EventItems in(count, items);
   int32_t event = docevent::format;
   if (Object* env = markup_doc(self)->environment) {
     AttributeItem record = item_of(attr::element_record, ty::pointer);
@@ -153,7 +153,7 @@ MARKUP_METHOD(mupdoc_get_space) {
 MARKUP_METHOD(mupdoc_format_function) {
   TraceGuard trace(self, context, selector);
   MarkupDocData* d = markup_doc(self);
-  ChainItems in(count, items);
+  EventItems in(count, items);
   const std::string_view name = in.text(attr::function_name);
   const int32_t state = in.i32(attr::function_state, kNeitherState);
   d->capture_on = 1;

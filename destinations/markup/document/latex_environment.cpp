@@ -3,7 +3,7 @@
 // slots a LaTeX tagset reads (latex_style.h); its style's background colour
 // is kept whatever the style sheet switch says.
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/text/environment.h"
 #include "destinations/markup/classes.h"
 #include "destinations/markup/document/latex_style.h"
@@ -40,7 +40,7 @@ Status env_set_style(Object* self, ClassRecord* context, int32_t selector, int32
   const Status inherited = wobmth(self, context->parent, selector, count, items);
   if (failed(inherited)) return inherited;
   Object* style = count > 0 && items[0].type == ty::object ? items[0].v.obj : nullptr;
-  if (!style || ChainItems(count, items).i32(attr::raw, 0) != 0) return inherited;
+  if (!style || EventItems(count, items).i32(attr::raw, 0) != 0) return inherited;
   AttributeItem ask[] = {item_of(attr::background_color, ty::v64), item_of(0, ty::pointer)};
   if (Status s = send(style, sel::export_style, std::span(ask)); failed(s)) return s;
   if (ask[0].status > 0) return inherited;

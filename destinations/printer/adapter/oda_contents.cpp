@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/printer/adapter/oda.h"
 #include "destinations/printer/document/document.h"
 #include "host/core/log.h"
@@ -124,7 +124,7 @@ YOL_METHOD(oda_add_object) {
   PsoOdaData* d = pso_oda(self);
   Status s = psooda_guard(d);
   if (failed(s) || !d->document) return s;
-  const ChainItems in(count, items);
+  const EventItems in(count, items);
   std::string_view text = in.text(attr::into_set);
   if (text.empty() && (d->newfile == psobody::setup || d->newfile == psobody::page)) text = kContinued;
   if (!in.flag(attr::link_only)) s = send(self, sel::make_ref, item_i32(attr::advance_number, 1));
@@ -144,7 +144,7 @@ YOL_METHOD(oda_end_object) {
   TraceGuard trace(self, context, selector);
   PsoOdaData* d = pso_oda(self);
   if (count <= 0) return 0;
-  if (!ChainItems(count, items).flag(attr::has_children) || !d->document) return 0;
+  if (!EventItems(count, items).flag(attr::has_children) || !d->document) return 0;
   Status s = psooda_guard(d);
   if (failed(s)) return s;
   return send(d->document, sel::toc, item_i32(attr::closing_page, 1));

@@ -7,9 +7,9 @@
 
 #include "destinations/generic/include/engine/gen_objs.h"
 #include "destinations/generic/include/engine/line_engine.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
-#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/printer/adapter/oda.h"
 #include "destinations/printer/document/document.h"
 #include "yol/include/yol_services.h"
@@ -36,7 +36,7 @@ struct PageRequest {
 };
 
 PageRequest read_request(int32_t count, AttributeItem* items) {
-  const ChainItems in(count, items);
+  const EventItems in(count, items);
   return {in.flag(attr::terminating), in.flag(attr::closing_page),    in.flag(attr::page_begin, true),
           in.flag(attr::break_request), in.flag(attr::page_eject),    in.flag(attr::break_now),
           in.flag(attr::graph_deferred), false,                       in.i32(attr::break_option, pagenow::none),

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/printer/adapter/oda.h"
 #include "host/core/letter_case.h"
 #include "host/core/log.h"
@@ -105,7 +105,7 @@ struct TitleRequest {
 };
 
 TitleRequest read_request(PsoOdaData* d, int32_t count, AttributeItem* items) {
-  const ChainItems in(count, items);
+  const EventItems in(count, items);
   TitleRequest r{d->title_strings, d->title_slots, d->title_slot_count, count == 0, false, false, false, 0};
   if (Object* strings = in.obj(attr::string_manager)) r.strings = strings;
   const bool write_now = in.flag(attr::write_now);
@@ -129,7 +129,7 @@ Status new_title(Object* self, int32_t count, AttributeItem* items) {
   int32_t n = r.count;
   if (r.replay) n = d->cached_at_page_start;
   else d->cached_at_page_start = r.position > 0 ? r.position : n;
-  const bool keep_all = r.caching || ChainItems(count, items).flag(attr::titles_flag);
+  const bool keep_all = r.caching || EventItems(count, items).flag(attr::titles_flag);
   Status s = 0;
   for (int32_t i = 0; i < n && !failed(s); ++i) {
     const int32_t slot = pso_title_cache_entry(i, n, r.position);
@@ -165,7 +165,7 @@ YOL_METHOD(oda_new_title) {
 
 // The by-line: empty when asked to drop it or when by-lines are off; else
 // the text given (kept), the text kept, or the by-group view's.
-Status byline_text(Object* self, PsoOdaData* d, const ChainItems& in, std::string* text) {
+Status byline_text(Object* self, PsoOdaData* d, const EventItems& in, std::string* text) {
   if (in.flag(attr::clear_first)) {
     free_gen_string(self->pool, &d->byline);
     return 0;
@@ -193,7 +193,7 @@ YOL_METHOD(oda_byline) {
   PsoOdaData* d = pso_oda(self);
   Status s = psooda_guard(d);
   if (failed(s) || !d->document) return s;
-  const ChainItems in(count, items);
+  const EventItems in(count, items);
   for (AttributeItem& it : Items(count, items))
     if (it.id == attr::byline_answer) it = item_i32(attr::byline_answer, 1);
   std::string text;
@@ -235,7 +235,7 @@ Status psooda_title(Object* self, ClassRecord* context, int32_t selector, int32_
   Status s = psooda_guard(d);
   if (failed(s)) return s;
   s = wobmth(self, context->parent, selector, count, items);
-  const ChainItems in(count, items);
+  const EventItems in(count, items);
   if (failed(s) || in.flag(attr::write_now) || !d->document) return s;
   AttributeItem list = item_of(attr::title_slots, kObjectArrayType);
   list.v.counted.len = static_cast<uint16_t>(d->title_slot_count);

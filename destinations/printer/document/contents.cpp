@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/printer/document/document.h"
 #include "host/core/narrowing.h"
 #include "host/core/pools.h"
@@ -38,7 +38,7 @@ Status style_name(PageGlobals* g, const AttributeItem* style, std::string_view* 
   return 0;
 }
 
-Status new_node(Object* doc, const ChainItems& in, ContentsNode** made) {
+Status new_node(Object* doc, const EventItems& in, ContentsNode** made) {
   PsoDocData* d = pso_doc(doc);
   std::string_view name;
   Object* style = nullptr;
@@ -97,7 +97,7 @@ Status psodoc_toc(Object* self, ClassRecord* context, int32_t selector, int32_t 
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
   if (!d->globals || !(d->globals->flags & psoopt::contents_marks) || !d->current_parent) return 0;
-  const ChainItems in(count, items);
+  const EventItems in(count, items);
   if (in.flag(attr::closing_page)) {
     if (ContentsNode* up = d->current_parent->parent) {
       d->current_parent = up;

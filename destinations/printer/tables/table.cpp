@@ -6,9 +6,9 @@
 
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/printer/classes.h"
@@ -120,7 +120,7 @@ YOL_METHOD(table_measure) {
   p->box.w[lbox::depth] = p->box.w[lbox::last_baseline] = p->height;
   p->box.w[lbox::tallest] = p->height;
   if (p->placed_before) p->box.w[lbox::flags] = lboxflag::no_leading;
-  for (AttributeItem& it : ChainItems(count, items))
+  for (AttributeItem& it : EventItems(count, items))
     if (it.id == attr::line_box_out) answer_ptr(it, &p->box);
   return 0;
 }

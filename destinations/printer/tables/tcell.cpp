@@ -7,10 +7,10 @@
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/engine/table_section.h"
 #include "destinations/generic/include/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/gendoc/event_method.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/include/tables/cell_record.h"
-#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/classes.h"
 #include "destinations/printer/tables/region_cell.h"
@@ -94,7 +94,7 @@ YOL_METHOD(cell_measure) {
   if (!c->globals) return s;
   const int32_t region = pso_region_width(self, current_minipage(c->globals)->width);
   bool widths_only = false;
-  for (const AttributeItem& it : ChainItems(count, items))
+  for (const AttributeItem& it : EventItems(count, items))
     if (it.id == attr::widths_only && item_int(it) != 0) widths_only = true;
   if (widths_only) {
     region_widths(self, c, region);

@@ -10,7 +10,7 @@
 #include "destinations/generic/include/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/escape_codes.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/document.h"
@@ -122,7 +122,7 @@ void paddings(Drawing& d) {
   d.pad = std::max(across, col ? col->content_offset - d.rules.left() : 0);
 }
 
-Status geometry(Drawing& d, const ChainItems& in) {
+Status geometry(Drawing& d, const EventItems& in) {
   GenCellData* c = d.c;
   Status s = send(d.self, sel::measure, item_i32(attr::measure_kind, c->first_column ? 0 : 1),
                   item_i32(attr::table_section, in.i32(attr::table_section, section::body)),
@@ -399,7 +399,7 @@ Status held_objects(Drawing& d) {
                          b.width - d.rules.left() - d.rules.right(), b.height - d.rules.top() - d.rules.bottom());
 }
 
-Status pass_two(Drawing& d, const ChainItems& in) {
+Status pass_two(Drawing& d, const EventItems& in) {
   Status s = draw_rules(d);
   if (failed(s)) return s;
   if (in.flag(attr::continued_from_page) && d.p->resume == 0 && !d.p->start_option) return 0;
@@ -423,7 +423,7 @@ Status psotcell_render(Object* self, ClassRecord* context, int32_t selector, int
   }
   Drawing d{self, c, p, c->globals, nullptr, c->text_style ? c->text_style : c->style};
   if (Object* doc = c->globals->document) d.doc = pso_doc(doc);
-  const ChainItems in(count, items);
+  const EventItems in(count, items);
   Status s = geometry(d, in);
   if (failed(s)) return s;
   const int32_t pass = d.doc && d.doc->render_pass ? d.doc->render_pass : 2;

@@ -1,7 +1,11 @@
 // The HTML adapter's options and files, the module entry, the default-name
 // rule, markers and anchors, and the results-window notices.
 #include <cstring>
+#include <string>
+#include <tuple>
 
+#include "destinations/generic/include/gendoc/event_views.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "html_fixture.h"
 #include "host/stores/filerefs.h"
 #include "host/services/results.h"
@@ -19,6 +23,12 @@ class Adapter : public HtmlTest {
     EXPECT_EQ(send(adapter_, sel::get_attrs, {it}), 0);
     AttributeItem got[] = {item_of(id, ty::text)};
     wobmth(adapter_, nullptr, sel::get_attrs, 1, got);
+    return std::string(got[0].text_view());
+  }
+  // The name the body gives the anchor of its coming output.
+  std::string reference_name() {
+    AttributeItem got[] = {item_of(attr::reference_name, ty::text)};
+    wobmth(body(), nullptr, sel::get_attrs, 1, got);
     return std::string(got[0].text_view());
   }
   int32_t adapter_int(int16_t id) {
@@ -224,19 +234,46 @@ TEST_F(Adapter, AnchorOptionIsChecked) {
 
 TEST_F(Adapter, AnchorsAdvanceFromThePendingName) {
   ASSERT_EQ(present({item_text(attr::file_path, path("n.html")), item_obj(attr::style, style())}), 0);
-  auto ref = [&] {
-    AttributeItem got[] = {item_of(attr::reference_name, ty::text)};
-    wobmth(body(), nullptr, sel::get_attrs, 1, got);
-    return std::string(got[0].text_view());
-  };
-  EXPECT_EQ(ref(), "IDX");
+  EXPECT_EQ(reference_name(), "IDX");
   ASSERT_EQ(send(adapter_, sel::make_ref, {item_i32(attr::advance_number, 1)}), 0);
-  EXPECT_EQ(ref(), "IDX1");
+  EXPECT_EQ(reference_name(), "IDX1");
   ASSERT_EQ(send(adapter_, sel::set_attrs, {item_text(attr::given_anchor, "part12")}), 0);
   ASSERT_EQ(send(adapter_, sel::make_ref, {item_i32(attr::advance_number, 1)}), 0);
-  EXPECT_EQ(ref(), "part12");
+  EXPECT_EQ(reference_name(), "part12");
   ASSERT_EQ(send(adapter_, sel::make_ref, {item_i32(attr::advance_number, 1)}), 0);
-  EXPECT_EQ(ref(), "part13");
+  EXPECT_EQ(reference_name(), "part13");
+}
+
+// The page, contents, link and body requests read their items through their
+// rows: the first of an id wins, an item behind a continuation is found where
+// it stands, and an item of a type its row does not take fails the request
+// with a status naming the request and the item.
+TEST_F(Adapter, RequestsReadTheirRowsAndRefuseAWrongType) {
+  ASSERT_EQ(present({item_text(attr::file_path, path("r.html")), item_obj(attr::style, style())}), 0);
+  ASSERT_EQ(reference_name(), "IDX");
+  ASSERT_EQ(send(adapter_, sel::make_ref, {item_i32(attr::advance_number, 0), item_i32(attr::advance_number, 1)}), 0);
+  EXPECT_EQ(reference_name(), "IDX") << "the first advance_number counts";
+  AttributeItem behind[] = {item_i32(attr::advance_number, 1)};
+  ASSERT_EQ(send(adapter_, sel::make_ref, {gen_continue(1, behind), item_i32(attr::advance_number, 0)}), 0);
+  EXPECT_EQ(reference_name(), "IDX1") << "a continuation is read where it stands";
+
+  const std::tuple<int32_t, AttributeItem, std::string_view> wrong[] = {
+      {sel::make_ref, item_text(attr::advance_number, "1"), "advance_number item of the make_ref"},
+      {sel::full_href, item_i32(attr::file_path, 3), "file_path item of the full_href"},
+      {sel::new_page, item_text(attr::page_begin, "yes"), "page_begin item of the new_page"},
+      {sel::add_object, item_text(attr::has_children, "yes"), "has_children item of the add_object"},
+      {sel::end_object, item_text(attr::has_children, "yes"), "has_children item of the end_object"},
+  };
+  for (const auto& [selector, item, names] : wrong) {
+    SCOPED_TRACE(std::string(names));
+    const Status s = send(adapter_, selector, {item});
+    EXPECT_TRUE(status_is(s, ev::item_type));
+    // new_page logs its failure itself; the others leave it to their caller.
+    const std::string said = host_status_text(s) + log_;
+    EXPECT_NE(said.find(names), std::string::npos) << said;
+  }
+  EXPECT_EQ(reference_name(), "IDX1") << "a refused request changes nothing";
+  finish_and_read("r.html");
 }
 
 TEST_F(Adapter, MarkersOnlyForARemoteClient) {
