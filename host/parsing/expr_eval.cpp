@@ -1,9 +1,11 @@
 // Evaluating a resolved tree on a row.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,8 @@ double compare_function(std::string a, std::string b, const std::string& modifie
   return 0;
 }
 
+constexpr size_t kFewOperands = 3;
+
 class Evaluator {
  public:
   explicit Evaluator(const void* row) : row_(row) {}
@@ -206,9 +210,14 @@ class Evaluator {
     if (!op || !operand_count_fits(*op, node->count))
       return fail(exprst::malformed, "Expression operator of kind " + std::to_string(node->kind) + " is not valid.");
     if (node->kind == exprkind::op_and || node->kind == exprkind::op_or) return logical(node, depth, out);
-    std::vector<Value> args(static_cast<size_t>(node->count));
-    for (int32_t i = 0; i < node->count; ++i) {
-      Status s = eval(operand(node, i), depth + 1, &args[static_cast<size_t>(i)]);
+    // Most operators take at most three operands: those wait on the stack.
+    std::array<Value, kFewOperands> few;
+    std::vector<Value> many;
+    const auto count = static_cast<size_t>(node->count);
+    if (count > few.size()) many.resize(count);
+    const std::span<Value> args = count > few.size() ? std::span<Value>(many) : std::span<Value>(few).first(count);
+    for (size_t i = 0; i < count; ++i) {
+      Status s = eval(operand(node, static_cast<int32_t>(i)), depth + 1, &args[i]);
       if (failed(s)) return s;
     }
     *out = apply(node->kind, args);
@@ -289,7 +298,7 @@ class Evaluator {
     return 0;
   }
 
-  static Value apply(int16_t kind, const std::vector<Value>& a) {
+  static Value apply(int16_t kind, std::span<const Value> a) {
     using namespace exprkind;
     switch (kind) {
       case op_not: return truth_value(!truth(a[0]));
@@ -338,7 +347,7 @@ class Evaluator {
   }
 
   // min and max leave missing values out; all missing gives ".".
-  static double extreme(bool largest, const std::vector<Value>& a) {
+  static double extreme(bool largest, std::span<const Value> a) {
     double best = expr_missing();
     for (const Value& v : a) {
       double x = as_number(v);

@@ -9,22 +9,34 @@ using namespace expr;
 namespace {
 Status too_deep() { return fail(exprst::too_deep, "The expression is nested too deeply."); }
 
+struct Resolution {
+  ExprResolver resolver;
+  void* arg;
+  bool again;  // leaves resolved before are made names again first
+};
+
 Status malformed(const ExprNode* node, const char* what) {
   return fail(exprst::malformed, std::string("Expression node of kind ") + std::to_string(node->kind) + ": " + what);
 }
 
-Status resolve(ExprNode* node, ExprResolver resolver, void* arg, int32_t depth, ExprNode** unresolved) {
+// A leaf that kept the name it was resolved from.
+bool was_name(const ExprNode* node) {
+  return !exprkind::is_operator(node->kind) && node->kind != exprkind::name && node->name_length > 0;
+}
+
+Status resolve(ExprNode* node, const Resolution& r, int32_t depth, ExprNode** unresolved) {
   if (!node) return fail(exprst::malformed, "An expression operator lacks an operand.");
   if (depth > kExprMaxDepth) return too_deep();
+  if (r.again && was_name(node)) expr_make_name(node);
   if (node->kind == exprkind::name) {
-    Status s = resolver(node, arg);
+    Status s = r.resolver(node, r.arg);
     if (failed(s)) return s;
     if (node->kind == exprkind::name && !*unresolved) *unresolved = node;
     return 0;
   }
   if (!exprkind::is_operator(node->kind)) return 0;
   for (int32_t i = 0; i < node->count; ++i) {
-    Status s = resolve(operand(node, i), resolver, arg, depth + 1, unresolved);
+    Status s = resolve(operand(node, i), r, depth + 1, unresolved);
     if (failed(s)) return s;
   }
   return 0;
@@ -103,16 +115,22 @@ Status prepare(ExprNode* node, int32_t depth) {
   node->result = operator_result(node);
   return 0;
 }
-}  // namespace
 
-Status xowrcusr(ExprNode* tree, ExprResolver resolver, void* arg) {
-  if (!tree || !resolver) return st::bad_item;
+Status resolve_tree(ExprNode* tree, const Resolution& r) {
+  if (!tree || !r.resolver) return st::bad_item;
   ExprNode* unresolved = nullptr;
-  Status s = resolve(tree, resolver, arg, 0, &unresolved);
+  Status s = resolve(tree, r, 0, &unresolved);
   if (failed(s)) return s;
   if (unresolved)
     return fail(exprst::unknown_name, "The name " + node_name(unresolved) + " in the expression is not known.");
   return 0;
+}
+}  // namespace
+
+Status xowrcusr(ExprNode* tree, ExprResolver resolver, void* arg) { return resolve_tree(tree, {resolver, arg, false}); }
+
+Status expr_resolve_again(ExprNode* tree, ExprResolver resolver, void* arg) {
+  return resolve_tree(tree, {resolver, arg, true});
 }
 
 Status xowrtran(ExprNode* tree) {

@@ -2,6 +2,7 @@
 // nodes, and the values every part of the engine shares.
 #include "host/parsing/expressions.h"
 
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "host/parsing/expr_internal.h"
+#include "host/core/assert.h"
 #include "host/core/letter_case.h"
 #include "host/core/log.h"
 #include "host/core/pools.h"
@@ -145,10 +147,18 @@ int16_t cut_comparison(int16_t kind) {
   return kind >= op_eq && kind <= op_ge ? static_cast<int16_t>(op_eq_cut + (kind - op_eq)) : 0;
 }
 
+// Every evaluation asks for each operator's entry: found by its kind at once.
+constexpr int16_t kLastKind = named_argument;
+struct OpIndex {
+  std::array<const OpInfo*, kLastKind + 1> of{};
+  constexpr OpIndex() {
+    for (const OpInfo& op : kOps) of[static_cast<size_t>(op.kind)] = &op;
+  }
+};
+constexpr OpIndex kOpIndex;
+
 const OpInfo* op_info(int16_t kind) {
-  for (const OpInfo& op : kOps)
-    if (op.kind == kind) return &op;
-  return nullptr;
+  return kind >= 0 && kind <= kLastKind ? kOpIndex.of[static_cast<size_t>(kind)] : nullptr;
 }
 
 const OpInfo* function_named(std::string_view name) {
@@ -331,4 +341,9 @@ void expr_make_callback(ExprNode* node, ExprValueFn fn, void* arg, int16_t resul
   node->fn = fn;
   node->arg = arg;
   node->result = result;
+}
+
+void expr_make_name(ExprNode* node) {
+  YOL_ASSERT(node && !is_operator(node->kind) && node->name_length > 0);
+  become(node, exprkind::name);
 }

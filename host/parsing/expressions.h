@@ -232,6 +232,11 @@ Status xowrprsf(Pool* pool, Tokenizer* tokenizer, ExprNode** tree);
 // that is still a name fails the call with exprst::unknown_name (detail: the
 // first such name).
 Status xowrcusr(ExprNode* tree, ExprResolver resolver, void* arg);
+// The same on a tree resolved before: every leaf that was a name (it kept
+// its name) is made a name again and handed to the resolver. A caller keeps
+// one copy of a tree and resolves and evaluates it again for each new set of
+// values, instead of copying the tree for every evaluation.
+Status expr_resolve_again(ExprNode* tree, ExprResolver resolver, void* arg);
 // Prepares a resolved tree for evaluation: checks every node and sets each
 // node's `result`. Fails on names left (unknown_name), string references
 // (unbound_reference) and malformed nodes.
@@ -285,6 +290,8 @@ void expr_make_current(ExprNode* node, int16_t value_length);
 void expr_make_row_value(ExprNode* node, int32_t layout, int32_t offset, int32_t width);
 // result: what the routine gives (kExprNumeric or the longest text).
 void expr_make_callback(ExprNode* node, ExprValueFn fn, void* arg, int16_t result);
+// A leaf resolved from a name made that name again.
+void expr_make_name(ExprNode* node);
 
 // ---- The stored image ----
 // Layout, big-endian, version 1:

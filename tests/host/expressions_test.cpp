@@ -573,6 +573,47 @@ TEST_F(Expressions, CopiesEvaluateAfterTheOriginalIsFreed) {
   xowrfret(copy);
 }
 
+// A tree resolved once is resolved again in place: each leaf that came from a
+// name takes the value of the moment (a number, a short or a pool-held text,
+// or none), literals stay as they are, and the pool gets back every text.
+TEST_F(Expressions, ATreeIsResolvedAgainInPlace) {
+  struct Values {
+    const char* what;
+    const char* a;  // null: a number, 7
+    const char* b;  // null: left a name
+    const char* result;
+    Status status;
+  };
+  auto by_table = [](ExprNode* node, void* arg) -> Status {
+    const auto* v = static_cast<const Values*>(arg);
+    const char* text = node->name[0] == 'a' ? v->a : v->b;
+    if (node->name[0] == 'a' && !text) expr_make_number(node, 7);
+    else if (text) return expr_make_text(node, text, size32(std::strlen(text)));
+    return 0;
+  };
+  const std::string long_text(60, 'z'), long_result = long_text + "-";
+  const Values runs[] = {
+      {"two short texts", "x", "y", "x-y", 0},
+      {"a number where a text was", nullptr, "y", "7-y", 0},
+      {"a text longer than a node holds", long_text.c_str(), "", long_result.c_str(), 0},
+      {"a name nothing resolves", "x", nullptr, "", exprst::unknown_name},
+      {"resolved again after the failure", "p", "q", "p-q", 0},
+  };
+  ExprNode* tree = compile("a || '-' || b");
+  for (const Values& v : runs) {
+    SCOPED_TRACE(v.what);
+    const Status s = expr_resolve_again(tree, by_table, const_cast<Values*>(&v));
+    EXPECT_TRUE(status_is(s, v.status)) << expr_error_detail();
+    if (failed(s)) continue;
+    ASSERT_EQ(xowrtran(tree), 0) << expr_error_detail();
+    ExprResult result{};
+    ASSERT_EQ(xoweval(tree, nullptr, &result), 0) << expr_error_detail();
+    EXPECT_EQ(std::string(result.text, static_cast<size_t>(result.length)), v.result);
+    EXPECT_EQ(tree->operands[0]->operands[1]->kind, exprkind::text);  // the literal
+  }
+  xowrfret(tree);
+}
+
 TEST_F(Expressions, ImageLayout) {
   ExprNode* tree = compile("a");
   tree->resolution = 504;

@@ -111,6 +111,9 @@ struct EventCondition {
   EventArgument* last;
   ExprNode* tree;
   int32_t break_hit;  // run time: a BREAKIF held and is not yet acted on
+  // Run time: the tree's copy the interpreter resolves and evaluates at
+  // every run, made at the first (in the tree's pool, gone with it).
+  ExprNode* prepared;
 };
 
 struct EventCommand {
@@ -120,6 +123,7 @@ struct EventCommand {
   StringHandle name;      // types 2, 3, 4, 19, 25, 26
   EventArgument* first;   // every other type
   ExprNode* expression;   // EVAL
+  ExprNode* prepared;     // EVAL, run time: as EventCondition::prepared
   EventArgument* last;
   int16_t count;
   int32_t variable_set;

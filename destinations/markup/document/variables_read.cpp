@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "destinations/markup/interpreter/handle_texts.h"
+#include "destinations/markup/interpreter/variable_references.h"
+#include "host/parsing/expressions.h"
 #include "yol/include/event_template.h"
 
 namespace {
@@ -24,15 +26,34 @@ void read_arguments(const EventArgument* first, const EventArgument* last, Varia
   }
 }
 
+// The event variable a reference text of a host expression reads, as the
+// interpreter resolves it: e_N, and an element's index that is one.
+void read_reference(std::string_view reference, VariablesRead& reads) {
+  char kind = 0;
+  std::string_view name, collection, index;
+  int32_t number = 0;
+  if (!split_reference(reference, &kind, &name)) return;
+  if (kind == 'e' && reference_number(name, &number)) reads.add(number);
+  else if (kind == 'c' && element_index_reference(name, &collection, &index)) read_reference(index, reads);
+}
+
+// A host expression names its variables in its own tree.
+void read_expression(const ExprNode* node, int32_t depth, VariablesRead& reads) {
+  if (!node) return;
+  if (depth > kExprMaxDepth) return reads.add_all();
+  if (node->kind == exprkind::name) read_reference({node->name, static_cast<size_t>(node->name_length)}, reads);
+  if (!exprkind::is_operator(node->kind)) return;
+  for (int32_t i = 0; i < node->count; ++i) read_expression(xowgetf(node, i), depth + 1, reads);
+}
+
 void read_condition(const EventCondition* k, VariablesRead& reads) {
   if (!k) return;
-  // A host expression names its variables in its own tree.
-  if (k->function == 0 && k->tree) reads.add_all();
+  if (k->function == 0) read_expression(k->tree, 0, reads);
   read_arguments(k->first, k->last, reads);
 }
 
 bool opens_unknown_reads(const EventCommand* c) {
-  return c->type == evcmd::eval || c->type == evcmd::putvars || c->type == evcmd::dovars || c->expression;
+  return c->type == evcmd::putvars || c->type == evcmd::dovars;
 }
 
 void read_list(const EventCommand* first, Walk& w);
@@ -51,6 +72,7 @@ void read_list(const EventCommand* first, Walk& w) {
   w.lists.push_back(first);
   for (const EventCommand* c = first; c && !w.reads.all(); c = c->next) {
     if (opens_unknown_reads(c)) w.reads.add_all();
+    read_expression(c->expression, 0, w.reads);
     read_condition(c->condition, w.reads);
     read_arguments(c->first, c->last, w.reads);
     if (c->type == evcmd::trigger) {

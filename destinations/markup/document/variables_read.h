@@ -2,9 +2,10 @@
 // finish lists name, with those of every event a TRIGGER of them reaches.
 // A call fills only these (and the few the document itself reads), so a
 // cell event whose tagset reads one variable does not fill thirty-three.
-// Statements whose reads are not known before they run (host expressions,
-// EVAL, PUTVARS and DOVARS, a reference to all variables) make the set
-// "all", and the call fills every variable as before.
+// A host expression (a condition's, an EVAL's) reads the variables its tree
+// names. Statements whose reads are not known before they run (PUTVARS and
+// DOVARS, a reference to all variables) make the set "all", and the call
+// fills every variable as before.
 #pragma once
 #include <array>
 #include <cstdint>

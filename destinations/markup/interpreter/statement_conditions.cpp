@@ -21,8 +21,12 @@ bool counts_in_condition(int32_t kind) {
   return (kind >= evarg::quoted && kind <= evarg::memory) || kind == evarg::stream || kind == evarg::indexed;
 }
 
+// As comparing the two lower-cased, byte by byte with no copies.
 bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return !a.empty() && a.size() == b.size() && lower_case(a) == lower_case(b);
+  if (a.empty() || a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && lower_char(a[i]) != lower_char(b[i])) return false;
+  return true;
 }
 }  // namespace
 
@@ -31,7 +35,7 @@ bool TagsetInterpreter::condition(EventCommand* c) {
   bool truth = true;
   if (k.function == 0 && k.tree) {
     ExprResult result{};
-    truth = !evaluate(k.tree, c, &result, nullptr) || expr_true(result);
+    truth = !evaluate(k.tree, &k.prepared, c, &result, nullptr) || expr_true(result);
   } else if (k.function != 0) {
     truth = function_condition(k);
   }
@@ -70,33 +74,40 @@ bool TagsetInterpreter::function_condition(const EventCondition& k) {
   }
 }
 
-bool TagsetInterpreter::evaluate(const ExprNode* tree, EventCommand* c, ExprResult* result, std::string* text) {
+bool TagsetInterpreter::evaluate(ExprNode* tree, ExprNode** prepared, EventCommand* c, ExprResult* result,
+                                 std::string* text) {
   Pool* pool = call_.event->pool;
   if (state_.evaluations > kEvaluationsBeforeReset) {
     xowrinit(pool);
     state_.evaluations = 0;
   }
+  // Untraced, the statement keeps the copy of its first evaluation that
+  // resolved and evaluated cleanly, and resolves that again in place; traced,
+  // each evaluation shows its own copy as it is made.
   const bool where = trace_where();
   if (where) {
     xpslog("Original: %d", state_.evaluations);
     xowrtrep(tree);
   }
-  ExprNode* copy = nullptr;
-  Status s = xowrcpyt(pool, tree, &copy);
+  ExprNode* copy = where ? nullptr : *prepared;
+  const bool kept = copy != nullptr;
+  Status s = kept ? 0 : xowrcpyt(where || !tree || !tree->pool ? pool : tree->pool, tree, &copy);
   if (where && !failed(s)) {
     xpslog("Copy:");
     xowrtrep(copy);
   }
   ++state_.evaluations;
-  if (!failed(s)) s = xowrcusr(copy, &VariableReferences::expression_resolver, &refs_);
+  if (!failed(s)) s = expr_resolve_again(copy, &VariableReferences::expression_resolver, &refs_);
   if (failed(s)) {
     const std::string statement = command_text(c);
     xpmlog(kMessages, kUnresolved, {std::string(call_.name), statement});
     xprrlog(0, s);
-    xowrfret(copy);
+    if (!kept) xowrfret(copy);
     return false;
   }
-  s = xowrtran(copy);
+  // A kept copy's nodes were checked when it was kept; new values change
+  // none of what the check reads.
+  if (!kept) s = xowrtran(copy);
   if (where) {
     xpslog("Event: %.*s", static_cast<int>(call_.name.size()), call_.name.data());
     const std::string statement = command_text(c);
@@ -104,10 +115,12 @@ bool TagsetInterpreter::evaluate(const ExprNode* tree, EventCommand* c, ExprResu
     xowrtrep(copy);
   }
   if (!failed(s)) s = xoweval(copy, nullptr, result);
-  // A text result may point into the tree: copied before the tree goes.
+  // A text result may point into the tree: copied before the tree goes or
+  // is evaluated again.
   if (!failed(s) && text && result->type == exprres::text && result->text && result->length > 0)
     text->assign(result->text, static_cast<size_t>(result->length));
-  xowrfret(copy);
+  if (!kept && !where && !failed(s)) *prepared = copy;
+  else if (!kept) xowrfret(copy);
   if (failed(s)) {
     xprrlog(0, s);
     return false;

@@ -147,7 +147,7 @@ Status TagsetInterpreter::eval(EventCommand* c) {
   if (target->kind != evarg::memory && target->kind != evarg::indexed) return 0;
   ExprResult result{};
   std::string text;
-  if (!evaluate(c->expression, c, &result, &text)) return 0;
+  if (!evaluate(c->expression, &c->prepared, c, &result, &text)) return 0;
   MemoryEntry entry;
   if (result.type == exprres::number) {
     entry = {tval::number, result.number, {}};

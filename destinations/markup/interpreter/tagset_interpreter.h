@@ -77,8 +77,8 @@ class TagsetInterpreter {
   bool function_condition(const EventCondition& k);
   // The value of a host expression (a text result also in *text when
   // given); false when its names cannot all be resolved (reported, with the
-  // statement).
-  bool evaluate(const ExprNode* tree, EventCommand* c, ExprResult* result, std::string* text);
+  // statement). `prepared` keeps the statement's copy of the tree.
+  bool evaluate(ExprNode* tree, ExprNode** prepared, EventCommand* c, ExprResult* result, std::string* text);
   bool trace_where();
 
   // Output (statement_output.cpp).

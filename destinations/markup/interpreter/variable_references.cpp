@@ -1,5 +1,6 @@
 #include "destinations/markup/interpreter/variable_references.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,7 +41,21 @@ TagsetValue of_item(const AttributeItem& it) {
   }
 }
 
-bool parse_int(std::string_view text, int32_t* out) {
+void debug_note(std::string_view what, std::string_view name) {
+  if (yolv::zbugi("tagset_debug") > 0) host_log_write("Tagset debug: " + std::string(what) + " " + std::string(name));
+}
+}  // namespace
+
+bool split_reference(std::string_view reference, char* kind, std::string_view* name) {
+  if (reference.size() <= 2) return false;
+  if (reference[0] == 'l') reference.remove_prefix(1);
+  if (reference.size() < 2) return false;
+  *kind = reference[0];
+  *name = reference.substr(2);
+  return true;
+}
+
+bool reference_number(std::string_view text, int32_t* out) {
   if (text.empty() || text.size() > 11) return false;
   std::string copy(text);
   char* end = nullptr;
@@ -50,10 +65,13 @@ bool parse_int(std::string_view text, int32_t* out) {
   return true;
 }
 
-void debug_note(std::string_view what, std::string_view name) {
-  if (yolv::zbugi("tagset_debug") > 0) host_log_write("Tagset debug: " + std::string(what) + " " + std::string(name));
+bool element_index_reference(std::string_view name, std::string_view* collection, std::string_view* index) {
+  const size_t mark = name.find(kIndexMark);
+  if (mark == std::string_view::npos) return false;
+  *collection = name.substr(0, mark);
+  *index = name.substr(mark + kIndexMark.size());
+  return true;
 }
-}  // namespace
 
 std::string decode_reference_text(std::string_view text) {
   std::string out;
@@ -221,24 +239,21 @@ TagsetValue VariableReferences::simple_resolve(const EventArgument* node) const 
 }
 
 TagsetValue VariableReferences::element_reference(std::string_view name) const {
-  const size_t mark = name.find(kIndexMark);
-  if (mark == std::string_view::npos) return TagsetValue::of_text({});
-  const std::string_view collection = name.substr(0, mark);
+  std::string_view collection, index_reference;
+  if (!element_index_reference(name, &collection, &index_reference)) return TagsetValue::of_text({});
   const MemoryValue* v = state_.memory.find(collection);
   if (!v) return TagsetValue::of_text({});
   if (!v->collection) return {};
   TagsetValue index;
-  if (failed(resolve_variable_string(name.substr(mark + kIndexMark.size()), &index))) return TagsetValue::of_text({});
+  if (failed(resolve_variable_string(index_reference, &index))) return TagsetValue::of_text({});
   return element(collection, index);
 }
 
 Status VariableReferences::resolve_variable_string(std::string_view reference, TagsetValue* out) const {
   *out = {};
-  if (reference.size() <= 2) return kShortReference;
-  if (reference[0] == 'l') reference.remove_prefix(1);
-  if (reference.size() < 2) return kShortReference;
-  const char kind = reference[0];
-  std::string_view name = reference.substr(2);
+  char kind = 0;
+  std::string_view name;
+  if (!split_reference(reference, &kind, &name)) return kShortReference;
   int32_t number = 0;
   switch (kind) {
     case 'M':
@@ -250,7 +265,7 @@ Status VariableReferences::resolve_variable_string(std::string_view reference, T
       if (out->type == tval::none) out->type = tval::text;
       break;
     case 'e':
-      *out = parse_int(name, &number) ? event_variable(number) : TagsetValue{};
+      *out = reference_number(name, &number) ? event_variable(number) : TagsetValue{};
       if (out->type == tval::none) *out = TagsetValue::of_text({});
       break;
     case 'k':
@@ -264,7 +279,7 @@ Status VariableReferences::resolve_variable_string(std::string_view reference, T
     }
     case 'n': *out = TagsetValue::of_number(read_number(decode_reference_text(name))); break;
     case 's':
-      *out = parse_int(name, &number) ? style_slot(number) : TagsetValue{};
+      *out = reference_number(name, &number) ? style_slot(number) : TagsetValue{};
       if (out->type == tval::none) *out = TagsetValue::of_text({});
       break;
     default: break;
@@ -300,19 +315,18 @@ Status VariableReferences::resolve_variables(ExprVariable* record) const {
   return s;
 }
 
+// The value goes into the node as resolve_variables would put it: a reference
+// too short to be one stays a name, a value of no type too.
 Status VariableReferences::expression_resolver(ExprNode* node, void* arg) {
   const auto* self = static_cast<const VariableReferences*>(arg);
-  ExprVariable record;
-  record.reference = node->name;
-  record.reference_length = node->name_length;
-  if (const Status s = self->resolve_variables(&record); failed(s)) return s;
-  if (record.kind == exprvar::numeric) {
-    expr_make_number(node, record.number);
-    return 0;
+  if (node->name_length < 3) return 0;
+  TagsetValue v;
+  const Status s = self->resolve_variable_string({node->name, static_cast<size_t>(node->name_length)}, &v);
+  if (failed(s)) return s;
+  if (v.type == tval::text) {
+    const int32_t n = std::min(size32(v.text.size()), kExprTextMax);
+    return expr_make_text(node, n > 0 ? v.text.data() : "", n);
   }
-  if (record.kind == exprvar::character) {
-    const int32_t n = record.value_length > kExprTextMax ? kExprTextMax : record.value_length;
-    return expr_make_text(node, record.text ? record.text : "", n);
-  }
+  if (v.is_number()) expr_make_number(node, v.number);
   return 0;
 }

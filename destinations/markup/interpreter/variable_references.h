@@ -77,6 +77,15 @@ class VariableReferences {
   mutable std::list<std::string> kept_;
 };
 
+// A reference text of a host expression taken apart: its kind letter and
+// its name, a leading "l" dropped. False for a text too short to be one.
+bool split_reference(std::string_view reference, char* kind, std::string_view* name);
+// The number of a slot reference's name (e_3, s_12). False when it is none.
+bool reference_number(std::string_view text, int32_t* out);
+// An element reference's name taken apart: the collection and the index's own
+// reference. False when the name has no index.
+bool element_index_reference(std::string_view name, std::string_view* collection, std::string_view* index);
+
 // The value of a slot-less text: the bytes of a text reference's name with
 // "_" and two hex digits standing for any byte but a letter or digit.
 std::string decode_reference_text(std::string_view text);

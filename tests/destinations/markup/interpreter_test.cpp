@@ -281,11 +281,40 @@ TEST_F(Interpreter, HostExpressions) {
   ASSERT_NE(name, nullptr);
   ASSERT_EQ(name->kind, exprkind::name);
   name->name[0] = 'q';  // a kind no reference has
+  put->condition->prepared = nullptr;  // the copy made at the first run goes with the old name
   log_.clear();
   EXPECT_EQ(doc->send_event("e"), 0);
   EXPECT_EQ(doc->text(), "y");
   EXPECT_NE(log_.find("put 'y' /if"), std::string::npos) << log_;
   EXPECT_NE(log_.find("e expression"), std::string::npos) << log_;
+}
+
+// A condition's and an EVAL's expression are copied once and resolved again
+// at every run: each call sees its own values (a memory variable changed by
+// the call before, a text too long for a node's own room, a missing value,
+// whose PUT drops the text next to it),
+// and the traced runs, which copy the tree every time, write the same bytes.
+TEST_F(Interpreter, APreparedExpressionSeesEachCallsValues) {
+  const char* statements =
+      "DEFINE EVENT e; PUT 'same ' / IF VALUE = $last; PUT 'long ' / IF length(VALUE) > 47;"
+      " EVAL $n $n + 1 / IF $n > 0; EVAL $n 1 / IF ^ exists($n); EVAL $last VALUE; PUT $n ':' $last '|'; END;";
+  const std::string long_text(60, 'x');
+  const std::vector<std::string> values = {"a", "a", long_text, long_text, "b", ""};
+  const std::string written = "1:a|same 2:a|long 3:" + long_text + "|same long 4:" + long_text + "|5:b|6|";
+  for (const char* debug : {"", "tagset_where"}) {
+    SCOPED_TRACE(debug);
+    host_option_set("DEBUG", debug);
+    auto doc = document(statements);
+    ASSERT_NE(doc, nullptr) << log_;
+    for (const std::string& v : values)
+      ASSERT_EQ(doc->send_event("e", v.empty() ? std::vector<AttributeItem>{}
+                                               : std::vector<AttributeItem>{item_text(attr::value, v)}),
+                0)
+          << log_;
+    EXPECT_EQ(doc->text(), written) << log_;
+    EXPECT_EQ(log_.find("Copy:") != std::string::npos, *debug != 0);
+    host_option_set("DEBUG", "");
+  }
 }
 
 // Bad input ends, with its message (how fast is the benchmark's to say).
@@ -406,8 +435,11 @@ TEST_F(Interpreter, ACallFillsTheVariablesItsStatementsRead) {
       {"the triggered events', through a cycle",
        "DEFINE EVENT f; PUT TITLE; TRIGGER e; END; DEFINE EVENT e; PUT 'x'; TRIGGER f; END;", {tv::title},
        {tv::value}},
-      {"a host expression", "DEFINE EVENT e; PUT 'y' / IF $x = 'a'; END;", {tv::value, tv::title}, {}},
-      {"eval", "DEFINE EVENT e; EVAL $i 1; END;", {tv::value}, {}},
+      {"a host expression's names", "DEFINE EVENT e; PUT 'y' / IF $x = 'a' or VALUE = TITLE; END;",
+       {tv::value, tv::title}, {tv::abbrev, tv::text}},
+      {"an element's index in a host expression", "DEFINE EVENT e; PUT 'y' / IF $l[TITLE] = 'a'; END;", {tv::title},
+       {tv::value}},
+      {"eval's expression", "DEFINE EVENT e; EVAL $i TITLE || 'x'; END;", {tv::title}, {tv::value}},
       {"putvars of the event's variables", "DEFINE EVENT e; PUTVARS EVENT _name_ NL; END;", {tv::value}, {}},
   };
   for (const ReadCase& c : cases) {
@@ -421,6 +453,12 @@ TEST_F(Interpreter, ACallFillsTheVariablesItsStatementsRead) {
     for (int32_t v : c.read) EXPECT_TRUE(reads.has(v)) << mupattrlist[static_cast<size_t>(v)];
     for (int32_t v : c.unread) EXPECT_FALSE(reads.has(v)) << mupattrlist[static_cast<size_t>(v)];
   }
+
+  // A variable a host expression reads is filled for it.
+  auto read = document("DEFINE EVENT e; PUT 'y' / IF VALUE = 'a'; EVAL $t TITLE; PUT $t; END;");
+  ASSERT_NE(read, nullptr) << log_;
+  ASSERT_EQ(read->send_event("e", {item_text(attr::value, "a"), item_text(attr::document_title, "T")}), 0);
+  EXPECT_EQ(read->text(), "yT");
 
   // What a triggered event reads is filled for it; what nothing reads is
   // not, and a second call fills anew.
