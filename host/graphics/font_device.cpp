@@ -6,15 +6,18 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "host/core/assert.h"
 #include "host/graphics/device_entries.h"
+#include "host/graphics/font_width_table.h"
 #include "host/graphics/printer_device.h"
 
 // Metrics of one character in font units.
@@ -39,6 +42,10 @@ struct DeviceFont {
   mutable GlyphCache cache;
   std::string file;             // the face's font file and index in it
   int index = 0;
+  // The width table, made on first use (host_font_width_table) and marked
+  // made after it is complete: a reader that sees the mark takes no lock.
+  mutable std::atomic<bool> table_made{false};
+  mutable std::unique_ptr<FontWidthTable> table;
 };
 
 namespace {
@@ -159,13 +166,15 @@ void set_face_name(FontDescription* d, const char* name) {
   std::strncpy(d->face, name, kFaceNameRoom - 1);
 }
 
-// Device units of a value in font units, rounded to the nearest.
-int32_t scaled(const DeviceFont* f, double font_units) {
-  const double v = std::floor(font_units * f->units + 0.5);
+// Device units of a value in font units, rounded to the nearest: the one
+// rounding of a measure, whether the device or a width table sums it.
+int32_t scaled(double units, double font_units) {
+  const double v = std::floor(font_units * units + 0.5);
   if (std::isnan(v) || v > 2147483647.0) return 2147483647;
   if (v < -2147483647.0) return -2147483647;
   return static_cast<int32_t>(v);
 }
+int32_t scaled(const DeviceFont* f, double font_units) { return scaled(f->units, font_units); }
 
 // The next character of a UTF-8 text; a byte that starts no valid sequence is Latin-1.
 uint32_t next_char(const unsigned char* t, int32_t n, int32_t* i) {
@@ -257,7 +266,58 @@ int32_t count_chars(const char* text, int32_t length) {
   for (int32_t i = 0; i < length; ++n) next_char(reinterpret_cast<const unsigned char*>(text), length, &i);
   return n;
 }
+
+// The table of a font: the test font's fixed metrics at a scale of 1, or
+// the face's, read under the library lock; null when one cannot be read.
+std::unique_ptr<FontWidthTable> make_table(const DeviceFont* f) {
+  auto t = std::make_unique<FontWidthTable>();
+  t->units = f->face ? f->units : 1;
+  for (int32_t c = 0; c < FontWidthTable::kChars; ++c) {
+    GlyphMetrics m{kTestAdvance, kTestAscent, kTestDescent};
+    if (f->face) {
+      std::lock_guard lock(libraries().mutex);
+      if (!glyph(f, static_cast<uint32_t>(c), &m)) return nullptr;
+    }
+    t->advance[c] = m.advance;
+    // The ink of a text starts at the baseline (no character reaches below 0).
+    t->above[c] = std::max(0, scaled(t->units, static_cast<double>(m.top)));
+    t->below[c] = std::max(0, scaled(t->units, static_cast<double>(m.bottom)));
+  }
+  return t;
+}
 }  // namespace
+
+bool FontWidthTable::extent(const char* text, int32_t length, int32_t* ascent, int32_t* descent,
+                            int32_t* width) const {
+  if (length < 0 || (!text && length > 0)) return false;
+  int64_t sum = 0;
+  int32_t high = 0, low = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= kChars) return false;
+    sum += advance[c];
+    high = std::max(high, above[c]);
+    low = std::max(low, below[c]);
+  }
+  *width = scaled(units, static_cast<double>(sum));
+  *ascent = high;
+  *descent = low;
+  return true;
+}
+
+const FontWidthTable* host_font_width_table(PrinterDevice* device, const DeviceFont* font) {
+  if (!device || !font || device->driver.dtxs != font_dtxs) return nullptr;
+  // Asked for every text measured: no lock once the table is there (the
+  // library lock is taken while it is made, so another one guards that).
+  if (font->table_made.load(std::memory_order_acquire)) return font->table.get();
+  static std::mutex making;
+  std::lock_guard lock(making);
+  if (!font->table_made.load(std::memory_order_relaxed)) {
+    font->table = make_table(font);
+    font->table_made.store(true, std::memory_order_release);
+  }
+  return font->table.get();
+}
 
 int32_t host_device_resolution(const PrinterDevice* device) {
   return device ? static_cast<int32_t>(device->d.ppmm_x * 25.4 + 0.5) : 0;

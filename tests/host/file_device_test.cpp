@@ -23,7 +23,9 @@
 #include "host/graphics/cairo_device.h"
 #include "host/graphics/device_driver.h"
 #include "host/graphics/draw_device.h"
+#include "host/graphics/device_entries.h"
 #include "host/graphics/font_device.h"
+#include "host/graphics/font_width_table.h"
 #include "host/graphics/image_module.h"
 #include "host/core/options.h"
 #include "host/graphics/pdfmark.h"
@@ -528,4 +530,64 @@ TEST(ImageTone, TheLibraryMarksThePreparedImage) {
   EXPECT_EQ(quvzimg(&library, imgop::monochrome, &call), 0);
   EXPECT_EQ(library.image.tone, imgtone::monochrome);
 }
+// A font's width table measures a text of its characters exactly as the
+// device does (summed in font units, rounded once), in every family, weight
+// and slant, and at odd sizes where rounding each character apart would
+// drift; a text with a character it does not hold is left to the device.
+TEST_F(FileDevice, WidthTableMeasuresAsTheDeviceDoes) {
+  const std::string long_word(5000, 'W');
+  const std::string held[] = {"", " ", "\t", "a b\tc", "  leading", "trailing  ", "{braces}\\back",
+                              std::string("ctl\x01\x02\x1F\x7F", 7), "1,234,567.89", "-0.001", "iiiiiiiiiiiiiii",
+                              "Mixed Case And punctuation!?", long_word};
+  const std::string not_held[] = {"caf\xC3\xA9", "lone \xE9 byte", "\xE2\x82\xAC"};
+  for (bool fixed : {false, true}) {
+    PrinterDescription description;
+    description.fixed_metrics = fixed;
+    host_printer_describe(description);
+    PrinterDevice* device = open("PDF", dir_ / (fixed ? "fixed.pdf" : "fonts.pdf"));
+    ASSERT_TRUE(device);
+    for (int64_t family = 1; family <= 11; ++family) {
+      for (int64_t size : {73, 100, 117}) {
+        for (int64_t weight : {4, 8}) {
+          FontDescription request{};
+          request.words[fontword::family] = family;
+          request.words[fontword::size] = size;
+          request.words[fontword::weight] = weight;
+          request.words[fontword::style] = weight == 8 ? 2 : 1;
+          request.words[fontword::width] = 2;
+          DeviceFont* f = nullptr;
+          ASSERT_EQ(yugdgtf(device, &request, &f), 0);
+          const FontWidthTable* table = host_font_width_table(device, f);
+          ASSERT_TRUE(table) << "family " << family;
+          EXPECT_EQ(host_font_width_table(device, f), table) << "made once";
+          for (const std::string& text : held) {
+            int32_t device_says[3] = {}, table_says[3] = {-1, -1, -1};
+            const int32_t n = size32(text.size());
+            ASSERT_EQ(yugdtxs(device, f, text.data(), n, &device_says[0], &device_says[1], &device_says[2]), 0);
+            ASSERT_TRUE(table->extent(text.data(), n, &table_says[0], &table_says[1], &table_says[2]));
+            EXPECT_EQ(std::vector<int32_t>(table_says, table_says + 3), std::vector<int32_t>(device_says, device_says + 3))
+                << "family " << family << " size " << size << " weight " << weight << " fixed " << fixed << ": "
+                << text.substr(0, 40);
+          }
+          for (const std::string& text : not_held) {
+            int32_t kept[3] = {-1, -1, -1};
+            EXPECT_FALSE(table->extent(text.data(), size32(text.size()), &kept[0], &kept[1], &kept[2])) << text;
+            EXPECT_EQ(kept[0], -1) << "nothing written";
+          }
+          yugdfrf(device, f);
+        }
+      }
+    }
+    // A device that measures text its own way (a page recorder) has no table.
+    DeviceFont* f = font(device, 2);
+    const auto own = device->driver.dtxs;
+    device->driver.dtxs = [](PrinterDevice* d, const DeviceFont* font, const char* text, int32_t length, int32_t* a,
+                             int32_t* ds, int32_t* w) { return font_dtxs(d, font, text, length, a, ds, w); };
+    EXPECT_EQ(host_font_width_table(device, f), nullptr);
+    device->driver.dtxs = own;
+    yugdfrf(device, f);
+    ASSERT_EQ(host_device_close(device), 0);
+  }
+}
+
 }  // namespace

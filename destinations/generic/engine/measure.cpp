@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "destinations/generic/include/engine/line_engine.h"
+#include "host/graphics/font_width_table.h"
 #include "host/graphics/image_module.h"
 #include "host/core/log.h"
 #include "host/graphics/printer_device.h"
@@ -96,7 +97,12 @@ Status add_text(Measure& m, const char* text, int32_t length, int32_t flags) {
   PageGlobals* g = m.g;
   int32_t a = 0, d = 0, w = 0;
   DeviceFont* f = get_spcl_font(g, m.font, flags);
-  const Status s = f ? yugdtxs(measuring(g), f, text, length, &a, &d, &w) : st::bad_item;
+  // The font's width table measures a text of its characters as the device
+  // would, without a device call for each text.
+  const FontWidthTable* table = f ? host_font_width_table(measuring(g), f) : nullptr;
+  const Status s = !f                                       ? st::bad_item
+                   : table && table->extent(text, length, &a, &d, &w) ? 0
+                                                            : yugdtxs(measuring(g), f, text, length, &a, &d, &w);
   if (failed(s)) {
     xprrlog(1, s);
     return st::reported;

@@ -16,6 +16,7 @@
 
 #include "destinations/measured/document/document.h"
 #include "destinations/measured/document/environment.h"
+#include "destinations/rtf/include/graph_replay.h"
 #include "host/stores/libraries.h"
 #include "host/core/log.h"
 #include "host/core/options.h"
@@ -25,29 +26,13 @@ namespace {
 constexpr size_t kDeviceRoom = 8;
 constexpr size_t kRecordLength = 256;  // bytes of the image read at a time
 constexpr size_t kHexPiece = 128;
-constexpr int32_t kNameRoom = 1024;
-constexpr int32_t kExtensionRoom = 8;
 
-// The stored graph replayed into a PNG file of the folder; its path.
+// The stored graph replayed by the generic document into a PNG file of the
+// folder; its path.
 Status replay(Object* self, Items in, const ScratchFolder& folder, std::string* path) {
-  if (folder.path().empty()) return st::reported;
   ClassRecord* generic = nullptr;
   if (Status s = host_find_class("genio", "document", &generic); failed(s)) return s;
-  char name[kNameRoom] = {};
-  char extension[kExtensionRoom] = {};
-  std::vector<AttributeItem> pass;
-  for (int16_t id : {attr::library, attr::grseg_catalog, attr::grseg_entry, attr::grseg_name})
-    if (in.has(id)) pass.push_back(item_text(id, in.text(id)));
-  for (int16_t id : {attr::grseg_first_mark, attr::grseg_no_titles, attr::grseg_no_footnotes})
-    if (in.has(id)) pass.push_back(item_i32(id, in.i32(id)));
-  pass.push_back(item_text(attr::device, "PNG"));
-  pass.push_back(item_text(attr::gpath_path, folder.path()));
-  pass.push_back(item_ptr(attr::image_name, name));
-  pass.push_back(item_ptr(attr::image_extension, extension));
-  const Status s = send_to(self, generic, sel::grseg, std::span(pass));
-  if (failed(s)) return s;
-  *path = (std::filesystem::path(folder.path()) / (std::string(name) + "." + extension)).string();
-  return std::filesystem::exists(*path) ? 0 : st::reported;
+  return rtf_replay_graph(self, generic, in, folder.path(), path);
 }
 
 // Fires the graph's events for the file's bytes.

@@ -24,16 +24,29 @@ MeasuredDocData* meas_doc(Object* document) {
   return nullptr;
 }
 
+namespace {
+// The field a name the tagset wrote names, or -1. Tagsets write the names
+// in lower case, as they are listed: those are found by a plain compare,
+// and only a name in other letters is compared without regard to case.
+int32_t field_of(std::string_view wanted) {
+  for (size_t i = 0; i < kMeasStateNames.size(); ++i)
+    if (wanted == kMeasStateNames[i]) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < kMeasStateNames.size(); ++i)
+    if (wanted.size() == kMeasStateNames[i].size() &&
+        strncasecmp(wanted.data(), kMeasStateNames[i].data(), wanted.size()) == 0)
+      return static_cast<int32_t>(i);
+  return -1;
+}
+}  // namespace
+
 Status meas_state_resolver(void* data, const char* name, int32_t length, const char** text, int32_t* text_length) {
   auto* d = static_cast<MeasuredDocData*>(data);
   if (!d || !name || length <= 0) return st::bad_item;
-  const std::string_view wanted(name, static_cast<size_t>(length));
-  for (size_t i = 0; i < kMeasStateNames.size(); ++i) {
-    if (wanted.size() != kMeasStateNames[i].size() ||
-        strncasecmp(wanted.data(), kMeasStateNames[i].data(), wanted.size()) != 0)
-      continue;
+  if (const int32_t i = field_of(std::string_view(name, static_cast<size_t>(length))); i >= 0) {
     int32_t value = 0;
-    if (d->state) std::memcpy(&value, reinterpret_cast<const char*>(d->state) + i * sizeof(int32_t), sizeof value);
+    if (d->state)
+      std::memcpy(&value, reinterpret_cast<const char*>(d->state) + static_cast<size_t>(i) * sizeof(int32_t),
+                  sizeof value);
     // Read at every cell, several fields each: no formatted print.
     const auto end = std::to_chars(std::begin(d->text_buffer), std::end(d->text_buffer), value).ptr;
     *text = d->text_buffer;
@@ -69,11 +82,10 @@ int32_t meas_override_slot(int32_t id) {
 
 Status meas_fire(Object* document, std::string_view event, Fire how, std::span<AttributeItem> more) {
   if (!document) return st::bad_item;
-  std::vector<AttributeItem> items;
-  items.reserve(more.size() + 2);
-  items.push_back(item_text(0, event));
-  if (how == Fire::start) items.push_back(item_i32(attr::empty, 1));
-  if (how == Fire::finish) items.push_back(item_i32(attr::finish, 1));
-  items.insert(items.end(), more.begin(), more.end());
-  return send(document, sel::event_out, std::span(items));
+  MeasItems items(more.size() + 2);
+  items.push(item_text(0, event));
+  if (how == Fire::start) items.push(item_i32(attr::empty, 1));
+  if (how == Fire::finish) items.push(item_i32(attr::finish, 1));
+  items.append(more);
+  return send(document, sel::event_out, items.span());
 }

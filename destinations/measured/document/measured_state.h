@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/measured/document/event_items.h"
 #include "host/core/attribute.h"
 #include "host/classes/classes.h"
 

@@ -263,9 +263,10 @@ Status meas_announce_span(Object* document, const MeasSpan& span, bool full) {
 
 Status meas_fire_measured(Object* document, std::string_view event, Fire how, std::span<AttributeItem> more) {
   MeasuredDocData* d = meas_doc(document);
-  std::vector<AttributeItem> items(more.begin(), more.end());
-  if (d) items.push_back(item_ptr(attr::event_style_array, d->overrides));
-  const Status s = meas_fire(document, event, how, std::span(items));
+  MeasItems items(more.size() + 1);
+  items.append(more);
+  if (d) items.push(item_ptr(attr::event_style_array, d->overrides));
+  const Status s = meas_fire(document, event, how, items.span());
   if (d) std::fill(std::begin(d->overrides), std::end(d->overrides), AttributeItem{});
   return s;
 }

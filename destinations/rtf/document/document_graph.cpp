@@ -7,47 +7,23 @@
 // hears of the failure.
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "destinations/rtf/document/document.h"
+#include "destinations/rtf/include/graph_replay.h"
 #include "host/core/log.h"
 #include "host/core/scratch_folder.h"
 
 namespace {
 constexpr int32_t kPercent = 100;
-constexpr int32_t kNameRoom = 1024;
-constexpr int32_t kExtensionRoom = 8;
 constexpr char kReplayDevice[] = "PNG";
-
-// The stored graph replayed into a PNG file of the folder; its path.
-Status replay(Object* self, ClassRecord* context, Items in, const ScratchFolder& folder, std::string* path) {
-  if (folder.path().empty()) return st::reported;
-  char name[kNameRoom] = {};
-  char extension[kExtensionRoom] = {};
-  std::vector<AttributeItem> pass;
-  for (int16_t id : {attr::library, attr::grseg_catalog, attr::grseg_entry, attr::grseg_name})
-    if (in.has(id)) pass.push_back(item_text(id, in.text(id)));
-  for (int16_t id : {attr::grseg_first_mark, attr::grseg_no_titles, attr::grseg_no_footnotes})
-    if (in.has(id)) pass.push_back(item_i32(id, in.i32(id)));
-  pass.push_back(item_text(attr::device, kReplayDevice));
-  pass.push_back(item_text(attr::gpath_path, folder.path()));
-  pass.push_back(item_ptr(attr::image_name, name));
-  pass.push_back(item_ptr(attr::image_extension, extension));
-  const Status s = send_to(self, context->parent, sel::grseg, std::span(pass));
-  if (failed(s)) return s;
-  *path = (std::filesystem::path(folder.path()) / (std::string(name) + "." + extension)).string();
-  return 0;
-}
 
 Status picture(Object* self, ClassRecord* context, Items in) {
   const int32_t scale_x = in.i32(attr::layout_x, kPercent), scale_y = in.i32(attr::layout_y, kPercent);
   ScratchFolder folder((std::filesystem::temp_directory_path() / "yol_rtf_graph_XXXXXX").string());
   std::string path;
-  if (Status s = replay(self, context, in, folder, &path); failed(s)) return s;
-  if (!std::filesystem::exists(path)) return st::reported;
+  if (Status s = rtf_replay_graph(self, context->parent, in, folder.path(), &path); failed(s)) return s;
   return rtfdoc_picture(self, path, kReplayDevice, scale_x, scale_y);
 }
 }  // namespace

@@ -98,6 +98,26 @@ TEST_F(MeasuredDocument, SetMeasuredFillsTheFourteenSlotsMarkedAndIgnoresOthers)
   EXPECT_EQ(meas_override_slot(691), -1);
 }
 
+// The tagset names a state field in any case; a name of no field, or one
+// that only begins like one, reads as empty.
+TEST_F(MeasuredDocument, StateFieldsAreFoundInAnyCase) {
+  ASSERT_NE(open_measured(), nullptr);
+  MeasuredDocData* d = data();
+  ASSERT_TRUE(d && d->state);
+  d->state->mode = 7;
+  d->state->presentation = -3;
+  d->state->borders[3] = 2;
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {"meas_mode", "7"}, {"MEAS_MODE", "7"}, {"Meas_Presentation", "-3"}, {"meas_border_RIGHT", "2"},
+      {"meas_red", "0"}, {"meas_mod", ""},   {"meas_modes", ""},           {"meas~mode", ""}, {"xmeas_mode", ""}};
+  for (const auto& [name, want] : kCases) {
+    const char* text = nullptr;
+    int32_t length = -1;
+    ASSERT_EQ(meas_state_resolver(d, name.data(), size32(name.size()), &text, &length), 0) << name;
+    EXPECT_EQ(std::string_view(text, static_cast<size_t>(length)), want) << name;
+  }
+}
+
 TEST_F(MeasuredDocument, SplitAndSpaceAreEscapes) {
   ASSERT_NE(open_measured(), nullptr);
   AttributeItem out = item_of(0, ty::text);
