@@ -25,10 +25,7 @@ std::unique_ptr<PlotBase> BvHistogram::make(const ViewNode& node, const std::vec
   if (o.failed()) return nullptr;
   p->variables_ = &variables;
   p->name_ = std::string(o.text("name"));
-  p->gradient_.ramp = ColourRamp::of(style.ramp_element());
-  p->gradient_.title = std::string(o.text("legendlabel", variables[p->z_].label));
-  p->gradient_.low = 1;  // nothing to show until a frequency is seen
-  p->gradient_.high = 0;
+  p->gradient_ = Gradient::unseen(style, std::string(o.text("legendlabel", variables[p->z_].label)));
   p->fault_ = FaultPlace{&log, file, node.name, node.line};
   return p;
 }
@@ -57,7 +54,7 @@ void BvHistogram::gathered() {
 
 void BvHistogram::begin(const DrawTarget& target) {
   t_ = target;
-  drawable_ = gradient_.high > gradient_.low;
+  drawable_ = gradient_.shown();
   if (!drawable_) fault_.fault("the bivariate histogram has no positive frequency; it draws nothing");
 }
 
@@ -66,10 +63,8 @@ void BvHistogram::draw(const Row& row) {
   if (!drawable_ || !bin(row, &x, &y, &z) || z == 0) return;
   const double hx = half_x_, hy = half_y_;
   const double x0 = t_.px(x - hx), x1 = t_.px(x + hx), y0 = t_.py(y - hy), y1 = t_.py(y + hy);
-  const Rgb c = gradient_.ramp.at((z - gradient_.low) / (gradient_.high - gradient_.low));
   cairo_rectangle(t_.cr, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
-  cairo_set_source_rgb(t_.cr, c.r, c.g, c.b);
-  cairo_fill(t_.cr);
+  gradient_.fill(t_.cr, gradient_.fraction(z));
   if (t_.map)
     t_.map->rect(x0, y1, x1, y0, (*variables_)[x_].label + " = " + number_label(x) + ", " + (*variables_)[y_].label +
                                      " = " + number_label(y) + ", " + (*variables_)[z_].label + " = " + number_label(z));

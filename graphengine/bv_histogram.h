@@ -22,7 +22,7 @@ class BvHistogram : public PlotBase {
   void draw(const Row& row) override;
   void end() override {}
   std::vector<LegendEntry> legend_entries() const override { return {}; }
-  const Gradient* gradient() const override { return gradient_.high > gradient_.low ? &gradient_ : nullptr; }
+  const Gradient* gradient() const override { return gradient_.shown() ? &gradient_ : nullptr; }
 
  private:
   BvHistogram() = default;

@@ -55,10 +55,7 @@ std::unique_ptr<PlotBase> ContourPlot::make(const ViewNode& node, const std::vec
   const double levels = o.number("nlevels", o.number("nhint", 10));
   p->levels_ = static_cast<size_t>(std::clamp(std::isfinite(levels) ? levels : 10.0, 2.0, double(kMostLevels)));
   p->line_colour_ = option_colour(node, "linecolor", style.text());
-  p->gradient_.ramp = ColourRamp::of(style.ramp_element());
-  p->gradient_.title = std::string(o.text("legendlabel", variables[p->z_].label));
-  p->gradient_.low = 1;  // nothing to show until z is seen
-  p->gradient_.high = 0;
+  p->gradient_ = Gradient::unseen(style, std::string(o.text("legendlabel", variables[p->z_].label)));
   p->fault_ = FaultPlace{&log, file, node.name, node.line};
   return p;
 }
@@ -105,7 +102,7 @@ size_t ContourPlot::one_band(size_t i, size_t j) const {
 }
 
 size_t ContourPlot::band_of(double z) const {
-  const double f = (z - gradient_.low) / (gradient_.high - gradient_.low);
+  const double f = gradient_.fraction(z);
   return std::min(levels_ - 1, static_cast<size_t>(std::max(0.0, std::floor(f * static_cast<double>(levels_)))));
 }
 
@@ -190,9 +187,7 @@ void ContourPlot::fill_paths() const {
       cairo_close_path(cr);
       at += 2 * size_t(n);
     }
-    const Rgb c = gradient_.ramp.at(static_cast<double>(k) / static_cast<double>(levels_ - 1));
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-    cairo_fill(cr);
+    gradient_.fill(cr, static_cast<double>(k) / static_cast<double>(levels_ - 1));
   }
 }
 

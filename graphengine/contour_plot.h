@@ -38,7 +38,7 @@ class ContourPlot : public PlotBase {
     void add(const Vertex* v, size_t n);
   };
   ContourPlot() = default;
-  bool drawable() const { return gradient_.high > gradient_.low; }
+  bool drawable() const { return gradient_.shown(); }
   bool row_point(const Row& row, double* x, double* y, double* z) const;
   size_t band_of(double z) const;
   // The band the whole cell (i, j) lies in, or levels_ when it spans more or has no value.

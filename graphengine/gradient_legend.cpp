@@ -63,9 +63,9 @@ void GradientLegend::draw(cairo_t* cr, const StyleScheme& style, LayoutRecord* r
     cairo_move_to(cr, box_.x + (box_.w - text_width(cr, title)) / 2, box_.y + (kTextSize + 2) * scale_);
     cairo_show_text(cr, title.c_str());
   }
-  const double span = gradient_->high - gradient_->low, below = ramp_.y + ramp_.h;
+  const double below = ramp_.y + ramp_.h;
   for (double v : nice_ticks(gradient_->low, gradient_->high)) {
-    const double f = (v - gradient_->low) / span;
+    const double f = gradient_->fraction(v);
     if (f < -1e-9 || f > 1 + 1e-9) continue;  // the ticks inside the range
     const double x = ramp_.px(std::clamp(f, 0.0, 1.0));
     cairo_set_source_rgb(cr, axis.r, axis.g, axis.b);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <strings.h>
 
+#include <utility>
+
 namespace graph_engine {
 namespace {
 // Categories and groups a plot tells apart; later ones share the last style.
@@ -24,6 +26,21 @@ bool number_of(const Row& row, const std::vector<Variable>& variables, int32_t v
   if (var < 0 || static_cast<size_t>(var) >= row.size() || row[var].missing || !variables[var].numeric) return false;
   *out = row[var].number;
   return std::isfinite(*out);
+}
+
+Gradient Gradient::unseen(const StyleScheme& style, std::string title) {
+  Gradient g;
+  g.ramp = ColourRamp::of(style.ramp_element());
+  g.title = std::move(title);
+  g.low = 1;
+  g.high = 0;
+  return g;
+}
+
+void Gradient::fill(cairo_t* cr, double at) const {
+  const Rgb c = ramp.at(at);
+  cairo_set_source_rgb(cr, c.r, c.g, c.b);
+  cairo_fill(cr);
 }
 
 void PlotBase::use_axes(std::string_view xaxis, std::string_view yaxis) {

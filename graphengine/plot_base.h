@@ -36,6 +36,15 @@ struct Gradient {
   ColourRamp ramp;
   double low = 0, high = 1;
   std::string title;
+
+  // The scheme's ramp under a title, showing nothing (low above high) until
+  // the plot's values widen it.
+  static Gradient unseen(const StyleScheme& style, std::string title);
+  bool shown() const { return high > low; }
+  // Where a value falls along the ramp, from 0 (low) to 1 (high).
+  double fraction(double value) const { return (value - low) / (high - low); }
+  // Fills the current path in the ramp's colour at a fraction of it.
+  void fill(cairo_t* cr, double fraction) const;
 };
 
 // What the second pass draws with.

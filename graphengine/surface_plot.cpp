@@ -47,10 +47,7 @@ std::unique_ptr<PlotBase> SurfacePlot::make(const ViewNode& node, const std::vec
   p->bottom_ = option_colour(node, "bottomcolor", Rgb{0.63, 0.63, 0.63});
   p->line_ = option_colour(node, "linecolor", style.text());
   p->text_ = style.text();
-  p->gradient_.ramp = ColourRamp::of(style.ramp_element());
-  p->gradient_.title = std::string(o.text("legendlabel", variables[p->z_].label));
-  p->gradient_.low = 1;
-  p->gradient_.high = 0;
+  p->gradient_ = Gradient::unseen(style, std::string(o.text("legendlabel", variables[p->z_].label)));
   return p;
 }
 

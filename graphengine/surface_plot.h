@@ -34,7 +34,7 @@ class SurfacePlot : public PlotBase {
     double x, y, depth;
   };
   SurfacePlot() = default;
-  bool by_value() const { return !top_given_ && top_group_ < 0 && gradient_.high > gradient_.low; }
+  bool by_value() const { return !top_given_ && top_group_ < 0 && gradient_.shown(); }
   // The colour of a cell's side: its group's, the given one, or z's on the ramp.
   Rgb side_colour(bool top, size_t node, double fraction) const;
   bool point(const Row& row, double* x, double* y, double* z) const;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "destinations/statgraph/classes.h"
@@ -247,6 +248,21 @@ Status ask_size(Object* element, const AttributeItem& tables, AttributeItem* hei
 }
 
 bool present(const AttributeItem& it) { return it.status != kNotPresent && it.status == 0; }
+// A size of 0 is none: a graph that gave back a size it could not take whole holds 0.
+bool sized(const AttributeItem& it) { return present(it) && it.v.i32 != 0; }
+
+// The size belongs to the graph: it moves up once, and the root no longer
+// writes it. The graph takes it before the root lets it go, and the root only
+// overwrites what it holds (no allocation), so a failure leaves the size with
+// the root, to be moved by the next call, and never loses it.
+Status move_size(Object* self, Object* root, const AttributeItem& width, const AttributeItem& height) {
+  Status s = send(self, sel::set_attrs, item_i32(attr::width, width.v.i32), item_i32(attr::height, height.v.i32));
+  const std::pair<int16_t, const AttributeItem*> held[] = {{attr::width, &width}, {attr::height, &height}};
+  for (const auto& [id, value] : held)
+    if (!failed(s) && present(*value)) s = send(root, sel::set_attrs, item_i32(id, 0));
+  if (failed(s)) send(self, sel::set_attrs, item_i32(attr::width, 0), item_i32(attr::height, 0));
+  return s;
+}
 
 Status graph_dimensions(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
@@ -255,14 +271,9 @@ Status graph_dimensions(Object* self, ClassRecord* context, int32_t selector, in
   AttributeItem height, width;
   Status s = ask_size(self, items[0], &height, &width);
   Object* root = statgraph_data(self)->root;
-  if (!failed(s) && !present(height) && !present(width) && root) {
+  if (!failed(s) && !sized(height) && !sized(width) && root) {
     s = ask_size(root, items[0], &height, &width);
-    if (!failed(s) && (present(height) || present(width))) {
-      // The size belongs to the graph: it moves up once, and the root no longer writes it.
-      s = send(root, sel::set_attrs, item_i32(attr::width, 0), item_i32(attr::height, 0));
-      if (!failed(s))
-        s = send(self, sel::set_attrs, item_i32(attr::width, width.v.i32), item_i32(attr::height, height.v.i32));
-    }
+    if (!failed(s) && (present(height) || present(width))) s = move_size(self, root, width, height);
   }
   if (failed(s)) return stg_reported(s);
   items[1] = item_i32(attr::width, width.v.i32);

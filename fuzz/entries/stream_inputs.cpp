@@ -15,7 +15,7 @@
 #include "host/core/pools.h"
 #include "host/core/selectors.h"
 #include "yol/formats/format_stream_values.h"
-#include "yol/formats/user_format.h"
+#include "yol/include/user_format_ranges.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_cursor.h"

@@ -73,13 +73,17 @@ class YolSession : public ::testing::Test {
     add_double("STRING_MANAGER");
   }
   // Doubles for the server and the statement, and the task's real string store.
+  // A test that sets results_window_ before SetUp gets the real server in a
+  // session that runs with a results window: the server keeps the results tree.
   Object* with_string_store() {
-    add_double("SERVER");
+    if (results_window_) host_set_executive_value(session_, "__EXECUTIVE_RUNMODE", "", 2);
+    else add_double("SERVER");
     add_double("STATEMENT");
     TaskControlBlock* b = yolilcb(session_->context, tcbkind::procedure);
     return b ? b->string_manager : nullptr;
   }
   Session* session_ = nullptr;
+  bool results_window_ = false;
 };
 
 }  // namespace testing_support

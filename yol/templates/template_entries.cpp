@@ -100,6 +100,14 @@ ElementEntry* own_attribute(const TemplateData* d, int32_t id) {
   return nullptr;
 }
 
+// Takes back the entry set_one has just put at the head of the list.
+void forget_fresh(Object* self, TemplateData* d, ElementEntry* e) {
+  d->attribute_list = e->next;
+  --d->attribute_count;
+  drop_buffer(self, e);
+  pool_free(template_pool(self), e);
+}
+
 // Sets one attribute; *last becomes the entry it made or changed.
 Status set_one(Object* self, TemplateData* d, const AttributeItem& it, ElementEntry** last) {
   const int32_t id = std::abs(static_cast<int32_t>(it.id));
@@ -120,19 +128,18 @@ Status set_one(Object* self, TemplateData* d, const AttributeItem& it, ElementEn
     ++d->attribute_count;
   }
   Status s = store_value(self, e, it);
+  e->item.id = static_cast<int16_t>(id);
+  // A new entry counts only once the index finds it: one the index could not
+  // take goes again, or a later set would change it where no get looks.
+  if (!failed(s) && fresh) s = template_index_insert(self, &d->attribute_index, static_cast<uint32_t>(id), e, true);
   if (failed(s)) {
-    if (fresh) {
-      d->attribute_list = e->next;
-      --d->attribute_count;
-      pool_free(template_pool(self), e);
-    }
+    if (fresh) forget_fresh(self, d, e);
     return s;
   }
-  e->item.id = static_cast<int16_t>(id);
   e->mark = it.id < 0 ? 1 : 0;
   *last = e;
   if (id == attr::name && it.type == ty::handle) d->name = static_cast<StringHandle>(it.v.ptr);
-  return fresh ? template_index_insert(self, &d->attribute_index, static_cast<uint32_t>(id), e, true) : 0;
+  return 0;
 }
 
 void get_one(Object* self, TemplateData* d, AttributeItem& it, bool* missing) {

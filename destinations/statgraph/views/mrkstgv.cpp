@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "destinations/statgraph/stgelem.h"
@@ -40,13 +41,8 @@ Status event(StgViewState* st, std::string_view name, std::vector<AttributeItem>
   more.insert(more.begin(), item_text(attr::positional, name));
   return stgview_event(st, std::span(more));
 }
-Status finish(StgViewState* st, std::string_view name) { return event(st, name, {item_i32(attr::finish, 1)}); }
-// An event that carries the attribute collection, which is emptied after it.
-Status event_with_attributes(StgViewState* st, std::string_view name) {
-  Status s = event(st, name, {item_obj(attr::event_dynamic_values, st->event_attrs)});
-  const Status emptied = send(st->event_attrs, sel::remove_all);
-  return failed(s) ? s : emptied;
-}
+Status finish(StgViewState* st, std::string_view name) { return stgview_finish(st, name); }
+Status event_with_attributes(StgViewState* st, std::string_view name) { return stgview_attributed(st, name, false); }
 
 Object* object_attribute(Object* o, int16_t id) {
   if (!o) return nullptr;
@@ -367,9 +363,7 @@ Status view_all_plots(Object* self, ClassRecord* context, int32_t selector, int3
   StgViewState* st = data(self, context)->state;
   if (!st || !st->graph_document) return stg_reported(st::attr_not_set);
   Status s = send(self, sel::process_scheme);
-  // User formats would be written here; the host's formats have no text form
-  // for the engine yet, so the handles met are only forgotten.
-  st->format_handles.clear();
+  if (!failed(s)) s = stgview_user_formats(st);
   if (!failed(s)) s = stgview_attribute(st, "styleschemeid", "GraphScheme0");
   if (!failed(s)) s = event_with_attributes(st, "StatGraphView");
   if (!failed(s)) s = graph_attributes(self, st);
@@ -503,6 +497,16 @@ Status stgview_event(StgViewState* st, std::span<AttributeItem> items) {
   if (!st->event_out.bound_to(st->graph_document)) st->event_out.bind(st->graph_document, sel::event_out);
   return st->event_out(items);
 }
+
+Status stgview_attributed(StgViewState* st, std::string_view name, bool complete) {
+  std::vector<AttributeItem> more = {item_obj(attr::event_dynamic_values, st->event_attrs)};
+  if (complete) more.push_back(item_i32(attr::empty, 1));
+  Status s = event(st, name, std::move(more));
+  const Status emptied = send(st->event_attrs, sel::remove_all);
+  return failed(s) ? s : emptied;
+}
+
+Status stgview_finish(StgViewState* st, std::string_view name) { return event(st, name, {item_i32(attr::finish, 1)}); }
 
 Status stgview_attribute(StgViewState* st, std::string_view name, std::string_view value) {
   if (!st->add_pair.bound_to(st->event_attrs)) st->add_pair.bind(st->event_attrs, sel::add);

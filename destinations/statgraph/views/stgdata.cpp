@@ -39,7 +39,6 @@ constexpr int32_t kUnmatched = 600;
 constexpr int32_t kValueLost = 606;
 constexpr Status kInternal = st::make(0x80122252u);
 constexpr Status kNoValueType = st::make(0x80122255u);
-constexpr int32_t kUserFormat = 3;
 constexpr std::string_view kNobs = "___NOBS___";
 constexpr std::string_view kTypeNames[] = {"Unknown", "String", "Numeric", "Time Date", "Time Delta"};
 
@@ -168,17 +167,21 @@ Status clean_label(StgViewState* st, std::string* label) {
   return stgview_clean(st, label);
 }
 
+// The column's format: the host's own gives the handle its values are
+// written through; a name the host does not know may be a user format, whose
+// ranges the description carries (by the name in full, as the catalog has it).
 void note_format(StgViewState* st, ViewTerm* t, Object* strings) {
-  t->format_name = cut(text_of(strings, t->column->format_name), kFormatNameLimit);
+  const std::string name = text_of(strings, t->column->format_name);
+  t->format_name = cut(name, kFormatNameLimit);
   if (t->format_name.empty()) return;
   int64_t handle = 0;
-  if (failed(xfrname(host_current_context(), t->format_name.data(), size32(t->format_name.size()),
-                     kFormatLookup, nullptr, &handle)))
+  if (!failed(xfrname(host_current_context(), t->format_name.data(), size32(t->format_name.size()),
+                      kFormatLookup, nullptr, &handle))) {
+    t->format_handle = handle;
     return;
-  t->format_handle = handle;
-  if ((((handle / 100) >> 18) & 15) == kUserFormat &&
-      std::find(st->format_handles.begin(), st->format_handles.end(), handle) == st->format_handles.end())
-    st->format_handles.push_back(handle);
+  }
+  if (std::find(st->user_formats.begin(), st->user_formats.end(), name) == st->user_formats.end())
+    st->user_formats.push_back(name);
 }
 
 Status write_variable(StgViewState* st, ViewTerm* t, Object* strings) {

@@ -63,7 +63,7 @@ struct StgViewState {
   Object* event_attrs = nullptr;         // attribute pairs of the next event (item 3027)
   BoundMethod add_pair;                  // event_attrs' `add`, looked up once
   BoundMethod event_out;                 // the graph document's `event_out`, looked up per document
-  std::vector<int64_t> format_handles;   // user formats met, written before the definition
+  std::vector<std::string> user_formats; // format names the host does not know, written before the definition
   std::vector<std::string> temp_files;   // files tempName made, removed when the view goes
   std::vector<std::string> temp_refs;    // their file references, released then
   uint8_t flags = 0;
@@ -128,3 +128,15 @@ Status stgview_event(StgViewState* st, std::span<AttributeItem> items);
 Status stgview_attribute(StgViewState* st, std::string_view name, std::string_view value);
 // Cleans a text through the graph document (the tagset's map).
 Status stgview_clean(StgViewState* st, std::string* text);
+// Sends an element that carries the attribute collection, which is emptied
+// after it: a start, or (`complete`) an element complete in itself.
+Status stgview_attributed(StgViewState* st, std::string_view name, bool complete);
+// Ends an element started earlier.
+Status stgview_finish(StgViewState* st, std::string_view name);
+
+// ---- User formats (stgformats.cpp) ----
+// Writes each user format the variables named ("StatUserFormat" with its
+// "StatFormatRange" elements) and forgets the names. A name that proves to
+// be no user format is passed over; one that cannot be read is passed over
+// with a warning: the graph goes on without it.
+Status stgview_user_formats(StgViewState* st);

@@ -13,6 +13,8 @@
 #include "host/core/narrowing.h"
 #include "hostcm/markup_escape.h"
 #include "view_fixture.h"
+#include "yol/include/output_paths.h"
+#include "yol/include/results_store.h"
 #include "yol/include/yol_object.h"
 #include "yol/include/yol_services.h"
 
@@ -347,6 +349,64 @@ TEST_F(DestinationViews, TheMonospaceViewKeepsItsOwnKindsAndReportsThePictureToT
   }
   block_->server.object = real;
   host_delete(server);
+}
+
+// The listing's picture lands in the results tree of a session that has a
+// results window: the real server files it under the output's level as the
+// member "_image_", whose texts name the picture's kind and the picture (which
+// is there, drawn whole).
+class ResultsTreeView : public DestinationViews {
+ protected:
+  ResultsTreeView() { results_window_ = true; }
+};
+
+TEST_F(ResultsTreeView, TheListingsPictureLandsInTheResultsTree) {
+  Object* server = block_->server.object;
+  const IsHandle store = yol_results_store(block_);
+  ASSERT_NE(store, 0u) << "the server opened the results store";
+  Pool* pool = wmrpc(0, 1024, 0, nullptr);
+  OutputPathNode* top = nullptr;
+  ASSERT_EQ(yoladdp(&top, pool, 0, "Graphs", 6, 0, nullptr, 0, 0, 0), 0);
+  OutputPathNode* level = top;
+  ASSERT_EQ(yoladdp(&level, pool, 0, "Scatter", 7, 0, nullptr, 0, 0, pathflag::leaf), 0);
+  top->level_id = 1;
+  level->level_id = 2;
+
+  request("PNG");
+  output_name_ = handle("Scatter");
+  path_node_ = level;
+  ThreeColumns row;
+  three_columns(&row);
+  view(graph(kScatter), {}, "MONOSPACE");
+  ASSERT_EQ(send(server, sel::dirf_open, item_ptr(0, &interface_), item_obj(0, view_), item_i64(0, reskind::paged),
+                 item_obj(0, nullptr)),
+            0)
+      << log_;
+  for (const ThreeColumns& r : {ThreeColumns{150, "a", 10}, ThreeColumns{160, "b", 20}}) {
+    row = r;
+    ASSERT_EQ(put(), 0) << log_;
+  }
+  ASSERT_EQ(end(), 0) << log_;
+  finish_view();
+  EXPECT_EQ(send(server, sel::dirf, item_ptr(0, level)), 0);
+  EXPECT_EQ(send(server, sel::dirf, item_ptr(0, top)), 0);
+
+  IsHandle dir = 0;
+  ASSERT_EQ(xysopen(store, &dir, "\\Graphs\\Scatter", 15, nullptr, is_kind::directory, is_access::read, nullptr), 0)
+      << log_;
+  AttributeItem asked[] = {item_i64(0, static_cast<int64_t>(dir)), item_ptr(attr::task_context, session_->context),
+                           item_of(attr::link_image, ty::text), item_of(attr::link_image_second, ty::text)};
+  ASSERT_EQ(send(server, sel::query_link, std::span<AttributeItem>(asked)), 0);
+  // The member keeps the type first and the path second.
+  const std::string kind(asked[2].text_view()), image(asked[3].text_view());
+  EXPECT_EQ(kind, "PNG");
+  EXPECT_EQ(fs::path(image).parent_path(), dir_) << image;
+  EXPECT_EQ(fs::path(image).filename().string().rfind("Scatter", 0), 0u) << image;
+  EXPECT_EQ(fs::path(image).extension(), ".png") << image;
+  EXPECT_TRUE(fs::exists(image)) << image;
+  EXPECT_EQ(png_size(image), (std::pair<uint32_t, uint32_t>{640, 480}));
+  xysclos(dir, 1);
+  xmpoold(pool);
 }
 
 // A flush that fails is answered, and the view goes all the same: its

@@ -2,6 +2,7 @@
 // hands the output manager.
 #include <gtest/gtest.h>
 
+#include "host/core/faults.h"
 #include "host/parsing/expressions.h"
 #include "host/core/pools.h"
 #include "statgraph_fixture.h"
@@ -42,6 +43,41 @@ TEST_F(GraphTemplate, DimensionsMoveFromTheRootToTheTemplateOnce) {
   set_item(sized, item_i32(attr::width, 100));
   EXPECT_EQ(dimensions(sized), std::make_pair(100, 0));
   EXPECT_EQ(dimensions(graph()), std::make_pair(0, 0));
+}
+
+// The move of the size may meet an allocation that fails, at any point: the
+// call answers the failure, and the size is never lost (the next call moves
+// it and answers it, and so does the one after).
+TEST_F(GraphTemplate, AFailedMoveOfTheSizeKeepsIt) {
+  struct Case {
+    int32_t width, height;  // on the root; 0: not given
+  };
+  for (const Case& c : {Case{640, 480}, Case{0, 300}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    int64_t failures = 0;
+    for (int64_t n = 1;; ++n) {
+      Object* g = graph();
+      Object* overlay = element("StgLayout", 3);
+      if (c.width) set_item(overlay, item_i32(attr::width, c.width));
+      if (c.height) set_item(overlay, item_i32(attr::height, c.height));
+      ASSERT_EQ(stg_set_root(g, overlay), 0);
+      AttributeItem items[3] = {item_of(attr::positional, 26), item_of(attr::positional, 0),
+                                item_of(attr::positional, 0)};
+      faults::fail_nth(faults::Site::pool_allocation, n);
+      const Status s = send(g, sel::dimensions, items);
+      const bool fired = faults::fired(faults::Site::pool_allocation);
+      faults::reset();
+      if (!fired) {
+        EXPECT_EQ(s, 0);
+        break;
+      }
+      ++failures;
+      EXPECT_TRUE(failed(s)) << "allocation " << n;
+      EXPECT_EQ(dimensions(g), std::make_pair(c.width, c.height)) << "allocation " << n;
+      EXPECT_EQ(dimensions(g), std::make_pair(c.width, c.height)) << "allocation " << n;
+    }
+    EXPECT_GT(failures, 0) << "the move allocates: the loop must have failed something";
+  }
 }
 
 TEST_F(GraphTemplate, UnresolvedTermsAreCopiesTheCallerOwns) {

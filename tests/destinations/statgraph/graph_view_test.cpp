@@ -1,6 +1,9 @@
 // The generic graph view: a compiled template over a stored three-column
 // output written as the graph description, in one file and in two; the
-// description's parts in order, an output without rows, the graph's size.
+// description's parts in order, an output without rows, the graph's size,
+// the user formats the variables name.
+#include "host/services/format_submission.h"
+#include "host/stores/files.h"
 #include "view_fixture.h"
 
 namespace {
@@ -80,6 +83,72 @@ TEST_F(GraphView, AGraphOfNoSizeWritesNeitherWidthNorHeight) {
     ASSERT_EQ(end(), 0) << log_;
     finish_view();
     EXPECT_NE(read(file("graph.xml")).find(c.wanted), std::string::npos) << read(file("graph.xml"));
+    host_delete(data_);
+    data_ = nullptr;
+  }
+}
+
+// A variable whose format is a user format carries the format's ranges into
+// the description, between the style scheme and the graph; a format name that
+// is the host's own or that no catalog holds carries none; one whose catalog
+// entry is damaged is passed over with a warning, and the graph is still
+// described whole.
+TEST_F(GraphView, TheUserFormatAVariableNamesIsDescribedBeforeTheGraph) {
+  int32_t completion = -1;
+  ASSERT_EQ(host_run_format_source("PROC FORMAT; VALUE sizes LOW-<10='small' 10-20='mid & <ok>' OTHER='big'; RUN;",
+                                   &completion),
+            0)
+      << log_;
+  ASSERT_EQ(completion, 0) << log_;
+  // A header record too short to read.
+  const FileNameBlock b = file_name_block("WORK", "FORMATS", "BROKEN", "FORMAT  ", file_write);
+  HostFile* f = nullptr;
+  ASSERT_EQ(xhoopen(&b, &f), 0);
+  const uint8_t short_header[3] = {0, 1, 0};
+  ASSERT_EQ(xhowrit(f, short_header, 3, 1), 0);
+  ASSERT_EQ(xhoclos(f), 0);
+
+  struct Case {
+    const char* format;
+    std::vector<std::string> ranges;  // the StatFormatRange elements wanted, in order
+    bool warned;
+  };
+  const Case cases[] = {
+      {"SIZES",
+       {R"(<StatFormatRange end="10" endexclusive="true" label="small" labeltype="Text" start="LOW"/>)",
+        R"(<StatFormatRange end="20" label="mid &amp; &lt;ok&gt;" labeltype="Text" start="10"/>)",
+        R"(<StatFormatRange label="big" labeltype="Text" other="true"/>)"},
+       false},
+      {"DATE", {}, false},
+      {"NOSUCH", {}, false},
+      {"BROKEN", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    log_.clear();
+    ThreeColumns row;
+    three_columns(&row, c.format);
+    view(graph(kScatter), two_files());
+    three_rows(&row);
+    ASSERT_EQ(end(), 0) << log_;
+    finish_view();
+    const std::string made = read(file("view.xml"));
+    EXPECT_EQ(schema_errors(file("view.xml")), "") << made;
+    const size_t format = made.find("<StatUserFormat");
+    EXPECT_EQ(format != std::string::npos, !c.ranges.empty()) << made;
+    if (!c.ranges.empty()) {
+      EXPECT_NE(made.find(R"(<StatUserFormat name="SIZES" type="Numeric">)"), std::string::npos) << made;
+      EXPECT_LT(made.find("</StatStyleScheme>"), format);
+      EXPECT_LT(format, made.find("<StatGraphView"));
+      size_t at = format;
+      for (const std::string& range : c.ranges) {
+        const size_t found = made.find(range, at);
+        EXPECT_NE(found, std::string::npos) << range << "\n" << made;
+        at = found == std::string::npos ? at : found;
+      }
+    }
+    EXPECT_EQ(log_.find("The user format BROKEN could not be read") != std::string::npos, c.warned) << log_;
+    EXPECT_NE(made.find("<StatScatter"), std::string::npos) << "the graph is described whole";
     host_delete(data_);
     data_ = nullptr;
   }

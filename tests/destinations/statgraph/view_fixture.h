@@ -28,6 +28,7 @@
 #include "support/class_builder.h"
 #include "tests/destinations/markup/table_fixture.h"
 #include "yol/include/output_interface.h"
+#include "yol/include/output_paths.h"
 #include "yol/include/parser_driver.h"
 
 namespace testing_support::graph_view {
@@ -153,6 +154,7 @@ class GraphViewTest : public MarkupFileTest {
     interface_.string_manager = manager_;
     interface_.name = output_name_;
     interface_.label = output_label_;
+    interface_.path_node = path_node_;
     EXPECT_EQ(send(view_, sel::model, item_obj(attr::adapter_object, adapter_),
                    item_ptr(attr::output_interface, &interface_)),
               0)
@@ -211,6 +213,7 @@ class GraphViewTest : public MarkupFileTest {
   OutputInterface interface_{};
   StringHandle output_name_ = nullptr;   // the output's name and label, when a test gives them
   StringHandle output_label_ = nullptr;
+  OutputPathNode* path_node_ = nullptr;  // the output's level, when a test gives one
 };
 
 }  // namespace testing_support::graph_view

@@ -9,6 +9,7 @@
 
 #include "host/stores/itemstore.h"
 #include "yol/include/output_paths.h"
+#include "yol/include/results_store.h"
 #include "yol/output/results/results_records.h"
 #include "yol/output/server/server_internal.h"
 
@@ -31,25 +32,7 @@ constexpr uint32_t recordable = 0xEFA05E;  // a destination other than the inter
 constexpr uint32_t markup_open = 0x8000;
 }  // namespace resopt
 
-// Destination kind bits as the results tree knows them (one number space with
-// the session option flags).
-namespace reskind {
-constexpr int32_t html = 2;
-constexpr int32_t paged = 4;
-constexpr int32_t dataset = 8;
-constexpr int32_t latex = 16;
-constexpr int32_t document = 64;
-constexpr int32_t internal_document = 128;
-constexpr int32_t postscript = 0x2000;
-constexpr int32_t xml = 0x8000;
-constexpr int32_t rtf = 0x10000;
-constexpr int32_t pcl = 0x20000;
-constexpr int32_t pdf = 0x40000;
-constexpr int32_t measured = 0x80000;
-constexpr int32_t csv = 0x200000;
-constexpr int32_t sheet = 0x400000;
-constexpr int32_t wml = 0x1000000;
-}  // namespace reskind
+// The destination kind bits (reskind) are in yol/include/results_store.h.
 
 // One directory of an output level, per destination.
 struct ResultsDestDir {
