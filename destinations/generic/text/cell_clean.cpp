@@ -71,8 +71,8 @@ bool genio_cell_splits(const GenioDocData* d, std::string_view v, const CellSpli
   const auto split = static_cast<uint8_t>(r.split_code);
   for (size_t i = 0; i < v.size(); ++i) {
     const auto c = static_cast<uint8_t>(v[i]);
-    if (c == 0 || c == split || c == 3 || c == r.escape) return true;
-    if (c == '%' && r.percent) return true;
+    if (c == 0 || c == split || c == r.escape) return true;
+    if ((c == 3 || (c == '%' && r.percent)) && !r.value_text) return true;
     if (c == '(' && v.size() - i > kEscapeMark.size() && v.substr(i, kEscapeMark.size()) == kEscapeMark) return true;
     if (c == ' ') {
       if (too_long || (r.blank_switch && d->map[c])) return true;
@@ -89,19 +89,22 @@ Status genio_cell_value(Object* doc, std::string_view v, const CellValueRule& ru
   const WholeText text(v);
   if (v.find_first_not_of(' ') == std::string_view::npos) {
     AttributeItem call[] = {text.item(), item_i32(attr::width, rule.width), item_i32(attr::clear_first, 1),
-                            item_i32(attr::print_directives, rule.percent ? 1 : 0), item_i32(attr::blank_mode, 1)};
+                            item_i32(attr::print_directives, rule.percent ? 1 : 0), item_i32(attr::blank_mode, 1),
+                            item_i32(attr::data_value_text, rule.value_text ? 1 : 0)};
     Status s = send(doc, sel::clean_string, std::span(call));
     if (!failed(s)) *out = clean_buffer(d);
     return s;
   }
   if (rule.raw) return 0;
-  const CellSplitRule split{rule.split_code, rule.width, rule.percent, rule.blank_switch, genio_session_escape(d)};
+  const CellSplitRule split{rule.split_code, rule.width, rule.percent, rule.blank_switch, genio_session_escape(d),
+                            rule.value_text};
   if (plainly_kept(d, v, split) || !genio_cell_splits(d, v, split)) return 0;
   // A split code of 0 names no split character: the value is cleaned whole.
   const int32_t mode = rule.split_code == 0 ? kNoSplitCode : rule.split_code;
   AttributeItem call[] = {text.item(), item_i32(attr::word_mode, mode), item_i32(attr::width, rule.width),
                           item_i32(attr::blank_mode, rule.blank_switch ? 1 : 0),
-                          item_i32(attr::print_directives, rule.percent ? 1 : 0)};
+                          item_i32(attr::print_directives, rule.percent ? 1 : 0),
+                          item_i32(attr::data_value_text, rule.value_text ? 1 : 0)};
   Status s = send(doc, sel::split_string, std::span(call));
   if (!failed(s)) *out = clean_buffer(d);
   return s;

@@ -44,6 +44,7 @@ struct CleanRun {
   bool blanks_only;
   bool print_directives;
   bool blank_mode;
+  bool value_text;  // a data value: 0x03 stands for itself (and '%' does: no directives)
   bool wrap = false;
   int64_t threshold = 0;
   int64_t n = 0;
@@ -139,7 +140,7 @@ void special(CleanRun& r, int32_t p, uint8_t m) {
 // none or nothing follows it.
 int32_t escape_length(const CleanRun& r, int32_t p) {
   const uint8_t c = static_cast<uint8_t>(r.text[p]);
-  if ((c == 0x03 || (r.escape && c == r.escape)) && p + 1 < r.length) return 1;
+  if (((c == 0x03 && !r.value_text) || (r.escape && c == r.escape)) && p + 1 < r.length) return 1;
   if (c == '(' && p + kEscapeTextLength < r.length && std::memcmp(r.text + p, kEscapeText, kEscapeTextLength) == 0)
     return kEscapeTextLength;
   return 0;
@@ -368,7 +369,8 @@ int32_t blanks_only_byte(CleanRun& r, int32_t p, uint8_t m) {
 // The run of bytes at p that can only be copied as they are (the common case).
 int32_t plain_run(const CleanRun& r, int32_t p) {
   const std::string_view rest(r.text + p, static_cast<size_t>(r.length - p));
-  return static_cast<int32_t>(genio_plain_run(r.d, rest, CleanRule{r.wrap, r.blank_mode, r.print_directives, r.escape}));
+  const CleanRule rule{r.wrap, r.blank_mode, r.print_directives, r.escape, r.value_text};
+  return static_cast<int32_t>(genio_plain_run(r.d, rest, rule));
 }
 
 void run(CleanRun& r) {
@@ -416,10 +418,24 @@ void session_characters(CleanRun& r) {
   if (b->function_close) r.close = static_cast<char>(b->function_close);
 }
 
-Status clean(Object* doc, GenioDocData* d, std::string_view text, int32_t width, bool blanks_only,
-             bool print_directives, bool blank_mode) {
-  CleanRun r{
-      doc, d, text.data(), size32(text.size()), blanks_only, print_directives, blanks_only || blank_mode};
+// How a text is cleaned besides its width: the modes of clean_string's items.
+struct CleanModes {
+  bool blanks_only = false;
+  bool print_directives = false;
+  bool blank_mode = false;
+  bool value_text = false;
+};
+
+Status clean(Object* doc, GenioDocData* d, std::string_view text, int32_t width, const CleanModes& m) {
+  // A data value is text: no print directive acts in it whatever the caller asks.
+  CleanRun r{doc,
+             d,
+             text.data(),
+             size32(text.size()),
+             m.blanks_only,
+             m.print_directives && !m.value_text,
+             m.blanks_only || m.blank_mode,
+             m.value_text};
   session_characters(r);
   set_wrap(r, width);
   r.setting = protection_setting(d);
@@ -428,11 +444,11 @@ Status clean(Object* doc, GenioDocData* d, std::string_view text, int32_t width,
   r.start_record = d->record;
   const int32_t start = d->clean.fill;
   run(r);
-  if (!failed(r.status) && r.percent_w && !blanks_only) {
+  if (!failed(r.status) && r.percent_w && !m.blanks_only) {
     // A "%w" was kept: clean this call's text again, wrapping only there.
     const std::string first(d->clean.bytes + start, static_cast<size_t>(d->clean.fill - start));
     d->clean.fill = start;
-    r.status = clean(doc, d, first, width, true, true, true);
+    r.status = clean(doc, d, first, width, CleanModes{true, true, true, false});
   }
   end_override(r);
   return r.status;
@@ -449,11 +465,24 @@ int32_t split_mode(int32_t count, AttributeItem* items) {
   return mode == -1 || (mode & 0xFF) == 0xFF ? kNoSplitMode : mode;
 }
 
-Status clean_piece(Object* self, std::string_view piece, int32_t width, int32_t first, int32_t blank,
-                   int32_t directives) {
-  AttributeItem call[] = {item_text(0, piece), item_i32(attr::width, width), item_i32(attr::clear_first, first),
-                          item_i32(attr::blank_mode, blank), item_i32(attr::print_directives, directives)};
-  return send(self, sel::clean_string, std::span(call, 5));
+// The modes a clean_string or split_string call's items ask for.
+CleanModes modes_of(int32_t count, AttributeItem* items) {
+  CleanModes m;
+  m.blanks_only = int_of(count, items, attr::blanks_only);
+  m.print_directives = int_of(count, items, attr::print_directives);
+  m.blank_mode = int_of(count, items, attr::blank_mode);
+  m.value_text = int_of(count, items, attr::data_value_text);
+  return m;
+}
+
+Status clean_piece(Object* self, std::string_view piece, int32_t width, int32_t first, const CleanModes& m) {
+  AttributeItem call[] = {item_text(0, piece),
+                          item_i32(attr::width, width),
+                          item_i32(attr::clear_first, first),
+                          item_i32(attr::blank_mode, m.blank_mode ? 1 : 0),
+                          item_i32(attr::print_directives, m.print_directives ? 1 : 0),
+                          item_i32(attr::data_value_text, m.value_text ? 1 : 0)};
+  return send(self, sel::clean_string, std::span(call));
 }
 }  // namespace
 
@@ -476,9 +505,7 @@ Status genio_clean_string(Object* self, ClassRecord* context, int32_t selector, 
   GenioDocData* d = genio_doc(self);
   if (count < 1) return stream_refuse("%zclean_string: too few items (%d)", count);
   if (int_of(count, items, attr::clear_first) && !d->suppress) d->clean.fill = 0;
-  const bool blanks_only = int_of(count, items, attr::blanks_only);
-  return clean(self, d, item_text_of(items[0]), int_of(count, items, attr::width), blanks_only,
-               int_of(count, items, attr::print_directives), int_of(count, items, attr::blank_mode));
+  return clean(self, d, item_text_of(items[0]), int_of(count, items, attr::width), modes_of(count, items));
 }
 
 Status genio_split_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
@@ -487,10 +514,9 @@ Status genio_split_string(Object* self, ClassRecord* context, int32_t selector, 
   if (count < 1) return stream_refuse("%zsplit_string: too few items (%d)", count);
   const std::string_view text = item_text_of(items[0]);
   const int32_t mode = split_mode(count, items);
-  const int32_t blank = int_of(count, items, attr::blank_mode);
-  const int32_t directives = int_of(count, items, attr::print_directives);
+  const CleanModes modes = modes_of(count, items);
   if (mode >= kNoSplitMode || !ztxany(mode, text.data(), size32(text.size())))
-    return clean_piece(self, text, int_of(count, items, attr::width), 1, blank, directives);
+    return clean_piece(self, text, int_of(count, items, attr::width), 1, modes);
   std::string split(d->split, static_cast<size_t>(d->split_length));
   if (const AttributeItem* given = find_item(count, items, attr::split_text, 1)) {
     split = std::string(item_text_of(*given));
@@ -502,7 +528,7 @@ Status genio_split_string(Object* self, ClassRecord* context, int32_t selector, 
   int32_t position = 0, start = 0, word = 0;
   ztxnext(mode, text.data(), length, 0, &position, &start, &word);
   for (bool first = true; position >= 0; first = false) {
-    Status s = clean_piece(self, text.substr(size_t(start), size_t(word)), 0, first, blank, directives);
+    Status s = clean_piece(self, text.substr(size_t(start), size_t(word)), 0, first, modes);
     if (failed(s)) return s;
     ztxnext(mode, text.data(), length, 0, &position, &start, &word);
     if (position >= 0 && failed(s = genio_clean_append(self, d, split.data(), int64_t(split.size())))) return s;

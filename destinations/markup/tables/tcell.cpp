@@ -143,7 +143,7 @@ Status value_text(const Cell& c, const ev::cell_start& in, CellStart& cs) {
   const AttributeItem* blank_slot = c.g->style ? gen_slot_item(c.g->style, attr::blank_mode) : nullptr;
   const int32_t blank = blank_slot ? gen_slot_int(*blank_slot) : 0;
   const CellValueRule rule{gencell_given_width(c.g), in.text_flags.i32(0), in.print_directives.i32(1) != 0, blank != 0,
-                           in.control.i32(0) != 0};
+                           in.control.i32(0) != 0, in.formatted_value.item() != nullptr};
   std::string_view written;
   Status s = genio_cell_value(c.doc, v, rule, &written);
   return failed(s) ? s : c.set(value, written);

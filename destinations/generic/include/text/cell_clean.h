@@ -19,6 +19,7 @@ struct CellSplitRule {
   bool percent;        // '%' starts a directive
   bool blank_switch;   // blanks are special characters too
   uint8_t escape;      // the session's escape byte
+  bool value_text = false;  // a data value: byte 3 and '%' are text in it
 };
 
 // The first '-' counts as a sign when it is first; when a blank stands
@@ -30,7 +31,7 @@ bool genio_cell_negative(std::string_view value);
 
 // Whether the value goes to `split_string`: the split code says so, or the
 // scan meets a zero byte, the split character, '%' (percent on), the escape
-// byte, byte 3, "(*ESC*)" with a byte after it, a byte other than a blank
+// byte, byte 3, "(*ESC*)" with a byte after it (byte 3 and '%' not in a data value), a byte other than a blank
 // that the special characters mark, a blank in a value too long for the
 // width, or a marked blank (blank switch on). Otherwise it is written as it
 // stands.
@@ -43,6 +44,10 @@ struct CellValueRule {
   bool percent = false;      // item 917: '%' starts a directive
   bool blank_switch = false; // blanks are special characters when split
   bool raw = false;          // item 818: written as received
+  // A data value (the cell carries its formatted value): its bytes are text,
+  // so byte 3 is no inline escape and '%' no directive in it; the session's
+  // escape character, which the user sets on purpose, still acts.
+  bool value_text = false;
 };
 
 // The value as a cell writes it: a value of blanks only (or empty) is cleaned

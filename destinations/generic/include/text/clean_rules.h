@@ -16,6 +16,7 @@ struct CleanRule {
   bool blank_mode;        // blanks are special characters too
   bool print_directives;  // '%' starts a directive
   uint8_t escape;         // the session's escape byte (0: none)
+  bool value_text = false;  // a data value: byte 0x03 is no escape in it
 };
 
 // Wrapping and its threshold, from the column width and the break settings.
@@ -41,7 +42,8 @@ inline bool genio_own_rule(uint8_t c) {
 inline bool genio_plain_byte(const GenioDocData* d, uint8_t c, const CleanRule& rule) {
   if (genio_own_rule(c)) {
     if (c == ' ') return !rule.wrap && !(rule.blank_mode && d->map[c]);
-    if (c != '%' || rule.print_directives) return false;  // 0x03, '(' and a directive's '%'
+    // 0x03 (but in a value), '(' and a directive's '%'
+    if (c == '%' ? rule.print_directives : c != 0x03 || !rule.value_text) return false;
   }
   return !d->map[c] && c != rule.escape;
 }

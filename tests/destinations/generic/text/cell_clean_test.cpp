@@ -53,6 +53,10 @@ TEST(CellClean, WhatSendsAValueThroughSplitString) {
       {"a b c d e", {'|', 4, false, false, '~'}, true},
       {"a b", {'|', 4, false, false, '~'}, false},
       {"ab", {0x20000, 0, false, false, '~'}, true},
+      // A data value: byte 3 and '%' are text; the session escape still acts.
+      {"50% \x03n", {'|', 0, true, false, '~', true}, false},
+      {"50% ~n", {'|', 0, true, false, '~', true}, true},
+      {"a<b\x03", {'|', 0, true, false, '~', true}, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(genio_cell_splits(d.get(), c.value, c.rule), c.splits) << c.value.substr(0, 20);

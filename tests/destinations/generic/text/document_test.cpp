@@ -96,6 +96,7 @@ TEST_F(DocumentTest, CleaningTable) {
   Object* doc = make_document();
   const AttributeItem directives = item_i32(attr::print_directives, 1);
   const AttributeItem blanks = item_i32(attr::blank_mode, 1);
+  const AttributeItem value = item_i32(attr::data_value_text, 1);
   struct Case {
     std::string text;
     std::vector<AttributeItem> items;
@@ -149,6 +150,12 @@ TEST_F(DocumentTest, CleaningTable) {
       {"50%", {directives}, "50%"},
       {"%q %5z", {directives}, "%q %5z"},
       {"%1z", {}, "%1z"},
+      // A data value's bytes are text: byte 3 and '%' stand for themselves,
+      // directives or not; its special characters are still replaced and the
+      // text form of the escape still acts.
+      {"a%z\x03nb%%", {directives, value}, "a%z\x03nb%%"},
+      {"<\x03{sup 2}\x03", {value}, "&lt;\x03{sup 2}\x03"},
+      {"x(*ESC*)ny", {value}, "x<br>y"},
   };
   for (Case& c : cases) EXPECT_EQ(cleaned(doc, c.text, c.items), c.expect) << c.text;
   finish(doc);
