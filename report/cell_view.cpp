@@ -34,9 +34,9 @@ Status read_options(CellViewData* d) {
   AttributeItem options[2] = {item_of(attr::levels_across_second, ty::i32), item_of(attr::levels_across_first, ty::i32)};
   Status s = send(d->base.report_table, sel::get_attrs, std::span<AttributeItem>(options));
   if (failed(s)) return s;
-  d->option_3053 = item_int(options[0]);
-  d->option_3051 = item_int(options[1]);
-  d->levels_across_columns = d->option_3051 == 0 || d->option_3053 == 0;
+  d->levels_across_second = item_int(options[0]);
+  d->levels_across_first = item_int(options[1]);
+  d->levels_across_columns = d->levels_across_first == 0 || d->levels_across_second == 0;
   return 0;
 }
 

@@ -39,14 +39,14 @@ struct TableData {
   Object* computed_from[2]; // the crossings the records were computed from
   void* format_text;        // 1114: the last formatted text of a numeric cell (a string handle)
   void* group_style;        // 1116
-  int32_t option_3051;
-  int32_t option_3053;
+  int32_t levels_across_first;
+  int32_t levels_across_second;
   int32_t major_order;      // 3054
   int32_t break_direction;  // 3056
   void* style;              // 380
   void* kept;               // 3120: the model's object the table keeps
-  int32_t setting_371;      // 371
-  int32_t flag_1102;        // 1102
+  int32_t ts;      // 371
+  int32_t keep_blank_labels;        // 1102
   uint16_t view_length;     // 620: the view name, inline
   char view_name[kViewNameSize];
   // What the report views read besides; nothing here sets them.
@@ -71,14 +71,14 @@ const AttributeDeclaration kAttributes[] = {
     {attr::column_headers, -1, attraccess::read_write, ty::v64, 0, 0, 0},
     {attr::row_headers, -1, attraccess::read_write, ty::v64, 0, 0, 0},
     YOL_FIELD(template_name, templ, ty::object),
-    YOL_FIELD(levels_across_first, option_3051, ty::i32),
-    YOL_FIELD(levels_across_second, option_3053, ty::i32),
+    YOL_FIELD(levels_across_first, levels_across_first, ty::i32),
+    YOL_FIELD(levels_across_second, levels_across_second, ty::i32),
     YOL_FIELD(major_order, major_order, ty::i32),
     YOL_FIELD(break_direction, break_direction, ty::i32),
     YOL_FIELD(style, style, ty::v64),
     YOL_FIELD(kept_object, kept, ty::v64),
-    YOL_FIELD(ts, setting_371, ty::i32),
-    {attr::keep_blank_labels, static_cast<int32_t>(offsetof(TableData, flag_1102)), attraccess::read_write, ty::flag, 31, 0, 0},
+    YOL_FIELD(ts, ts, ty::i32),
+    {attr::keep_blank_labels, static_cast<int32_t>(offsetof(TableData, keep_blank_labels)), attraccess::read_write, ty::flag, 31, 0, 0},
     {attr::view_class, static_cast<int32_t>(offsetof(TableData, view_length)), attraccess::read_write, ty::text,
      kViewNameSize, 0, 0},
     YOL_FIELD(row_layout, row_layout, ty::i32),

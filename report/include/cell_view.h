@@ -39,8 +39,8 @@ struct CellViewData {
   Object* heading_iterator;
   int32_t row_number;            // rows received so far
   CellRecord* current;           // the cell next_cell stands on, or null
-  int32_t option_3053;
-  int32_t option_3051;
+  int32_t levels_across_second;
+  int32_t levels_across_first;
   int32_t levels_across_columns; // 1: stacked values become extra columns; 0: extra rows
   int32_t stack_depth;           // one more than the highest stack level used
   int32_t last_new_level;

@@ -69,8 +69,8 @@ struct TableFields {
   void* column_headers;
   int32_t record_count;
   void* records;
-  int32_t option_3051;
-  int32_t option_3053;
+  int32_t levels_across_first;
+  int32_t levels_across_second;
 };
 struct CrossingFields {
   int32_t positions;
@@ -196,8 +196,8 @@ inline void add_report_classes() {
                    {attr::column_headers, static_cast<int32_t>(offsetof(F, column_headers)), attraccess::read_write, ty::v64},
                    {attr::position_count, static_cast<int32_t>(offsetof(F, record_count)), attraccess::read_write, ty::i32},
                    {attr::crossing_records, static_cast<int32_t>(offsetof(F, records)), attraccess::read_write, ty::v64},
-                   {attr::levels_across_first, static_cast<int32_t>(offsetof(F, option_3051)), attraccess::read_write, ty::i32},
-                   {attr::levels_across_second, static_cast<int32_t>(offsetof(F, option_3053)), attraccess::read_write, ty::i32}}});
+                   {attr::levels_across_first, static_cast<int32_t>(offsetof(F, levels_across_first)), attraccess::read_write, ty::i32},
+                   {attr::levels_across_second, static_cast<int32_t>(offsetof(F, levels_across_second)), attraccess::read_write, ty::i32}}});
   add_test_class({"TEST", "CROSSING", "BASE.OBJECT", static_cast<int32_t>(sizeof(CrossingFields)),
                   {{sel::cross_positions, crossing_positions, 1}},
                   {{attr::position_count, 0, attraccess::read_write, ty::i32}}});
@@ -244,7 +244,7 @@ class CellViewTest : public ReportTest {
   // Builds the table: `columns` column positions, crossings in record order,
   // class levels (0 or 1), and the report objects.
   void build(std::vector<CrossingSpec> crossings, int32_t columns, int32_t class_levels, bool row_axis = false,
-             int32_t option_3051 = 0, int32_t option_3053 = 0) {
+             int32_t levels_across_first = 0, int32_t levels_across_second = 0) {
     specs_ = std::move(crossings);
     const int64_t name = reinterpret_cast<int64_t>(text("v"));
     records_.assign(specs_.size(), CrossingCell{});
@@ -272,7 +272,7 @@ class CellViewTest : public ReportTest {
     t->class_info = class_levels ? info_ : nullptr;
     auto* f = data_of<TableFields>(table_, table_->cls);
     *f = {templ_, row_crossing_, headers_.data(), column_crossing_, headers_.data(),
-          size32(records_.size()), records_.data(), option_3051, option_3053};
+          size32(records_.size()), records_.data(), levels_across_first, levels_across_second};
     ASSERT_EQ(send(data_, sel::set_attrs, item_obj(attr::delegate, info_), item_i32(attr::first_crossing, 0),
                    item_i32(attr::crossing_count, size32(records_.size()))),
               0);

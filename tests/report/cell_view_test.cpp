@@ -93,7 +93,7 @@ TEST_F(CellViewTest, ADestinationThatFailedAndSaidSoTakesNoMorePages) {
 // the same cell: the values stack.
 struct StackCase {
   const char* what;
-  int32_t option_3051;
+  int32_t levels_across_first;
   std::vector<int32_t> row_map, column_map;
   std::vector<Landed> cells;
 };
@@ -102,7 +102,7 @@ class CellViewStacking : public CellViewTest, public ::testing::WithParamInterfa
 
 TEST_P(CellViewStacking, TwoValuesOnOneCellStack) {
   const StackCase& c = GetParam();
-  build({{{1}}, {{1}}}, 2, 1, false, c.option_3051, 1);
+  build({{{1}}, {{1}}}, 2, 1, false, c.levels_across_first, 1);
   world().place = [](int32_t e, const int64_t* indexes, int32_t* out) {
     ASSERT_EQ(e, 1);
     out[0] = 5;  // X; Y stays 1 without a row axis
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"across columns", 0, {1}, {10, 11}, {{0, 0, 0, 1, "one"}, {0, 1, 1, 1, "one"}}},
         // Down rows: row key Y x 2 + 1 for stack level 1, the same column.
         StackCase{"down rows", 1, {2, 3}, {5}, {{0, 0, 0, 1, "one"}, {1, 0, 1, 1, "one"}}}),
-    [](const auto& info) { return info.param.option_3051 ? "DownRows" : "AcrossColumns"; });
+    [](const auto& info) { return info.param.levels_across_first ? "DownRows" : "AcrossColumns"; });
 
 TEST_F(CellViewTest, DictionaryDecidesTheLevelIndex) {
   build({{{1}}}, 1, 1);

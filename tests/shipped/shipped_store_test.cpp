@@ -155,7 +155,7 @@ TEST_F(ShippedStore, TablesRestoreWithTheirGenericColumnsInOrder) {
       const bool generic = c.columns[i][0] == '*';
       const std::string name = c.columns[i].substr(generic ? 1 : 0);
       EXPECT_EQ(text(r.name), name) << c.name;
-      EXPECT_EQ(r.column_kind, generic ? colkind::flag26 : colkind::flag51) << c.name << " " << name;
+      EXPECT_EQ(r.column_kind, generic ? colkind::column : colkind::computed) << c.name << " " << name;
       // A plain column takes the data column its label names: its own name.
       if (!generic) {
         EXPECT_EQ(text(r.label), name) << c.name;

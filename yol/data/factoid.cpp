@@ -87,7 +87,7 @@ struct FactGroup {
 };
 
 struct FactoidData : DsuperData {
-  int32_t flag_370;
+  int32_t factoid_kept_flag;
   int32_t spill;        // 366
   int32_t newpage;      // 372
   int32_t contents;     // 295
@@ -620,7 +620,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::fact_separator, AT(separator), kRw, ty::byte, 0, 0, 0},
     {attr::label_just, AT(label_just), kRw, ty::byte, 0, 0, 0},
     {attr::value_just, AT(value_just), kRw, ty::byte, 0, 0, 0},
-    {attr::factoid_kept_flag, AT(flag_370), kRw, ty::i32, 0, 0, 0},
+    {attr::factoid_kept_flag, AT(factoid_kept_flag), kRw, ty::i32, 0, 0, 0},
     {attr::ts, AT(ts), kRw, ty::i32, 0, 0, 0},
     {attr::newpage, AT(newpage), kRw, ty::i32, 0, 0, 0},
     {attr::contents, AT(contents), kRw, ty::i32, 0, 0, 0},

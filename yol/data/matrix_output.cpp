@@ -260,7 +260,7 @@ StringHandle stripped_label(Object* strings, StringHandle label) {
   std::string text = yolgstr_copy(strings, label);
   const size_t from = text.find_first_not_of(' ');
   if (from == std::string::npos) return nullptr;
-  return from == 0 ? label : yolstxt(strings, text.data() + from, static_cast<int32_t>(text.size() - from));
+  return from == 0 ? label : yolstxt(strings, text.data() + from, size32(text.size() - from));
 }
 
 struct ColumnPlace {

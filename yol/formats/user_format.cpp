@@ -485,7 +485,7 @@ Status load(Object* self, ClassRecord* context, int32_t, int32_t count, Attribut
     wrmksub({std::to_string(items[0].v.i64)});
     return fmt_st::bad_reference;
   }
-  int32_t n = static_cast<int32_t>(std::min<size_t>(name.size(), 32));
+  const int32_t n = size32(std::min<size_t>(name.size(), 32));
   Status h = xfrname(host_current_context(), name.data(), n, kFormatLookup, nullptr, nullptr);
   if (h == 0) {
     wrmksub({name});

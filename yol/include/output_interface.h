@@ -42,10 +42,10 @@ struct OutputInterface {
   int32_t connection;           // low 32 bits of the manager's connection number
   int32_t scope_count;          // -1 not built
   OutputColumnMask column_mask; // item 426
-  int32_t flag_424;
-  int32_t flag_427;             // of the procedure
-  int32_t value_261;
-  int32_t value_1828;
-  int32_t value_427;            // of the manager
+  int32_t no_path;
+  int32_t under_group;             // of the procedure
+  int32_t carried_path_value;
+  int32_t carried_output_value;
+  int32_t manager_under_group;            // of the manager
   int32_t route;                // attribute 2640
 };

@@ -203,11 +203,11 @@ struct ViewColumn {
   int32_t space_next;   // 280, -1 unset
   int32_t space_previous;  // 281, -1 unset
   // Template values the root view only copies for the destinations' views.
-  int32_t attr_277;     // 0 unset
-  int32_t width_278;    // -1 unset
-  int32_t width_279;    // -1 unset
-  int32_t attr_2196;    // 0 unset
-  int32_t attr_275;     // a byte; -1 unset
+  int32_t break_level;     // 0 unset
+  int32_t column_width;    // -1 unset
+  int32_t column_width_second;    // -1 unset
+  int32_t continue_above;    // 0 unset
+  int32_t view_template_byte;     // a byte; -1 unset
   StringHandle texts[4];  // 2982 to 2985
   // What the header template says of the heading cell.
   char header_justification;           // 273, or 2343 when 273 is not given; 0 none

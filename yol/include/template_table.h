@@ -61,8 +61,8 @@ inline TableData* table_data(Object* table) { return static_cast<TableData*>(tem
 // Column kinds of a record.
 namespace colkind {
 constexpr uint8_t none = 0;
-constexpr uint8_t flag26 = 1;
-constexpr uint8_t flag51 = 2;
+constexpr uint8_t column = 1;
+constexpr uint8_t computed = 2;
 }  // namespace colkind
 
 // The six lists: their stream tag, the table attribute that holds them and

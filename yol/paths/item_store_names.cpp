@@ -13,6 +13,7 @@
 #include "host/stores/libraries.h"
 #include "host/classes/methods.h"
 #include "host/core/ids.h"
+#include "host/core/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/paths/store_access.h"
 
@@ -95,7 +96,7 @@ Status yolext(int32_t kind, const char* name, int32_t length, int64_t* number, c
     split = rest = end;
   }
   if (prefix) *prefix = text.data(), *prefix_length = static_cast<int32_t>(split);
-  if (suffix) *suffix = text.data() + rest, *suffix_length = static_cast<int32_t>(text.size() - rest);
+  if (suffix) *suffix = text.data() + rest, *suffix_length = size32(text.size() - rest);
   return 0;
 }
 

@@ -111,8 +111,8 @@ Status resolve_column(Object* self, NameListRecord& rec) {
     Status s = send(rec.element, sel::export_interface, std::span(items, 5));
     if (failed(s)) return s;
     if (items[4].status == 0) rec.expression = static_cast<ExprNode*>(items[4].v.ptr);
-    rec.column_kind = flag_bit(flags, kColumnFlag)     ? colkind::flag26
-                      : flag_bit(flags, kComputedFlag) ? colkind::flag51
+    rec.column_kind = flag_bit(flags, kColumnFlag)     ? colkind::column
+                      : flag_bit(flags, kComputedFlag) ? colkind::computed
                                                        : colkind::none;
     if (items[2].status == 0) rec.label = static_cast<StringHandle>(items[2].v.ptr);
     if (items[3].status == 0) column_name = static_cast<StringHandle>(items[3].v.ptr);
@@ -123,7 +123,7 @@ Status resolve_column(Object* self, NameListRecord& rec) {
     return yoluniq(template_data(self)->string_manager, template_pool(self), &registry, &rec.label, kMaxLabel,
                    kLabelNameMode, uniqueness::no_register);
   }
-  if (rec.column_kind != colkind::flag26) rec.label = column_name ? column_name : rec.name;
+  if (rec.column_kind != colkind::column) rec.label = column_name ? column_name : rec.name;
   return 0;
 }
 

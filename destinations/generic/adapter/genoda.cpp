@@ -58,7 +58,7 @@ std::string_view handle_text(Object* strings, const void* handle) {
 
 // Events the document writes: the same selector with the same items, no copy.
 // Without a document there is nothing to write to.
-GENODA_METHOD(genoda_forward) {
+YOL_METHOD(genoda_forward) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   if (!d->document) return 0;
@@ -66,7 +66,7 @@ GENODA_METHOD(genoda_forward) {
 }
 
 // `put_string` is guarded: nothing reaches a document that has failed.
-GENODA_METHOD(genoda_forward_checked) {
+YOL_METHOD(genoda_forward_checked) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   Status s = adapter::document_check(d);
@@ -93,7 +93,7 @@ Status genoda_new(Object* self, ClassRecord* context, int32_t selector, int32_t 
   return 0;
 }
 
-GENODA_METHOD(genoda_answer_zero) {
+YOL_METHOD(genoda_answer_zero) {
   TraceGuard trace(self, context, selector);
   (void)count;
   (void)items;
@@ -115,7 +115,7 @@ constexpr AttributeDeclaration kAttributes[] = {
     field(attr::by_view, AT(by_view), ty::object),
     field(attr::references_started, AT(references_started), ty::i32),
     text(attr::reference_name, AT(reference_name)),
-    text(attr::entry_destination, AT(option_2701)),
+    text(attr::entry_destination, AT(entry_destination)),
     field(attr::startpage_option, AT(startpage), ty::i32),
     field(attr::adapter_document, AT(document), ty::object),
     text(attr::metatext, AT(metatext)),
@@ -135,7 +135,7 @@ constexpr AttributeDeclaration kAttributes[] = {
     field(attr::page_setting_2, AT(page_setting_2), ty::i32),
     field(attr::concrete_adapter_object, AT(concrete_adapter_object), ty::object),
     field(attr::first_pages_started, AT(first_pages_started), ty::i32),
-    field(attr::init_counter, AT(init_2964), ty::i32),
+    field(attr::init_counter, AT(init_counter), ty::i32),
     field(attr::adapter_page_number, AT(adapter_page_number), ty::i32),
     field(attr::page_pending, AT(page_pending), ty::i32),
     field(attr::first_page, AT(first_page), ty::i32),

@@ -303,17 +303,17 @@ class RunWriter {
 
 }  // namespace
 
-GENODA_METHOD(genoda_gix_text) {
+YOL_METHOD(genoda_gix_text) {
   TraceGuard trace(self, context, selector);
   return write_framed(self, selector, count, items);
 }
 
-GENODA_METHOD(genoda_gix_line) {
+YOL_METHOD(genoda_gix_line) {
   TraceGuard trace(self, context, selector);
   return write_framed(self, selector, count, items);
 }
 
-GENODA_METHOD(genoda_gix_subelementlist) {
+YOL_METHOD(genoda_gix_subelementlist) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   Client c = client_of();
@@ -324,7 +324,7 @@ GENODA_METHOD(genoda_gix_subelementlist) {
 
 // An image is written only when the model gives its tag text; the location
 // follows it after the escape byte in one bounded text.
-GENODA_METHOD(genoda_gix_image) {
+YOL_METHOD(genoda_gix_image) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   Client c = client_of();

@@ -6,10 +6,6 @@
 #include "destinations/generic/include/adapter/genoda.h"
 #include "host/classes/methods.h"
 
-#define GENODA_METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, [[maybe_unused]] int32_t count, \
-              [[maybe_unused]] AttributeItem* items, Callable*)
-
 namespace adapter {
 
 constexpr uint16_t kObjectArray = kObjectArrayType;
@@ -37,28 +33,28 @@ std::string_view handle_text(Object* strings, const void* handle);
 }  // namespace adapter
 
 // The methods, by file.
-GENODA_METHOD(genoda_presentation);
-GENODA_METHOD(genoda_init);
-GENODA_METHOD(genoda_page);
-GENODA_METHOD(genoda_setup);
-GENODA_METHOD(genoda_end_output);
-GENODA_METHOD(genoda_end_run);
-GENODA_METHOD(genoda_term);
-GENODA_METHOD(genoda_delete);
-GENODA_METHOD(genoda_dirf);
-GENODA_METHOD(genoda_has_after_notes);
-GENODA_METHOD(genoda_title);
-GENODA_METHOD(genoda_new_title);
-GENODA_METHOD(genoda_byline);
-GENODA_METHOD(genoda_make_ref);
-GENODA_METHOD(genoda_set_anchor);
-GENODA_METHOD(genoda_forward);
-GENODA_METHOD(genoda_forward_checked);
-GENODA_METHOD(genoda_system_titles);
-GENODA_METHOD(genoda_gix_text);
-GENODA_METHOD(genoda_gix_line);
-GENODA_METHOD(genoda_gix_image);
-GENODA_METHOD(genoda_gix_subelementlist);
+YOL_METHOD(genoda_presentation);
+YOL_METHOD(genoda_init);
+YOL_METHOD(genoda_page);
+YOL_METHOD(genoda_setup);
+YOL_METHOD(genoda_end_output);
+YOL_METHOD(genoda_end_run);
+YOL_METHOD(genoda_term);
+YOL_METHOD(genoda_delete);
+YOL_METHOD(genoda_dirf);
+YOL_METHOD(genoda_has_after_notes);
+YOL_METHOD(genoda_title);
+YOL_METHOD(genoda_new_title);
+YOL_METHOD(genoda_byline);
+YOL_METHOD(genoda_make_ref);
+YOL_METHOD(genoda_set_anchor);
+YOL_METHOD(genoda_forward);
+YOL_METHOD(genoda_forward_checked);
+YOL_METHOD(genoda_system_titles);
+YOL_METHOD(genoda_gix_text);
+YOL_METHOD(genoda_gix_line);
+YOL_METHOD(genoda_gix_image);
+YOL_METHOD(genoda_gix_subelementlist);
 
 // The headers (kind 0) or footers (kind 1) of the report client's current
 // section and its enclosing sections, in place of the host's titles;

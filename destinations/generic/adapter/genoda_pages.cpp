@@ -181,14 +181,14 @@ Status end_run(Object* self, GenOdaData* d) {
 
 }  // namespace
 
-GENODA_METHOD(genoda_init) {
+YOL_METHOD(genoda_init) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   Status s = adapter::document_check(d);
   if (failed(s)) return adapter::report(s);
   s = send_to(self, context->parent, sel::init);
   if (failed(s)) return adapter::report(s);
-  d->init_2964 = 0;
+  d->init_counter = 0;
   d->page_pending = 0;
   d->first_page = 1;
   d->byline_request = 0;
@@ -201,7 +201,7 @@ GENODA_METHOD(genoda_init) {
   return adapter::report(send(self, sel::page));
 }
 
-GENODA_METHOD(genoda_page) {
+YOL_METHOD(genoda_page) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   Status s = adapter::document_check(d);
@@ -213,12 +213,12 @@ GENODA_METHOD(genoda_page) {
   return 0;
 }
 
-GENODA_METHOD(genoda_setup) {
+YOL_METHOD(genoda_setup) {
   TraceGuard trace(self, context, selector);
   return adapter::report(setup(self, genoda_data(self), Items(count, items)));
 }
 
-GENODA_METHOD(genoda_end_output) {
+YOL_METHOD(genoda_end_output) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   Status s = adapter::document_check(d);
@@ -241,7 +241,7 @@ GENODA_METHOD(genoda_end_output) {
   return adapter::report(s);
 }
 
-GENODA_METHOD(genoda_end_run) {
+YOL_METHOD(genoda_end_run) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   Status s = adapter::document_check(d);
@@ -249,7 +249,7 @@ GENODA_METHOD(genoda_end_run) {
   return end_run(self, d);
 }
 
-GENODA_METHOD(genoda_term) {
+YOL_METHOD(genoda_term) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   Status s = adapter::document_check(d);
@@ -272,7 +272,7 @@ GENODA_METHOD(genoda_term) {
 
 // The root `delete` runs once, whatever came before it: the document is
 // closed and deleted only when what the concrete adapter owned went first.
-GENODA_METHOD(genoda_delete) {
+YOL_METHOD(genoda_delete) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   // Views still open go first: they close their tables in the document.
@@ -295,7 +295,7 @@ GENODA_METHOD(genoda_delete) {
   genoda_set_by_view(d, nullptr);
   if (d->own_style && d->own_style == d->oda.interface_object) d->oda.interface_object = nullptr;
   if (d->own_style) host_delete(d->own_style);
-  if (d->own_strings && d->own_strings == d->oda.object_284) d->oda.object_284 = nullptr;
+  if (d->own_strings && d->own_strings == d->oda.string_manager) d->oda.string_manager = nullptr;
   if (d->own_strings) host_delete(d->own_strings);
   d->own_style = d->own_strings = nullptr;
   trace.exit();  // the object is gone after the root delete
@@ -303,7 +303,7 @@ GENODA_METHOD(genoda_delete) {
   return failed(s) ? s : root;
 }
 
-GENODA_METHOD(genoda_dirf) {
+YOL_METHOD(genoda_dirf) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   Status s = adapter::document_check(d);

@@ -70,8 +70,8 @@ void two_time_option(GenOdaData* d, const AttributeItem& it, uint8_t bit, int32_
   *field = item_int(it);
 }
 
-constexpr uint8_t kGiven2803 = 0x04;
-constexpr uint8_t kGiven3035 = 0x02;
+constexpr uint8_t kGivenBodytitle = 0x04;
+constexpr uint8_t kGivenQuvdate = 0x02;
 
 Status walk_options(Object* self, GenOdaData* d, Items in, Options& o) {
   for (int32_t i = 1; i < in.size(); ++i) {
@@ -124,7 +124,7 @@ Status walk_options(Object* self, GenOdaData* d, Items in, Options& o) {
         break;
       }
       case attr::entry_destination:
-        d->option_2701.set(it.text_view());
+        d->entry_destination.set(it.text_view());
         o.entry_destination = it.text_view();
         break;
       case attr::dest_name: o.dest_name = it.text_view(); break;
@@ -133,8 +133,8 @@ Status walk_options(Object* self, GenOdaData* d, Items in, Options& o) {
       case attr::startpage_odd_now:
       case attr::startpage_even_now:
       case attr::startpage_blank_now: o.page_break = it.id; break;
-      case attr::bodytitle: two_time_option(d, it, kGiven2803, 575, &d->bodytitle); break;
-      case attr::quvdate: two_time_option(d, it, kGiven3035, 576, &d->date_option); break;
+      case attr::bodytitle: two_time_option(d, it, kGivenBodytitle, 575, &d->bodytitle); break;
+      case attr::quvdate: two_time_option(d, it, kGivenQuvdate, 576, &d->date_option); break;
       default: break;
     }
   }
@@ -145,11 +145,11 @@ void page_file_options(GenOdaData* d, const Options& o) {
   if (o.has_newfile) {
     d->newfile = o.newfile;
     d->server = o.server;
-    d->options_given |= kGiven2803 | kGiven3035;
+    d->options_given |= kGivenBodytitle | kGivenQuvdate;
   } else if (o.body_named && d->server) {
     d->newfile = 0;
     d->server = o.has_server ? o.server : 0;
-    d->options_given |= kGiven2803 | kGiven3035;
+    d->options_given |= kGivenBodytitle | kGivenQuvdate;
   }
 }
 
@@ -165,7 +165,7 @@ struct StyleChoice {
 Object* lookup(GenOdaData* d, std::string_view name) {
   Object* server = adapter::server_of(d);
   if (!server || name.empty()) return nullptr;
-  return yolv::yolgstl(server, d->oda.object_284, nullptr, name.data(), size32(name.size()));
+  return yolv::yolgstl(server, d->oda.string_manager, nullptr, name.data(), size32(name.size()));
 }
 
 // The name as given, then with "Styles." in front.
@@ -185,7 +185,7 @@ Status make_string_manager(Object* self, GenOdaData* d) {
   Status s = send(xobinit(adapter::task_of(self)), sel::new_inst, std::span(make));
   if (failed(s)) return s;
   if (!make[2].v.obj) return st::out_of_memory;
-  d->oda.object_284 = make[2].v.obj;
+  d->oda.string_manager = make[2].v.obj;
   d->own_strings = make[2].v.obj;
   return 0;
 }
@@ -224,14 +224,14 @@ Status choose_style(Object* self, GenOdaData* d, Items in, Options& o, StyleChoi
   if (given && d->oda.interface_object) {
     c.set_aside_style = d->oda.interface_object;
     c.set_aside_owned_style = d->own_style == c.set_aside_style;
-    c.set_aside_strings = d->oda.object_284;
+    c.set_aside_strings = d->oda.string_manager;
     c.set_aside_owned_strings = d->own_strings == c.set_aside_strings;
     d->oda.interface_object = nullptr;
     d->own_style = nullptr;
-    d->oda.object_284 = nullptr;
+    d->oda.string_manager = nullptr;
     d->own_strings = nullptr;
   }
-  if (!d->oda.object_284) {
+  if (!d->oda.string_manager) {
     Status s = make_string_manager(self, d);
     if (failed(s)) return s;
   }
@@ -252,7 +252,7 @@ Status choose_style(Object* self, GenOdaData* d, Items in, Options& o, StyleChoi
       if (d->own_strings) host_delete(d->own_strings);
       d->oda.interface_object = c.set_aside_style;
       d->own_style = c.set_aside_owned_style ? c.set_aside_style : nullptr;
-      d->oda.object_284 = c.set_aside_strings;
+      d->oda.string_manager = c.set_aside_strings;
       d->own_strings = c.set_aside_owned_strings ? c.set_aside_strings : nullptr;
       c = StyleChoice{};
     }
@@ -273,15 +273,15 @@ Status choose_style(Object* self, GenOdaData* d, Items in, Options& o, StyleChoi
   if (!d->oda.interface_object) fall_back(self, d, requested);
   if (!d->document) return 0;
   return send(d->document, sel::new_envmgr, item_obj(attr::style, d->oda.interface_object),
-              item_obj(attr::env_string_manager, d->oda.object_284), item_obj(attr::adapter, self));
+              item_obj(attr::env_string_manager, d->oda.string_manager), item_obj(attr::adapter, self));
 }
 
 // What was set aside goes; the page globals keep a string manager.
 void release_set_aside(GenOdaData* d, StyleChoice& c) {
   if (c.set_aside_strings && c.set_aside_owned_strings) {
     host_delete(c.set_aside_strings);
-    if (auto* g = static_cast<PageGlobals*>(d->page_globals); g && !g->string_manager.object && d->oda.object_284)
-      obj_ref_link(&g->string_manager, d->oda.object_284);
+    if (auto* g = static_cast<PageGlobals*>(d->page_globals); g && !g->string_manager.object && d->oda.string_manager)
+      obj_ref_link(&g->string_manager, d->oda.string_manager);
   }
   if (c.set_aside_style && c.set_aside_owned_style) host_delete(c.set_aside_style);
   c = StyleChoice{};
@@ -300,7 +300,7 @@ Status renew_document(Object* self, GenOdaData* d, Items in, const Options& o, b
   AttributeItem renew[] = {item_obj(attr::style, d->oda.interface_object),
                            item_obj(attr::adapter, self),
                            item_obj(attr::server, adapter::server_of(d)),
-                           item_obj(attr::string_manager, d->oda.object_284),
+                           item_obj(attr::string_manager, d->oda.string_manager),
                            item_text(attr::dest_name, o.dest_name),
                            item_text(attr::entry_destination, o.entry_destination),
                            answer,
@@ -322,7 +322,7 @@ Status create_document(Object* self, GenOdaData* d, Items in, const Options& o) 
                           item_obj(attr::style, d->oda.interface_object),
                           item_obj(attr::adapter, self),
                           item_obj(attr::server, adapter::server_of(d)),
-                          item_obj(attr::string_manager, d->oda.object_284),
+                          item_obj(attr::string_manager, d->oda.string_manager),
                           item_text(attr::dest_name, o.dest_name),
                           item_list(attr::continuation, in.begin(), static_cast<uint16_t>(in.size()))};
   Status s = send(xobinit(adapter::task_of(self)), sel::new_inst, std::span(make));
@@ -368,7 +368,7 @@ Status present(Object* self, ClassRecord* context, GenOdaData* d, Items in, Opti
 
 }  // namespace
 
-GENODA_METHOD(genoda_presentation) {
+YOL_METHOD(genoda_presentation) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   Items in(count, items);

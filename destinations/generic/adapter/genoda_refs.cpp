@@ -62,12 +62,12 @@ Status make_ref(GenOdaData* d, Items in) {
 
 }  // namespace
 
-GENODA_METHOD(genoda_make_ref) {
+YOL_METHOD(genoda_make_ref) {
   TraceGuard trace(self, context, selector);
   return make_ref(genoda_data(self), Items(count, items));
 }
 
-GENODA_METHOD(genoda_set_anchor) {
+YOL_METHOD(genoda_set_anchor) {
   TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   Items in(count, items);

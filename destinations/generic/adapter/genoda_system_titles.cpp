@@ -376,7 +376,7 @@ Status system_titles(Object* self, GenOdaData* d, const Request& r) {
 
 }  // namespace
 
-GENODA_METHOD(genoda_system_titles) {
+YOL_METHOD(genoda_system_titles) {
   TraceGuard trace(self, context, selector);
   const Request r = read_request(Items(count, items));
   if (r.answer) answer_i32(*r.answer, 0);

@@ -197,17 +197,17 @@ Status title(Object* self, GenOdaData* d, Items in) {
 
 }  // namespace
 
-GENODA_METHOD(genoda_title) {
+YOL_METHOD(genoda_title) {
   TraceGuard trace(self, context, selector);
   return adapter::report(title(self, genoda_data(self), Items(count, items)));
 }
 
-GENODA_METHOD(genoda_new_title) {
+YOL_METHOD(genoda_new_title) {
   TraceGuard trace(self, context, selector);
   return adapter::report(new_title(genoda_data(self), Items(count, items)));
 }
 
-GENODA_METHOD(genoda_byline) {
+YOL_METHOD(genoda_byline) {
   TraceGuard trace(self, context, selector);
   (void)count;
   (void)items;

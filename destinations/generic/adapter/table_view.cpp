@@ -71,7 +71,7 @@ namespace {
 
 GenTableViewData* data(Object* self) { return gen_table_view_data(self); }
 
-TABLE_VIEW_METHOD(tv_setup) {
+YOL_METHOD(tv_setup) {
   TraceGuard trace(self, context, selector);
   GenTableViewData* d = data(self);
   d->table_started = 0;
@@ -124,7 +124,7 @@ Status startup(Object* self, GenTableViewData* d) {
   return send(d->document, sel::body_start);
 }
 
-TABLE_VIEW_METHOD(tv_startup) {
+YOL_METHOD(tv_startup) {
   TraceGuard trace(self, context, selector);
   GenTableViewData* d = data(self);
   if (!d->table || !d->document) return st::bad_item;
@@ -132,7 +132,7 @@ TABLE_VIEW_METHOD(tv_startup) {
 }
 
 // An open table is closed with its footers; the document's buffer is flushed.
-TABLE_VIEW_METHOD(tv_delete) {
+YOL_METHOD(tv_delete) {
   TraceGuard trace(self, context, selector);
   GenTableViewData* d = data(self);
   Status s = 0;
@@ -148,7 +148,7 @@ TABLE_VIEW_METHOD(tv_delete) {
   return s;
 }
 
-TABLE_VIEW_METHOD(tv_format_row_entry) {
+YOL_METHOD(tv_format_row_entry) {
   TraceGuard trace(self, context, selector);
   GenTableViewData* d = data(self);
   GenTable* t = d->table;

@@ -111,10 +111,10 @@ struct RowWriter {
       items.push_back(
           tview::byte_item(c->justification_source ? attr::text_align : attr::horizontal_justify, c->justification));
     if (c->data_object) items.push_back(tview::style_object_item(c->data_object, c->data_flag));
-    if (c->attr_275 != -1) items.push_back(item_i32(attr::header_split, c->attr_275));
+    if (c->view_template_byte != -1) items.push_back(item_i32(attr::header_split, c->view_template_byte));
     if (c->identifier) items.push_back(item_i32(attr::heading_cell, 1));
     if (c->vertical_justification) items.push_back(tview::byte_item(attr::vertical_justify, c->vertical_justification));
-    if (c->attr_2196) items.push_back(item_i32(attr::continue_above, c->attr_2196));
+    if (c->continue_above) items.push_back(item_i32(attr::continue_above, c->continue_above));
     if (d->extended) {
       const ColumnTextCache* cache = nullptr;
       Status s = tv_column_texts(view, d->table, c, &cache);
@@ -122,7 +122,7 @@ struct RowWriter {
       items.push_back(item_text(attr::name, cache->name));
       items.push_back(item_text(attr::column_label, cache->label));
       items.push_back(item_i32(attr::control, 0));
-      items.push_back(item_text(attr::label, cache->text_296));
+      items.push_back(item_text(attr::label, cache->label_text));
       constexpr int16_t kTexts[] = {attr::alt_text, attr::long_desc, attr::abbrev, attr::acronym};
       for (int i = 0; i < 4; ++i) items.push_back(item_text(kTexts[i], cache->texts[i]));
     }
@@ -205,7 +205,7 @@ Status tv_column_texts(Object* view, GenTable* t, GenColumn* c, const ColumnText
   ColumnTextCache fresh{};
   Status s = tview::pool_text(view, t->strings, c->name, &fresh.name);
   if (!failed(s)) s = tview::pool_text(view, t->strings, c->label, &fresh.label);
-  if (!failed(s)) s = tview::pool_text(view, t->strings, c->text_296, &fresh.text_296);
+  if (!failed(s)) s = tview::pool_text(view, t->strings, c->label_text, &fresh.label_text);
   for (int i = 0; i < 4 && !failed(s); ++i) s = tview::pool_text(view, t->strings, c->texts[i], &fresh.texts[i]);
   if (failed(s)) return s;  // what was copied stays in the pool until the view goes
   fresh.format_name = trimmed(c->format_name);
@@ -214,7 +214,7 @@ Status tv_column_texts(Object* view, GenTable* t, GenColumn* c, const ColumnText
   return 0;
 }
 
-TABLE_VIEW_METHOD(tv_format_row) {
+YOL_METHOD(tv_format_row) {
   (void)context;
   (void)selector;
   GenTableViewData* d = gen_table_view_data(self);

@@ -11,10 +11,6 @@
 #include "destinations/generic/adapter/table_view_source.h"
 #include "host/classes/methods.h"
 
-#define TABLE_VIEW_METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, [[maybe_unused]] int32_t count, \
-              [[maybe_unused]] AttributeItem* items, Callable*)
-
 namespace tview {
 
 inline AttributeItem byte_item(int16_t id, char value) {
@@ -50,15 +46,15 @@ Object* header_empty_style(GenTable* t);
 
 }  // namespace tview
 
-TABLE_VIEW_METHOD(tv_colspecs);
-TABLE_VIEW_METHOD(tv_stack_titles);
-TABLE_VIEW_METHOD(tv_stack_col_titles);
-TABLE_VIEW_METHOD(tv_stack_span_text);
-TABLE_VIEW_METHOD(tv_print_titles);
-TABLE_VIEW_METHOD(tv_fill_holes);
-TABLE_VIEW_METHOD(tv_span_text);
-TABLE_VIEW_METHOD(tv_column_titles);
-TABLE_VIEW_METHOD(tv_format_row);
+YOL_METHOD(tv_colspecs);
+YOL_METHOD(tv_stack_titles);
+YOL_METHOD(tv_stack_col_titles);
+YOL_METHOD(tv_stack_span_text);
+YOL_METHOD(tv_print_titles);
+YOL_METHOD(tv_fill_holes);
+YOL_METHOD(tv_span_text);
+YOL_METHOD(tv_column_titles);
+YOL_METHOD(tv_format_row);
 
 // The format items of a column's decimals code (2713 and 3359): none, one or
 // two, written into `out`; answers how many.

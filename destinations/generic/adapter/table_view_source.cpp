@@ -29,11 +29,11 @@ GenColumn* column_of(Object* view, const ViewColumn* c) {
   g->decimals = c->decimals;
   g->format_name = std::string_view(c->format_name, kFormatNameSize);
   g->col_width = c->width;
-  g->width_278 = c->width_278;
-  g->width_279 = c->width_279;
-  g->attr_277 = c->attr_277;
-  g->attr_275 = c->attr_275;
-  g->attr_2196 = c->attr_2196;
+  g->column_width = c->column_width;
+  g->column_width_second = c->column_width_second;
+  g->break_level = c->break_level;
+  g->view_template_byte = c->view_template_byte;
+  g->continue_above = c->continue_above;
   for (int i = 0; i < 4; ++i) g->texts[i] = c->texts[i];
   g->data_style = c->data_style;
   g->data_object = c->style_object;

@@ -23,11 +23,11 @@ bool is_number_type(int32_t type) { return type >= 2 && type <= 5; }
 // ---- column descriptions ----
 
 Status colspec(Object* document, GenTable* t, GenColumn* c) {
-  int32_t width = 0, widest = 0, attr_277 = 0;
+  int32_t width = 0, widest = 0, break_level = 0;
   for (GenColumn* v = c; v; v = v->stack_next) {
-    width = std::max({width, v->col_width, v->width_278});
-    widest = std::max(widest, v->width_279);
-    attr_277 = std::max(attr_277, v->attr_277);
+    width = std::max({width, v->col_width, v->column_width});
+    widest = std::max(widest, v->column_width_second);
+    break_level = std::max(break_level, v->break_level);
   }
   const bool table_keeps = flag_bit(t->table_flags, tablebit::justify_all);
   if (is_number_type(c->value_type) && c->justification == 'C' && !c->keep_centred && !table_keeps)
@@ -36,7 +36,7 @@ Status colspec(Object* document, GenTable* t, GenColumn* c) {
                           tview::byte_item(attr::positional, c->justification),
                           item_i32(attr::positional, c->value_type),
                           item_i32(attr::fmt_max_length, std::max(width, widest)),
-                          item_i32(attr::break_level, attr_277),
+                          item_i32(attr::break_level, break_level),
                           item_obj(attr::template_name, c->column_template),
                           item_ptr(attr::view_record, c->source),
                           item_obj(attr::column_kept_object, c->column_kept_object)};
@@ -138,7 +138,7 @@ struct Printer {
                                         item_obj(attr::style, c->header_style),
                                         tview::style_object_item(c->header_object, c->header_flag),
                                         item_i32(attr::cell_row_span, row_span),
-                                        item_i32(attr::header_split, c->header_396_suppressed ? 0 : c->header_396),
+                                        item_i32(attr::header_split, c->header_split_suppressed ? 0 : c->header_split),
                                         item_i32(attr::keep_blanks, c->header_as_is ? -1 : 0)};
     if (c->header_justification)
       items.push_back(tview::byte_item(c->header_justification_source ? attr::text_align : attr::horizontal_justify,
@@ -161,7 +161,7 @@ struct Printer {
     std::vector<AttributeItem> items = {item_text(attr::into_set, span->text),
                                         item_obj(attr::style, span->style),
                                         tview::style_object_item(span->object, span->object_flag),
-                                        item_i32(attr::header_split, span->suppressed_396 ? 0 : span->attr_396),
+                                        item_i32(attr::header_split, span->header_split_suppressed ? 0 : span->header_split),
                                         item_i32(attr::first_span_column, span->first),
                                         item_i32(attr::last_span_column, span->last),
                                         item_i32(attr::cell_row_span, row_span),
@@ -264,7 +264,7 @@ struct Printer {
 
 }  // namespace
 
-TABLE_VIEW_METHOD(tv_colspecs) {
+YOL_METHOD(tv_colspecs) {
   TraceGuard trace(self, context, selector);
   GenTableViewData* d = data(self);
   GenTable* t = d->table;
@@ -280,7 +280,7 @@ TABLE_VIEW_METHOD(tv_colspecs) {
   return send(d->document, sel::colspec_end, item_i32(attr::columns, t->visible_count));
 }
 
-TABLE_VIEW_METHOD(tv_stack_col_titles) {
+YOL_METHOD(tv_stack_col_titles) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   auto* row = in.empty() ? nullptr : static_cast<TitleRow*>(in[0].v.ptr);
@@ -292,7 +292,7 @@ TABLE_VIEW_METHOD(tv_stack_col_titles) {
   return 0;
 }
 
-TABLE_VIEW_METHOD(tv_stack_span_text) {
+YOL_METHOD(tv_stack_span_text) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   TitleGrid* g = grid_item(in);
@@ -306,7 +306,7 @@ TABLE_VIEW_METHOD(tv_stack_span_text) {
   return 0;
 }
 
-TABLE_VIEW_METHOD(tv_fill_holes) {
+YOL_METHOD(tv_fill_holes) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   TitleGrid* g = grid_item(in);
@@ -335,7 +335,7 @@ TABLE_VIEW_METHOD(tv_fill_holes) {
   return 0;
 }
 
-TABLE_VIEW_METHOD(tv_print_titles) {
+YOL_METHOD(tv_print_titles) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   TitleGrid* g = grid_item(in);
@@ -345,7 +345,7 @@ TABLE_VIEW_METHOD(tv_print_titles) {
   return p.print(*g);
 }
 
-TABLE_VIEW_METHOD(tv_stack_titles) {
+YOL_METHOD(tv_stack_titles) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   const int32_t part = in.empty() ? 0 : item_int(in[0]);
@@ -430,7 +430,7 @@ struct SpanRows {
     std::vector<AttributeItem> items = {item_text(attr::into_set, span->text),
                                         item_obj(attr::style, span->style),
                                         tview::style_object_item(span->object, span->object_flag),
-                                        item_i32(attr::header_split, span->suppressed_396 ? 0 : span->attr_396),
+                                        item_i32(attr::header_split, span->header_split_suppressed ? 0 : span->header_split),
                                         item_i32(attr::first_span_column, span->first),
                                         item_i32(attr::last_span_column, span->last),
                                         item_i32(attr::keep_blanks, span->as_is ? -1 : 0),
@@ -447,7 +447,7 @@ struct SpanRows {
 
 }  // namespace
 
-TABLE_VIEW_METHOD(tv_span_text) {
+YOL_METHOD(tv_span_text) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   const int32_t part = in.empty() ? 0 : item_int(in[0]);
@@ -462,7 +462,7 @@ TABLE_VIEW_METHOD(tv_span_text) {
   return rows.close_row(true);
 }
 
-TABLE_VIEW_METHOD(tv_column_titles) {
+YOL_METHOD(tv_column_titles) {
   TraceGuard trace(self, context, selector);
   GenTableViewData* d = data(self);
   GenTable* t = d->table;
@@ -496,7 +496,7 @@ TABLE_VIEW_METHOD(tv_column_titles) {
     std::vector<AttributeItem> cell = {item_text(attr::into_set, c->header),
                                        item_obj(attr::style, c->header_style),
                                        tview::style_object_item(c->header_object, c->header_flag),
-                                       item_i32(attr::header_split, c->header_396_suppressed ? 0 : c->header_396),
+                                       item_i32(attr::header_split, c->header_split_suppressed ? 0 : c->header_split),
                                        item_i32(attr::keep_blanks, c->header_as_is ? -1 : 0),
                                        c->header_justification
                                            ? tview::byte_item(attr::horizontal_justify, c->header_justification)
@@ -506,14 +506,14 @@ TABLE_VIEW_METHOD(tv_column_titles) {
                                        item_text(attr::name, cache->name),
                                        item_text(attr::column_label, cache->label),
                                        item_i32(attr::control, 0),
-                                       item_text(attr::label, cache->text_296)};
+                                       item_text(attr::label, cache->label_text)};
     tview::CellTexts texts;
     for (size_t i = 0; i < 4; ++i)
       texts[i] = c->header_template ? tview::handle_text(t->strings, tt.texts[i]) : std::string(cache->texts[i]);
     tview::push_texts(cell, texts);
     cell.push_back(item_i32(attr::value_type, c->value_type));
     cell.push_back(item_i32(attr::unformatted_type, c->value_type));
-    cell.push_back(item_i32(attr::value_byte_length, std::max(c->format_width, c->width_278)));
+    cell.push_back(item_i32(attr::value_byte_length, std::max(c->format_width, c->column_width)));
     cell.push_back(item_i32(attr::raw_text_length, c->raw_length));
     cell.push_back(item_i32(attr::format_width, c->format_width));
     cell.push_back(item_i32(attr::column_position, c->position));

@@ -319,7 +319,7 @@ Status doc_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
     case attr::language_text: text_attribute(d->language_text, it, write); break;
     case attr::translation_table: text_attribute(d->translation_table, it, write); break;
     case attr::image_types: text_attribute(d->image_types, it, write); break;
-    case attr::reference_name: text_attribute(d->kept_978, it, write); break;
+    case attr::reference_name: text_attribute(d->reference_name, it, write); break;
     case attr::element_name: text_attribute(d->element_name, it, write); break;
     default: return st::attr_not_set;
   }

@@ -27,7 +27,7 @@ struct Collected {
   int32_t bookmark = 4;
   bool bookmark_after_group = false;
   int32_t group_default = -1;
-  std::string_view device, title292, subject, keywords, author;
+  std::string_view device, printer_title, subject, keywords, author;
   int32_t page_globals_kept = 0, printer_columns = 0;
   Object* server = nullptr;
 };
@@ -41,7 +41,7 @@ void flag(Collected& c, const AttributeItem& it, int32_t bit) {
 void read_item(Collected& c, const AttributeItem& it) {
   switch (it.id) {
     case attr::dest_type: c.device = it.text_view(); break;
-    case attr::printer_title: c.title292 = it.text_view(); break;
+    case attr::printer_title: c.printer_title = it.text_view(); break;
     case attr::contents_flag: flag(c, it, pgopt::contents); break;
     case attr::file_fileref:
       c.r.file = it.text_view();
@@ -180,7 +180,7 @@ Status create_global(Object* self, DocumentData* d, int32_t count, AttributeItem
   d->globals = g;
   g->escapes = d->session;
   g->report_client = d->session && d->session->report_client.object ? 1 : 0;
-  set_field(g, &g->title, c.title292, "TITLE");
+  set_field(g, &g->title, c.printer_title, "TITLE");
   set_field(g, &g->subject, c.subject, "SUBJECT");
   set_field(g, &g->keywords, c.keywords, "KEYWORDS");
   set_field(g, &g->author, c.author, "AUTHOR");

@@ -77,7 +77,7 @@ constexpr AttributeRow<GraphData> kRows[] = {
     YOL_ATTR_I32(graph_number, d.number),
     YOL_ATTR_I32(overfull, d.overfull),
     YOL_ATTR_I32(row_edges, d.edges),
-    YOL_ATTR_I32(fmt_max_length, d.value_824),
+    YOL_ATTR_I32(fmt_max_length, d.fmt_max_length),
 };
 constexpr auto kDeclared = attribute_declarations(kRows);
 constexpr auto& kAttributes = kDeclared.rows;

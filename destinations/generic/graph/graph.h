@@ -23,7 +23,7 @@ struct GraphData : YolData {
   int32_t number;         // 2791
   int32_t overfull;       // 3116
   int32_t edges;          // 857
-  int32_t value_824;      // 824
+  int32_t fmt_max_length;      // 824
 };
 inline GraphData* gengraph_data(Object* graph) {
   return reinterpret_cast<GraphData*>(reinterpret_cast<char*>(graph) + sizeof(Object));

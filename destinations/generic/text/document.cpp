@@ -29,9 +29,6 @@ constexpr int32_t kHostTable = 205;
 constexpr int32_t kNoMemoryMessage = 116;
 constexpr Status kEnvSuccess = 0x8005;  // low 22 bits of an environment status that counts as success
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
 bool allocate_buffers(Pool* pool, GenioDocData* d) {
   return genio_grow(pool, &d->output, kOutputStart, 1) && genio_grow(pool, &d->clean, kCleanStep, 1) &&
          genio_grow(pool, &d->capture, kOutputStart, 1);
@@ -44,7 +41,7 @@ void free_buffer(Pool* pool, TextBuffer* b) {
 
 void free_owned(Object* obj, GenioDocData* d) {
   for (textout::OwnedText* t :
-       {&d->terminator, &d->file_name, &d->file_label, &d->stream_option, &d->author, &d->text2611})
+       {&d->terminator, &d->file_name, &d->file_label, &d->stream_option, &d->author, &d->operator_name})
     textout::owned_free(obj->pool, t);
 }
 
@@ -53,13 +50,13 @@ Status call_flush_buf(Object* self, int32_t everything) {
   return wobmth(self, nullptr, sel::flush_buf, everything ? 1 : 0, &all);
 }
 
-METHOD(doc_new) {
+YOL_METHOD(doc_new) {
   (void)selector;
   if (count < 1) return stream_refuse("%znew: too few items (%d)", count);
   const AttributeItem* store = find_item(count, items, attr::item_store_handle, 1);
   const AttributeItem* setting = find_item(count, items, attr::style_flag, 1);
-  const AttributeItem* t2608 = find_item(count, items, attr::document_author, 1);
-  const AttributeItem* t2611 = find_item(count, items, attr::document_operator, 1);
+  const AttributeItem* author_item = find_item(count, items, attr::document_author, 1);
+  const AttributeItem* operator_item = find_item(count, items, attr::document_operator, 1);
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
@@ -78,8 +75,8 @@ METHOD(doc_new) {
     items[0].v.obj = nullptr;
     return st::reported;
   }
-  Status a = textout::owned_set(obj->pool, &d->author, t2608 ? item_text_of(*t2608) : "");
-  if (!failed(a)) a = textout::owned_set(obj->pool, &d->text2611, t2611 ? item_text_of(*t2611) : "");
+  Status a = textout::owned_set(obj->pool, &d->author, author_item ? item_text_of(*author_item) : "");
+  if (!failed(a)) a = textout::owned_set(obj->pool, &d->operator_name, operator_item ? item_text_of(*operator_item) : "");
   if (!failed(a)) a = genio_sections_new(obj, d);
   if (!failed(a)) a = wobmth(obj, nullptr, sel::open, count, items);
   if (!failed(a)) return a;
@@ -90,7 +87,7 @@ METHOD(doc_new) {
   return a;
 }
 
-METHOD(doc_delete) {
+YOL_METHOD(doc_delete) {
   (void)selector, (void)count, (void)items;
   {
     TraceGuard trace(self, context, sel::delete_);
@@ -108,7 +105,7 @@ METHOD(doc_delete) {
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
-METHOD(doc_close) {
+YOL_METHOD(doc_close) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector, (void)count, (void)items;
   GenioDocData* d = genio_doc(self);
@@ -121,7 +118,7 @@ METHOD(doc_close) {
   return failed(first) ? first : released;
 }
 
-METHOD(doc_flush) {
+YOL_METHOD(doc_flush) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)count, (void)items;
   GenioDocData* d = genio_doc(self);
@@ -132,7 +129,7 @@ METHOD(doc_flush) {
   return d->env_mgr ? send(d->env_mgr, sel::end_run) : 0;
 }
 
-METHOD(doc_switch_stream) {
+YOL_METHOD(doc_switch_stream) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   GenioDocData* d = genio_doc(self);
@@ -149,7 +146,7 @@ METHOD(doc_switch_stream) {
   return 0;
 }
 
-METHOD(doc_export_interface) {
+YOL_METHOD(doc_export_interface) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   if (count < 1 || !items[0].v.ptr) return stream_refuse("%zexport_interface: too few items (%d)", count);
@@ -157,7 +154,7 @@ METHOD(doc_export_interface) {
   return 0;
 }
 
-METHOD(doc_new_envmgr) {
+YOL_METHOD(doc_new_envmgr) {
   TraceGuard trace(self, context, selector);
   (void)selector;
   GenioDocData* d = genio_doc(self);
@@ -173,7 +170,7 @@ METHOD(doc_new_envmgr) {
   return 0;
 }
 
-METHOD(doc_get_istream) {
+YOL_METHOD(doc_get_istream) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   GenioDocData* d = genio_doc(self);
@@ -192,7 +189,7 @@ METHOD(doc_get_istream) {
   return s;
 }
 
-METHOD(doc_get_split) {
+YOL_METHOD(doc_get_split) {
   TraceGuard trace(self, context, selector);
   (void)self, (void)context, (void)selector;
   if (count < 1) return stream_refuse("%zget_split: too few items (%d)", count);
@@ -202,7 +199,7 @@ METHOD(doc_get_split) {
   return 0;
 }
 
-METHOD(doc_charmap) {
+YOL_METHOD(doc_charmap) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector, (void)count, (void)items;
   GenioDocData* d = genio_doc(self);
@@ -228,7 +225,7 @@ METHOD(doc_charmap) {
 }
 
 // The owned texts 527, 2023, 2608, 2611 and 2752.
-METHOD(doc_text_attr) {
+YOL_METHOD(doc_text_attr) {
   (void)context, (void)count;
   GenioDocData* d = genio_doc(self);
   textout::OwnedText* slot = nullptr;
@@ -243,7 +240,7 @@ METHOD(doc_text_attr) {
       slot = &d->author;
       break;
     case attr::document_operator:
-      slot = &d->text2611;
+      slot = &d->operator_name;
       break;
     default:
       slot = &d->stream_option;
@@ -253,7 +250,7 @@ METHOD(doc_text_attr) {
 }
 
 // 915: the current clean text, absent when the clean buffer is empty.
-METHOD(doc_clean_attr) {
+YOL_METHOD(doc_clean_attr) {
   (void)context, (void)count;
   GenioDocData* d = genio_doc(self);
   if (selector == sel::set_attrs) return st::attr_not_set;
@@ -267,7 +264,6 @@ METHOD(doc_clean_attr) {
   items[0].status = 0;
   return 0;
 }
-#undef METHOD
 
 constexpr Method kMethods[] = {
     {sel::new_, doc_new, Bind::class_method},
@@ -320,10 +316,10 @@ const AttributeDeclaration kAttributes[] = {
     {attr::document_author, -1, rw, ty::text, 0, 0, 0},
     {attr::document_operator, -1, rw, ty::text, 0, 0, 0},
     {attr::declared_pointer, -1, rw, ty::pointer, 0, 0, 0},
-    {attr::table_counter, at(offsetof(GenioDocData, attr886)), rw, ty::i32, 0, 0, 0},
+    {attr::table_counter, at(offsetof(GenioDocData, table_counter)), rw, ty::i32, 0, 0, 0},
     {attr::interface_ptr, at(offsetof(GenioDocData, iface_pointer)), attraccess::read_only, ty::pointer, 0, 0, 0},
-    {attr::prologue_off, at(offsetof(GenioDocData, attr887)), rw, ty::i32, 0, 0, 0},
-    {attr::epilogue_off, at(offsetof(GenioDocData, attr888)), rw, ty::i32, 0, 0, 0},
+    {attr::prologue_off, at(offsetof(GenioDocData, prologue_off)), rw, ty::i32, 0, 0, 0},
+    {attr::epilogue_off, at(offsetof(GenioDocData, epilogue_off)), rw, ty::i32, 0, 0, 0},
     {attr::open_flag, at(offsetof(GenioDocData, open)), rw, ty::i32, 0, 0, 0},
     {attr::file_kind, at(offsetof(GenioDocData, file_kind)), rw, ty::i32, 0, 0, 0},
     {attr::stream_option_text, -1, rw, ty::text, 0, 0, 0},

@@ -4,28 +4,25 @@
 #include <initializer_list>
 #include <string_view>
 #include "destinations/generic/include/text/document.h"
+#include "host/classes/methods.h"
 
 // Method routines, bound by the set-up.
-#define GENIO_METHOD(name)                                                                               \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \
-              Callable* callable)
-GENIO_METHOD(genio_put_string);
-GENIO_METHOD(genio_flush_buf);
-GENIO_METHOD(genio_write);
-GENIO_METHOD(genio_open);
-GENIO_METHOD(genio_clean_string);
-GENIO_METHOD(genio_split_string);
-GENIO_METHOD(genio_append_2_clean);
-GENIO_METHOD(genio_new_section);
-GENIO_METHOD(genio_flush_section);
-GENIO_METHOD(genio_copy_section);
-GENIO_METHOD(genio_start_insertion);
-GENIO_METHOD(genio_goto_insertion);
-GENIO_METHOD(genio_goto_end);
-GENIO_METHOD(genio_end_insertion);
-GENIO_METHOD(genio_insertion_point);
-GENIO_METHOD(genio_resolve_references);
-#undef GENIO_METHOD
+YOL_METHOD(genio_put_string);
+YOL_METHOD(genio_flush_buf);
+YOL_METHOD(genio_write);
+YOL_METHOD(genio_open);
+YOL_METHOD(genio_clean_string);
+YOL_METHOD(genio_split_string);
+YOL_METHOD(genio_append_2_clean);
+YOL_METHOD(genio_new_section);
+YOL_METHOD(genio_flush_section);
+YOL_METHOD(genio_copy_section);
+YOL_METHOD(genio_start_insertion);
+YOL_METHOD(genio_goto_insertion);
+YOL_METHOD(genio_goto_end);
+YOL_METHOD(genio_end_insertion);
+YOL_METHOD(genio_insertion_point);
+YOL_METHOD(genio_resolve_references);
 
 // Lets go of the document's streams (deleting one it owns) and closes it.
 Status genio_release_streams(GenioDocData* d);

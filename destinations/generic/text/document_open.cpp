@@ -142,7 +142,7 @@ Status create_stream(Object* doc, GenioDocData* d, const OpenItems& o, const Str
                           item_i32(attr::stream_open_option, o.stream_open_option.i32()),
                           item_text(attr::encoding_name, o.encoding_name.text()),
                           item_text(attr::line_terminator, textout::owned_view(d->terminator)),
-                          item_i32(attr::stream_utf16_option, d->stream_option3756),
+                          item_i32(attr::stream_utf16_option, d->stream_utf16_option),
                           item_i32(attr::type_code, code),
                           item_text(attr::stream_option_text, textout::owned_view(d->stream_option))};
   return send(stream, sel::open, std::span(open, 7));
@@ -166,9 +166,9 @@ Status genio_open(Object* self, ClassRecord* context, int32_t selector, int32_t 
   if (failed(o.status)) return o.status;
   d->object_server = o.object_server.i32();
   d->section_counter = 0;
-  d->attr887 = o.no_prologue.i32();
-  d->attr888 = o.no_epilogue.i32();
-  d->option596 = o.open_heading_option.i32();
+  d->prologue_off = o.no_prologue.i32();
+  d->epilogue_off = o.no_epilogue.i32();
+  d->open_heading_option = o.open_heading_option.i32();
   if (o.style_flag && d->env_mgr)
     send(d->env_mgr, sel::set_attrs, item_i32(attr::style_flag, o.style_flag.i32()));
   if (Object* ready = o.stream.obj()) use_stream(d, ready, 1);

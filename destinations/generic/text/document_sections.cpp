@@ -12,8 +12,6 @@ using textout::find_item;
 using textout::item_value;
 
 namespace {
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 PoolVector<Object*>& list(GenioDocData* d) { return d->sections->sections; }
 
@@ -123,7 +121,7 @@ Status genio_flush_all_sections(GenioDocData* d) {
   return flush_from(d, d->current_section, true);
 }
 
-METHOD(genio_new_section) {
+YOL_METHOD(genio_new_section) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   GenioDocData* d = genio_doc(self);
@@ -167,19 +165,19 @@ Status on_named_section(Object* self, int32_t count, AttributeItem* items, Secti
 }
 }  // namespace
 
-METHOD(genio_flush_section) {
+YOL_METHOD(genio_flush_section) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   return on_named_section(self, count, items, flush_from);
 }
 
-METHOD(genio_resolve_references) {
+YOL_METHOD(genio_resolve_references) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   return on_named_section(self, count, items, resolve);
 }
 
-METHOD(genio_copy_section) {
+YOL_METHOD(genio_copy_section) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   GenioDocData* d = genio_doc(self);
@@ -227,7 +225,7 @@ METHOD(genio_copy_section) {
   return flush_from(d, source, false);
 }
 
-METHOD(genio_start_insertion) {
+YOL_METHOD(genio_start_insertion) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   Status r = flush_everything(self);
@@ -237,7 +235,7 @@ METHOD(genio_start_insertion) {
   return go_to(genio_doc(self), item_value(items[0]), keep && item_value(*keep));
 }
 
-METHOD(genio_goto_insertion) {
+YOL_METHOD(genio_goto_insertion) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   Status r = flush_everything(self);
@@ -246,7 +244,7 @@ METHOD(genio_goto_insertion) {
   return go_to(genio_doc(self), item_value(items[0]), true);
 }
 
-METHOD(genio_goto_end) {
+YOL_METHOD(genio_goto_end) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector, (void)count, (void)items;
   Status r = flush_everything(self);
@@ -255,7 +253,7 @@ METHOD(genio_goto_end) {
   return r;
 }
 
-METHOD(genio_end_insertion) {
+YOL_METHOD(genio_end_insertion) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector, (void)count, (void)items;
   GenioDocData* d = genio_doc(self);
@@ -269,7 +267,7 @@ METHOD(genio_end_insertion) {
   return r;
 }
 
-METHOD(genio_insertion_point) {
+YOL_METHOD(genio_insertion_point) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   GenioDocData* d = genio_doc(self);

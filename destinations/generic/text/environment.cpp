@@ -15,9 +15,6 @@ namespace {
 constexpr int16_t kNameSlot = 17;  // 1859, the element name
 constexpr int32_t kLastReduced = 106;
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
 void free_texts(Object* env, GenioEnvData* e) {
   for (int32_t i = 0; i < e->texts.count; ++i) pool_free(env->pool, e->texts.items[i]);
   e->texts.count = 0;
@@ -29,7 +26,7 @@ Status resolve_env(Object* env) {
   return genio_resolve({e->specified, e->resolved, e->setting != 0, env->pool, &e->texts, e->string_manager.object});
 }
 
-METHOD(env_new) {
+YOL_METHOD(env_new) {
   (void)selector;
   AttributeItem* skip = find_item(count, items, attr::no_resolve, 1);
   const AttributeItem* setting = find_item(count, items, attr::style_flag, 1);
@@ -56,7 +53,7 @@ METHOD(env_new) {
   return s;
 }
 
-METHOD(env_delete) {
+YOL_METHOD(env_delete) {
   (void)selector, (void)count, (void)items;
   GenioEnvData* e = genio_env(self);
   free_texts(self, e);
@@ -64,7 +61,7 @@ METHOD(env_delete) {
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
-METHOD(env_resolve) {
+YOL_METHOD(env_resolve) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector, (void)count, (void)items;
   return resolve_env(self);
@@ -91,7 +88,7 @@ void name_slot(Object* env, GenioEnvData* e, AttributeItem& slot, StringHandle n
   slot = item_text(slot.id, std::string_view(kept_text, static_cast<size_t>(length)));
 }
 
-METHOD(env_set_style) {
+YOL_METHOD(env_set_style) {
   TraceGuard trace(self, context, selector);
   (void)selector;
   Status s = wobmth(self, context->parent, sel::set_style, count, items);
@@ -116,7 +113,6 @@ METHOD(env_set_style) {
   }
   return s;
 }
-#undef METHOD
 
 constexpr Method kMethods[] = {
     {sel::new_, env_new, Bind::class_method},

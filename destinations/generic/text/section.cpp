@@ -12,8 +12,6 @@ using textout::find_item;
 using textout::item_value;
 
 namespace {
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 // A new memory stream, opened for output, placed after the position and made
 // current; nothing is inserted when it cannot be made.
@@ -41,7 +39,7 @@ int32_t point_index(const SectionData* s, int16_t key) {
   return -1;
 }
 
-METHOD(section_new) {
+YOL_METHOD(section_new) {
   (void)selector;
   const AttributeItem* number = nullptr;
   for (int32_t i = 1; i < count && !number; ++i)
@@ -52,7 +50,7 @@ METHOD(section_new) {
   return r;
 }
 
-METHOD(section_delete) {
+YOL_METHOD(section_delete) {
   (void)selector, (void)count, (void)items;
   SectionData* s = section_data(self);
   for (int32_t i = 0; i < s->streams.count; ++i) send(s->streams.items[i], sel::delete_);
@@ -63,7 +61,7 @@ METHOD(section_delete) {
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
-METHOD(section_setup) {
+YOL_METHOD(section_setup) {
   (void)context, (void)selector;
   SectionData* s = section_data(self);
   if (const AttributeItem* hold = find_item(count, items, attr::hold)) s->hold = item_value(*hold) != 0;
@@ -75,19 +73,19 @@ METHOD(section_setup) {
   return r;
 }
 
-METHOD(section_write) {
+YOL_METHOD(section_write) {
   (void)context, (void)selector;
   SectionData* s = section_data(self);
   if (count < 2 || !s->current) return stream_refuse("%zwrite: too few items (%d)", count);
   return send(s->current, sel::write, std::span(items, 2));
 }
 
-METHOD(section_new_stream) {
+YOL_METHOD(section_new_stream) {
   (void)context, (void)selector, (void)count, (void)items;
   return add_stream(self, section_data(self), nullptr);
 }
 
-METHOD(section_point_method) {
+YOL_METHOD(section_point_method) {
   (void)context, (void)selector;
   int16_t key = 0;
   Status r = section_insertion_point(self, &key);
@@ -95,21 +93,21 @@ METHOD(section_point_method) {
   return r;
 }
 
-METHOD(section_get_insert_method) {
+YOL_METHOD(section_get_insert_method) {
   (void)context, (void)selector;
   if (count < 1) return stream_refuse("%zget_insert: too few items (%d)", count);
   const AttributeItem* keep = find_item(count, items, attr::keep_key, 1);
   return section_get_insert(self, static_cast<int16_t>(item_value(items[0])), keep && item_value(*keep));
 }
 
-METHOD(section_copy_method) {
+YOL_METHOD(section_copy_method) {
   (void)context, (void)selector;
   if (count < 1 || items[0].type != ty::object) return stream_refuse("%zcopy: too few items (%d)", count);
   return section_copy(self, items[0].v.obj);
 }
 
 // 932 and 933 answer in item 0 (int32) when given one.
-METHOD(section_test) {
+YOL_METHOD(section_test) {
   (void)context;
   const SectionData* s = section_data(self);
   const int32_t yes = selector == sel::flushable ? section_flushable(s) : section_copyable(s);
@@ -117,7 +115,7 @@ METHOD(section_test) {
   return 0;
 }
 
-METHOD(section_push) {
+YOL_METHOD(section_push) {
   (void)context, (void)selector;
   if (count < 1) return stream_refuse("%zpush_reference: too few items (%d)", count);
   SectionData* s = section_data(self);
@@ -125,7 +123,7 @@ METHOD(section_push) {
                                                                                                    : st::out_of_memory;
 }
 
-METHOD(section_pop) {
+YOL_METHOD(section_pop) {
   (void)context, (void)selector;
   SectionData* s = section_data(self);
   int64_t reference = 0;
@@ -134,12 +132,11 @@ METHOD(section_pop) {
   return 0;
 }
 
-METHOD(section_end_insert_method) {
+YOL_METHOD(section_end_insert_method) {
   (void)context, (void)selector, (void)count, (void)items;
   section_end_insert(self);
   return 0;
 }
-#undef METHOD
 
 constexpr int32_t rw = attraccess::read_write;
 const AttributeDeclaration kAttributes[] = {

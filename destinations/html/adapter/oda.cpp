@@ -3,6 +3,7 @@
 // file-name splitting with the default-name rule, the notices to the results
 // window and the closing of documents.
 #include "destinations/html/adapter/oda.h"
+#include "host/classes/methods.h"
 
 #include <algorithm>
 #include <cctype>
@@ -45,10 +46,7 @@ constexpr TextAttribute kTexts[] = {
     {attr::folder_text, OdaText::folder_text},
 };
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
-METHOD(oda_new) {
+YOL_METHOD(oda_new) {
   (void)selector;
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
@@ -78,7 +76,7 @@ void drop_saved_styles(HtmlOdaData* h) {
 }
 
 // Each file is closed and deleted even when another failed; the first failure is the answer.
-METHOD(oda_delete) {
+YOL_METHOD(oda_delete) {
   Status first = 0;
   {
     TraceGuard trace(self, context, selector);
@@ -103,7 +101,7 @@ METHOD(oda_delete) {
     if (h->oda.interface_object == h->style) h->oda.interface_object = nullptr;
     h->style = nullptr;
     if (h->string_manager) keep(host_delete(h->string_manager));
-    if (h->oda.object_284 == h->string_manager) h->oda.object_284 = nullptr;
+    if (h->oda.string_manager == h->string_manager) h->oda.string_manager = nullptr;
     h->string_manager = nullptr;
     for (textout::OwnedText& t : h->texts) textout::owned_free(self->pool, &t);
   }
@@ -113,7 +111,7 @@ METHOD(oda_delete) {
 
 // 771: at most 30 characters; unset, the host's device option gives it (kept
 // once read; an option that cannot be read gives none).
-METHOD(oda_device) {
+YOL_METHOD(oda_device) {
   (void)context, (void)count;
   HtmlOdaData* h = html_oda(self);
   return capped_text_access({h->device, kDeviceMax, &h->device_length}, {option::device, true, true}, selector,
@@ -126,7 +124,7 @@ Status int_attribute(int32_t* field, AttributeItem& it, bool write) {
   return 0;
 }
 
-METHOD(oda_attribute) {
+YOL_METHOD(oda_attribute) {
   (void)context, (void)count;
   HtmlOdaData* h = html_oda(self);
   AttributeItem& it = items[0];
@@ -144,7 +142,7 @@ METHOD(oda_attribute) {
       break;
     case attr::attribute_list:
     case attr::parameter_list: {
-      int64_t& field = it.id == attr::parameter_list ? h->value1893 : h->value621;
+      int64_t& field = it.id == attr::parameter_list ? h->parameter_list : h->attribute_list;
       if (write) field = it.v.i64;
       else it = item_of(it.id, ty::v64), it.v.i64 = field;
       break;
@@ -158,7 +156,6 @@ METHOD(oda_attribute) {
   it.status = 0;
   return 0;
 }
-#undef METHOD
 
 constexpr int32_t kRw = attraccess::read_write;
 constexpr int32_t kRo = attraccess::read_only;

@@ -56,8 +56,8 @@ struct HtmlOdaData : GenOdaData {
   Object* string_manager;  // for looking styles up by name
   Object* saved_styles;    // collection.list of replaced styles
   textout::OwnedText texts[static_cast<int32_t>(OdaText::count)];
-  int64_t value621;
-  int64_t value1893;
+  int64_t attribute_list;
+  int64_t parameter_list;
   int64_t anchor_counter;
   int64_t body_counter;  // -1 when the body name had no number
   int32_t path_kind;     // 1880
@@ -129,33 +129,29 @@ void oda_log_failure(Status s);
 // Creates an HTML.DOCUMENT in the adapter's task with the given items.
 Status oda_new_document(Object* self, std::span<AttributeItem> items, Object** out);
 
-#define HTML_ODA_METHOD(name)                                                                            \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \
-              Callable* callable)
-HTML_ODA_METHOD(htmoda_presentation);
-HTML_ODA_METHOD(htmoda_make_ref);
-HTML_ODA_METHOD(htmoda_set_anchor);
-HTML_ODA_METHOD(htmoda_full_href);
-HTML_ODA_METHOD(htmoda_set_onload);
-HTML_ODA_METHOD(htmoda_get_onload);
-HTML_ODA_METHOD(htmoda_end_output);
-HTML_ODA_METHOD(htmoda_end_run);
-HTML_ODA_METHOD(htmoda_term);
+YOL_METHOD(htmoda_presentation);
+YOL_METHOD(htmoda_make_ref);
+YOL_METHOD(htmoda_set_anchor);
+YOL_METHOD(htmoda_full_href);
+YOL_METHOD(htmoda_set_onload);
+YOL_METHOD(htmoda_get_onload);
+YOL_METHOD(htmoda_end_output);
+YOL_METHOD(htmoda_end_run);
+YOL_METHOD(htmoda_term);
 // oda_switching.cpp
-HTML_ODA_METHOD(htmoda_new_body);
-HTML_ODA_METHOD(htmoda_init);
-HTML_ODA_METHOD(htmoda_add_output);
-HTML_ODA_METHOD(htmoda_directory_start);
+YOL_METHOD(htmoda_new_body);
+YOL_METHOD(htmoda_init);
+YOL_METHOD(htmoda_add_output);
+YOL_METHOD(htmoda_directory_start);
 // oda_pages.cpp
-HTML_ODA_METHOD(htmoda_setup);
-HTML_ODA_METHOD(htmoda_title);
-HTML_ODA_METHOD(htmoda_make_dir);
-HTML_ODA_METHOD(htmoda_end_dir);
-HTML_ODA_METHOD(htmoda_add_object);
-HTML_ODA_METHOD(htmoda_end_object);
-HTML_ODA_METHOD(htmoda_new_page);
-HTML_ODA_METHOD(htmoda_new_title);
-HTML_ODA_METHOD(htmoda_byline);
-HTML_ODA_METHOD(htmoda_bygroup);
-HTML_ODA_METHOD(htmoda_system_titles);
-#undef HTML_ODA_METHOD
+YOL_METHOD(htmoda_setup);
+YOL_METHOD(htmoda_title);
+YOL_METHOD(htmoda_make_dir);
+YOL_METHOD(htmoda_end_dir);
+YOL_METHOD(htmoda_add_object);
+YOL_METHOD(htmoda_end_object);
+YOL_METHOD(htmoda_new_page);
+YOL_METHOD(htmoda_new_title);
+YOL_METHOD(htmoda_byline);
+YOL_METHOD(htmoda_bygroup);
+YOL_METHOD(htmoda_system_titles);

@@ -13,6 +13,7 @@
 #include "destinations/generic/include/text/text_items.h"
 #include "destinations/html/adapter/oda.h"
 #include "destinations/html/adapter/oda_requests.h"
+#include "host/classes/methods.h"
 #include "host/formats/format_dates.h"
 #include "host/stores/itemstore_db.h"
 #include "host/core/letter_case.h"
@@ -318,7 +319,7 @@ Status new_page(Object* self, HtmlOdaData* h, int32_t count, AttributeItem* item
   const int32_t mode = h->new_file_mode;
   const bool paging_mode = mode == 1 || mode == 3;
   if (start) {
-    ++h->init_2964;
+    ++h->init_counter;
     if (!closing) ++h->adapter_page_number;
   }
   const bool written = h->page_has_output || h->title_anchor || h->output_since_switch;
@@ -350,11 +351,9 @@ Status new_page(Object* self, HtmlOdaData* h, int32_t count, AttributeItem* item
   return 0;
 }
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 }  // namespace
 
-METHOD(htmoda_setup) {
+YOL_METHOD(htmoda_setup) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
   Object* view = count > 1 ? items[1].v.obj : nullptr;
@@ -376,7 +375,7 @@ METHOD(htmoda_setup) {
   return 0;
 }
 
-METHOD(htmoda_title) {
+YOL_METHOD(htmoda_title) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
   if (!h->new_output && (h->page_has_output || h->output_since_switch)) {
@@ -387,7 +386,7 @@ METHOD(htmoda_title) {
   return send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
 }
 
-METHOD(htmoda_make_dir) {
+YOL_METHOD(htmoda_make_dir) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
   auto* node = count > 0 ? static_cast<OutputPathNode*>(items[0].v.ptr) : nullptr;
@@ -408,7 +407,7 @@ METHOD(htmoda_make_dir) {
   return 0;
 }
 
-METHOD(htmoda_end_dir) {
+YOL_METHOD(htmoda_end_dir) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
   const auto* node = count > 0 && items[0].type != ty::text ? static_cast<const OutputPathNode*>(items[0].v.ptr) : nullptr;
@@ -425,7 +424,7 @@ METHOD(htmoda_end_dir) {
   return send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
 }
 
-METHOD(htmoda_add_object) {
+YOL_METHOD(htmoda_add_object) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
   const auto in = ev::read_request<odareq::kAddObject>(count, items);
@@ -448,7 +447,7 @@ METHOD(htmoda_add_object) {
   return children ? send(h->contents, sel::list_start, style) : 0;
 }
 
-METHOD(htmoda_end_object) {
+YOL_METHOD(htmoda_end_object) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
   const auto in = ev::read_request<odareq::kEndObject>(count, items);
@@ -459,14 +458,14 @@ METHOD(htmoda_end_object) {
   return s;
 }
 
-METHOD(htmoda_new_page) {
+YOL_METHOD(htmoda_new_page) {
   TraceGuard trace(self, context, selector);
   Status s = new_page(self, html_oda(self), count, items);
   oda_log_failure(s);
   return s;
 }
 
-METHOD(htmoda_new_title) {
+YOL_METHOD(htmoda_new_title) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
   Object* strings = h->title_strings;
@@ -491,7 +490,7 @@ METHOD(htmoda_new_title) {
   return send(body, sel::paragraph);
 }
 
-METHOD(htmoda_byline) {
+YOL_METHOD(htmoda_byline) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   HtmlOdaData* h = html_oda(self);
@@ -512,7 +511,7 @@ METHOD(htmoda_byline) {
   return s;
 }
 
-METHOD(htmoda_bygroup) {
+YOL_METHOD(htmoda_bygroup) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
   if (count > 0 && items[0].type == ty::object && items[0].v.obj) {
@@ -523,7 +522,7 @@ METHOD(htmoda_bygroup) {
   return h->page_has_output ? send(self, sel::system_titles, item_i32(0, 1)) : 0;
 }
 
-METHOD(htmoda_system_titles) {
+YOL_METHOD(htmoda_system_titles) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
   const int32_t which = count > 0 ? item_int(items[0]) : 0;
@@ -537,4 +536,3 @@ METHOD(htmoda_system_titles) {
   }
   return send_to(self, context->parent, selector, item_i32(0, which), item_i32(attr::parent_titles, 1));
 }
-#undef METHOD

@@ -568,7 +568,7 @@ Status htmoda_presentation(Object* self, ClassRecord* context, int32_t selector,
   TraceGuard trace(self, context, selector);
   if (count < 1) return st::bad_item;
   HtmlOdaData* h = html_oda(self);
-  h->init_2964 = 0;
+  h->init_counter = 0;
   h->first_page_count = 0;
   h->device_length = 0;
   auto* selection = static_cast<SelectionList*>(items[0].v.ptr);

@@ -2,6 +2,7 @@
 // text attributes (base URL, URL, title), the readers of style values the
 // other files share, and the markup test of text cleaning.
 #include "destinations/html/document/document.h"
+#include "host/classes/methods.h"
 
 #include <charconv>
 #include <cstdio>
@@ -43,10 +44,7 @@ std::string_view text_item(int32_t count, AttributeItem* items, int16_t id, int3
   return it && it->type == ty::text ? textout::item_text_of(*it) : std::string_view{};
 }
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
-METHOD(doc_new) {
+YOL_METHOD(doc_new) {
   (void)selector;
   const std::string title(text_item(count, items, attr::printer_title));
   const std::string url(text_item(count, items, attr::url));
@@ -78,7 +76,7 @@ METHOD(doc_new) {
   return s;
 }
 
-METHOD(doc_delete) {
+YOL_METHOD(doc_delete) {
   (void)selector, (void)count, (void)items;
   {
     TraceGuard trace(self, context, sel::delete_);
@@ -91,7 +89,7 @@ METHOD(doc_delete) {
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
-METHOD(doc_open) {
+YOL_METHOD(doc_open) {
   TraceGuard trace(self, context, selector);
   const std::string url(text_item(count, items, attr::url, 1));
   Status s = wobmth(self, context->parent, sel::open, count, items);
@@ -101,7 +99,7 @@ METHOD(doc_open) {
 
 // Leaves markup uncleaned only where the document cleans a text of its own:
 // a user's or a data set's text that looks like markup is escaped like any other.
-METHOD(doc_no_clean) {
+YOL_METHOD(doc_no_clean) {
   TraceGuard trace(self, context, selector);
   if (count < 2) return 0;
   items[1] = item_i32(items[1].id, 0);
@@ -109,7 +107,7 @@ METHOD(doc_no_clean) {
   return 0;
 }
 
-METHOD(doc_text_attr) {
+YOL_METHOD(doc_text_attr) {
   (void)context, (void)count;
   HtmlDocData* d = html_doc(self);
   textout::OwnedText* slot = items[0].id == attr::base_url ? &d->base_url
@@ -117,7 +115,6 @@ METHOD(doc_text_attr) {
                                                            : &d->title;
   return owned_access(self, slot, selector, items);
 }
-#undef METHOD
 
 constexpr Method kMethods[] = {
     {sel::new_, doc_new, Bind::class_method},

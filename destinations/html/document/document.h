@@ -113,60 +113,56 @@ Status html_element_bullet(Object* self, std::string_view element, std::string* 
 // The style element of the document's style by name, or null.
 Object* html_style_element(Object* self, std::string_view element);
 
-#define HTML_METHOD(name)                                                                                \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \
-              Callable* callable)
 // document_body.cpp
-HTML_METHOD(htmdoc_doc_start);
-HTML_METHOD(htmdoc_doc_end);
+YOL_METHOD(htmdoc_doc_start);
+YOL_METHOD(htmdoc_doc_end);
 // document_markup.cpp
-HTML_METHOD(htmdoc_break_line);
-HTML_METHOD(htmdoc_line);
-HTML_METHOD(htmdoc_fixed_tag);
-HTML_METHOD(htmdoc_href);
-HTML_METHOD(htmdoc_font_start);
-HTML_METHOD(htmdoc_font_end);
-HTML_METHOD(htmdoc_format_text);
-HTML_METHOD(htmdoc_format_text_start);
-HTML_METHOD(htmdoc_format_text_end);
-HTML_METHOD(htmdoc_put_style_item);
-HTML_METHOD(htmdoc_put_pre_post);
-HTML_METHOD(htmdoc_format_cell);
-HTML_METHOD(htmdoc_get_split);
-HTML_METHOD(htmdoc_get_space);
-HTML_METHOD(htmdoc_get_special_chars);
-HTML_METHOD(htmdoc_format_function);
-HTML_METHOD(htmdoc_association_start);
-HTML_METHOD(htmdoc_association_end);
-HTML_METHOD(htmdoc_caption_start);
-HTML_METHOD(htmdoc_caption_end);
+YOL_METHOD(htmdoc_break_line);
+YOL_METHOD(htmdoc_line);
+YOL_METHOD(htmdoc_fixed_tag);
+YOL_METHOD(htmdoc_href);
+YOL_METHOD(htmdoc_font_start);
+YOL_METHOD(htmdoc_font_end);
+YOL_METHOD(htmdoc_format_text);
+YOL_METHOD(htmdoc_format_text_start);
+YOL_METHOD(htmdoc_format_text_end);
+YOL_METHOD(htmdoc_put_style_item);
+YOL_METHOD(htmdoc_put_pre_post);
+YOL_METHOD(htmdoc_format_cell);
+YOL_METHOD(htmdoc_get_split);
+YOL_METHOD(htmdoc_get_space);
+YOL_METHOD(htmdoc_get_special_chars);
+YOL_METHOD(htmdoc_format_function);
+YOL_METHOD(htmdoc_association_start);
+YOL_METHOD(htmdoc_association_end);
+YOL_METHOD(htmdoc_caption_start);
+YOL_METHOD(htmdoc_caption_end);
 // document_styles.cpp
-HTML_METHOD(htmdoc_write_styles);
-HTML_METHOD(htmdoc_write_style);
+YOL_METHOD(htmdoc_write_styles);
+YOL_METHOD(htmdoc_write_style);
 // document_markers.cpp
-HTML_METHOD(htmdoc_yol_tag);
-HTML_METHOD(htmdoc_document_ref);
+YOL_METHOD(htmdoc_yol_tag);
+YOL_METHOD(htmdoc_document_ref);
 // document_contents.cpp
-HTML_METHOD(htmdoc_contents_start);
-HTML_METHOD(htmdoc_code_start);
+YOL_METHOD(htmdoc_contents_start);
+YOL_METHOD(htmdoc_code_start);
 // document_lists.cpp
-HTML_METHOD(htmdoc_list_start);
-HTML_METHOD(htmdoc_list_end);
-HTML_METHOD(htmdoc_list_entry);
+YOL_METHOD(htmdoc_list_start);
+YOL_METHOD(htmdoc_list_end);
+YOL_METHOD(htmdoc_list_entry);
 // document_frame.cpp
-HTML_METHOD(htmdoc_top_page);
+YOL_METHOD(htmdoc_top_page);
 // document_images.cpp
-HTML_METHOD(htmdoc_image);
-HTML_METHOD(htmdoc_map_start);
-HTML_METHOD(htmdoc_map_end);
-HTML_METHOD(htmdoc_area);
+YOL_METHOD(htmdoc_image);
+YOL_METHOD(htmdoc_map_start);
+YOL_METHOD(htmdoc_map_end);
+YOL_METHOD(htmdoc_area);
 // document_graph.cpp
-HTML_METHOD(htmdoc_grseg);
+YOL_METHOD(htmdoc_grseg);
 // document_applet.cpp
-HTML_METHOD(htmdoc_create_graph);
-HTML_METHOD(htmdoc_fillin_window_onload_block);
-HTML_METHOD(htmdoc_onload_object_start);
-HTML_METHOD(htmdoc_onload_object_end);
-#undef HTML_METHOD
+YOL_METHOD(htmdoc_create_graph);
+YOL_METHOD(htmdoc_fillin_window_onload_block);
+YOL_METHOD(htmdoc_onload_object_start);
+YOL_METHOD(htmdoc_onload_object_end);
 
 

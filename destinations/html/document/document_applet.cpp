@@ -13,13 +13,12 @@
 #include "destinations/html/document/document.h"
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
+#include "host/classes/methods.h"
 #include "host/core/log.h"
 #include "host/core/options.h"
 #include "yol/include/attribute_lists.h"
 
 namespace {
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 enum class Kind { none, applet, meta, activex };
 
@@ -287,7 +286,7 @@ Status onload_block(Object* self) {
 }
 }  // namespace
 
-METHOD(htmdoc_create_graph) {
+YOL_METHOD(htmdoc_create_graph) {
   TraceGuard trace(self, context, selector);
   std::vector<AttributeItem> env = {item_i32(attr::element_kind, sel::create_graph)};
   env.insert(env.end(), items, items + (count > 0 ? count : 0));
@@ -298,13 +297,13 @@ METHOD(htmdoc_create_graph) {
   return failed(r) ? r : s;
 }
 
-METHOD(htmdoc_fillin_window_onload_block) {
+YOL_METHOD(htmdoc_fillin_window_onload_block) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   return onload_block(self);
 }
 
-METHOD(htmdoc_onload_object_start) {
+YOL_METHOD(htmdoc_onload_object_start) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   Status s = html_doc(self)->onload_hold ? 0 : onload_block(self);
@@ -315,9 +314,8 @@ METHOD(htmdoc_onload_object_start) {
       .put(" ***/", hflag::line).write();
 }
 
-METHOD(htmdoc_onload_object_end) {
+YOL_METHOD(htmdoc_onload_object_end) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   return HtmlWriter(self).put("}", hflag::line).put("</SCRIPT>", hflag::line).write();
 }
-#undef METHOD

@@ -249,7 +249,7 @@ Status epilogue(Object* self, HtmlDocData* d, Object* adapter) {
   Status s = send(adapter, sel::get_attrs, current);
   if (!failed(s)) s = send(adapter, sel::get_onload, onload);
   if (failed(s)) return s;
-  if (!d->attr887 || d->css) {
+  if (!d->prologue_off || d->css) {
     s = send(self, sel::font_end);
   } else {
     HtmlWriter w(self);
@@ -276,8 +276,8 @@ Status htmdoc_doc_start(Object* self, ClassRecord* context, int32_t selector, in
   d->wrap_multiplier = wrap_multiplier(self);
   if (failed(s = html_file_defaults(self, d))) return s;
   d->css = html_int_attr(html_adapter(self), attr::style_flag);
-  if (d->option596 && failed(s = html_content_type_header(self, false))) return s;
-  if (!d->attr887 && failed(s = prologue(self, d, generic))) return s;
+  if (d->open_heading_option && failed(s = html_content_type_header(self, false))) return s;
+  if (!d->prologue_off && failed(s = prologue(self, d, generic))) return s;
   return html_flush_start(self, d);
 }
 
@@ -286,13 +286,13 @@ Status htmdoc_doc_end(Object* self, ClassRecord* context, int32_t selector, int3
   TraceGuard trace(self, context, selector);
   HtmlDocData* d = html_doc(self);
   Object* adapter = html_adapter(self);
-  if (adapter && !d->non_page && !d->attr888) {
+  if (adapter && !d->non_page && !d->epilogue_off) {
     Status s = epilogue(self, d, adapter);
     if (failed(s)) return s;
     return wobmth(self, context->parent, sel::doc_end, count, items);
   }
-  if (!d->attr888) return wobmth(self, context->parent, sel::doc_end, count, items);
-  if (!d->attr887) {
+  if (!d->epilogue_off) return wobmth(self, context->parent, sel::doc_end, count, items);
+  if (!d->prologue_off) {
     Status s = send(self, sel::font_end);
     if (failed(s)) return s;
   }

@@ -278,8 +278,8 @@ Status htmdoc_contents_start(Object* self, ClassRecord* context, int32_t selecto
   Status s = read_bullets(self, &b);
   if (failed(s) || failed(s = open_file_element(self, count, items, false))) return s;
   if (failed(s = html_file_defaults(self, d))) return s;
-  if (d->option596 && failed(s = html_content_type_header(self, true))) return s;
-  if (!d->attr887 && failed(s = head_and_body(self, d, adapter, b, reference, generic))) return s;
+  if (d->open_heading_option && failed(s = html_content_type_header(self, true))) return s;
+  if (!d->prologue_off && failed(s = head_and_body(self, d, adapter, b, reference, generic))) return s;
   return html_flush_start(self, d);
 }
 

@@ -134,7 +134,7 @@ Status frames(Object* self, HtmlDocData* d, Object* adapter, const Layout& l, Ob
     frame_line(w, "9", body_href, "body", l.body_scrolling);
   }
   w.put("</FRAMESET>", hflag::line);
-  if (!d->attr888) w.put("</HTML>", hflag::line);
+  if (!d->epilogue_off) w.put("</HTML>", hflag::line);
   return w.write();
 }
 }  // namespace
@@ -159,8 +159,8 @@ Status htmdoc_top_page(Object* self, ClassRecord* context, int32_t selector, int
   Status s = send(self, sel::env_start, std::span(call, count > 0 ? 3 : 2));
   if (failed(s)) return s;
   const Layout l = read_layout(self);
-  if (d->option596 && failed(s = html_content_type_header(self, true))) return s;
-  if (!d->attr887 && failed(s = head(self, d, adapter, generic))) return s;
+  if (d->open_heading_option && failed(s = html_content_type_header(self, true))) return s;
+  if (!d->prologue_off && failed(s = head(self, d, adapter, generic))) return s;
   const bool has_contents = !texts[1].empty() && documents[1];
   const bool has_pages = !texts[2].empty() && documents[2];
   if (failed(s = frames(self, d, adapter, l, documents, has_contents, has_pages))) return s;

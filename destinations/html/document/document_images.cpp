@@ -9,11 +9,10 @@
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
 #include "destinations/generic/include/gendoc/event_views.h"
+#include "host/classes/methods.h"
 #include "host/core/log.h"
 
 namespace {
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 // The document's base URL, put before image and area links unless the caller says not to.
 std::string base_url(Object* self, bool no_base_url) {
@@ -45,7 +44,7 @@ std::string coordinates(const double* values, int32_t n) {
 }
 }  // namespace
 
-METHOD(htmdoc_image) {
+YOL_METHOD(htmdoc_image) {
   TraceGuard trace(self, context, selector);
   const auto in = ev::read<ev::image>(count, items);
   if (failed(in.status)) return in.status;
@@ -60,7 +59,7 @@ METHOD(htmdoc_image) {
   return w.put(">", hflag::line).write();
 }
 
-METHOD(htmdoc_map_start) {
+YOL_METHOD(htmdoc_map_start) {
   TraceGuard trace(self, context, selector);
   const std::string_view name = count > 0 && items[0].type == ty::text ? items[0].text_view() : std::string_view{};
   HtmlWriter w(self);
@@ -68,13 +67,13 @@ METHOD(htmdoc_map_start) {
   return w.put("\">", hflag::line).write();
 }
 
-METHOD(htmdoc_map_end) {
+YOL_METHOD(htmdoc_map_end) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   return HtmlWriter(self).put("</MAP>", hflag::line).write();
 }
 
-METHOD(htmdoc_area) {
+YOL_METHOD(htmdoc_area) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   const int32_t points = in.i32(attr::point_count);
@@ -104,4 +103,3 @@ METHOD(htmdoc_area) {
   if (points > 0) w.put("COORDS=\"", hflag::conv).copy(coords).put("\" ", hflag::conv);
   return w.put(">", hflag::conv).write();
 }
-#undef METHOD

@@ -11,6 +11,7 @@
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
 #include "destinations/generic/include/gendoc/event_views.h"
+#include "host/classes/methods.h"
 #include "host/core/log.h"
 #include "host/core/narrowing.h"
 #include "host/core/pools.h"
@@ -75,16 +76,13 @@ std::string clean_capture(const HtmlDocData* d) {
 
 }  // namespace
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
-METHOD(htmdoc_break_line) {
+YOL_METHOD(htmdoc_break_line) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   return HtmlWriter(self).put("<br> ", hflag::line).write();
 }
 
-METHOD(htmdoc_line) {
+YOL_METHOD(htmdoc_line) {
   TraceGuard trace(self, context, selector);
   const auto in = ev::read<ev::line>(count, items);
   if (failed(in.status)) return in.status;
@@ -95,7 +93,7 @@ METHOD(htmdoc_line) {
   return w.put(">", hflag::line).write();
 }
 
-METHOD(htmdoc_fixed_tag) {
+YOL_METHOD(htmdoc_fixed_tag) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   std::string_view tag = "<P>";
@@ -173,7 +171,7 @@ Status html_body_font_reopen(Object* self) {
   return HtmlWriter(self).put(textout::owned_view(d->body_font), hflag::line).write();
 }
 
-METHOD(htmdoc_font_start) {
+YOL_METHOD(htmdoc_font_start) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   HtmlDocData* d = html_doc(self);
@@ -185,7 +183,7 @@ METHOD(htmdoc_font_start) {
   return push_font(self, d, bits) ? 0 : st::out_of_memory;
 }
 
-METHOD(htmdoc_font_end) {
+YOL_METHOD(htmdoc_font_end) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   HtmlDocData* d = html_doc(self);
@@ -199,7 +197,7 @@ METHOD(htmdoc_font_end) {
   return w.write();
 }
 
-METHOD(htmdoc_format_text) {
+YOL_METHOD(htmdoc_format_text) {
   TraceGuard trace(self, context, selector);
   HtmlDocData* d = html_doc(self);
   const auto in = ev::read<ev::format_text>(count, items);
@@ -234,7 +232,7 @@ METHOD(htmdoc_format_text) {
   return 0;
 }
 
-METHOD(htmdoc_format_text_start) {
+YOL_METHOD(htmdoc_format_text_start) {
   TraceGuard trace(self, context, selector);
   HtmlDocData* d = html_doc(self);
   Items in(count, items);
@@ -251,7 +249,7 @@ METHOD(htmdoc_format_text_start) {
   return w.write();
 }
 
-METHOD(htmdoc_format_text_end) {
+YOL_METHOD(htmdoc_format_text_end) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   Status s = html_doc(self)->css ? HtmlWriter(self).put("</span>", hflag::conv).write() : send(self, sel::font_end);
@@ -259,7 +257,7 @@ METHOD(htmdoc_format_text_end) {
   return close_text_environment(self, sel::format_text_end);
 }
 
-METHOD(htmdoc_href) {
+YOL_METHOD(htmdoc_href) {
   TraceGuard trace(self, context, selector);
   const auto in = ev::read<ev::href>(count, items);
   if (failed(in.status)) return in.status;
@@ -293,7 +291,7 @@ METHOD(htmdoc_href) {
   return w.put("</a>", hflag::line).write();
 }
 
-METHOD(htmdoc_put_style_item) {
+YOL_METHOD(htmdoc_put_style_item) {
   TraceGuard trace(self, context, selector);
   if (count < 1) return 0;
   const int32_t id = item_int(items[0]);
@@ -309,7 +307,7 @@ METHOD(htmdoc_put_style_item) {
   return text.empty() ? 0 : HtmlWriter(self).put(text).write();
 }
 
-METHOD(htmdoc_put_pre_post) {
+YOL_METHOD(htmdoc_put_pre_post) {
   TraceGuard trace(self, context, selector);
   const bool before = count > 0 && item_int(items[0]) != 0;
   const auto image = [&](int16_t id) -> Status {
@@ -326,7 +324,7 @@ METHOD(htmdoc_put_pre_post) {
   return HtmlWriter(self).copy(html_style_value(self, attr::posthtml)).write();
 }
 
-METHOD(htmdoc_format_cell) {
+YOL_METHOD(htmdoc_format_cell) {
   TraceGuard trace(self, context, selector);
   const auto in = ev::read<ev::format_cell>(count, items);
   if (failed(in.status)) return in.status;
@@ -336,21 +334,21 @@ METHOD(htmdoc_format_cell) {
   return send(self, sel::cell_end, item_i32(attr::heading_cell, heading));
 }
 
-METHOD(htmdoc_get_split) {
+YOL_METHOD(htmdoc_get_split) {
   TraceGuard trace(self, context, selector);
   if (count < 1) return 0;
   items[0] = item_text(items[0].id, "<br>");
   return 0;
 }
 
-METHOD(htmdoc_get_space) {
+YOL_METHOD(htmdoc_get_space) {
   TraceGuard trace(self, context, selector);
   if (count < 1) return 0;
   items[0] = item_text(items[0].id, "&nbsp;");
   return 0;
 }
 
-METHOD(htmdoc_get_special_chars) {
+YOL_METHOD(htmdoc_get_special_chars) {
   TraceGuard trace(self, context, selector);
   (void)self;
   Items in(count, items);
@@ -371,7 +369,7 @@ METHOD(htmdoc_get_special_chars) {
 
 // Renders an inline function through the capture buffer, which grows with what
 // it holds, into the caller's formatted string.
-METHOD(htmdoc_format_function) {
+YOL_METHOD(htmdoc_format_function) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   HtmlDocData* d = html_doc(self);
@@ -405,7 +403,7 @@ METHOD(htmdoc_format_function) {
   return textout::fill_gen_string(self->pool, result, clean_capture(d));
 }
 
-METHOD(htmdoc_association_start) {
+YOL_METHOD(htmdoc_association_start) {
   TraceGuard trace(self, context, selector);
   Status s = wobmth(self, context->parent, selector, count, items);
   if (failed(s)) return s;
@@ -415,7 +413,7 @@ METHOD(htmdoc_association_start) {
   return send(self, sel::row_start);
 }
 
-METHOD(htmdoc_association_end) {
+YOL_METHOD(htmdoc_association_end) {
   TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   if (d->in_association) {
@@ -427,14 +425,14 @@ METHOD(htmdoc_association_end) {
   return wobmth(self, context->parent, selector, count, items);
 }
 
-METHOD(htmdoc_caption_start) {
+YOL_METHOD(htmdoc_caption_start) {
   TraceGuard trace(self, context, selector);
   Status s = wobmth(self, context->parent, selector, count, items);
   if (failed(s) || gendoc_data(self)->caption_position == 'B') return s;
   return send(self, sel::cell_start, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
 }
 
-METHOD(htmdoc_caption_end) {
+YOL_METHOD(htmdoc_caption_end) {
   TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   const std::span<AttributeItem> given(items, static_cast<size_t>(count > 0 ? count : 0));
@@ -454,4 +452,3 @@ METHOD(htmdoc_caption_end) {
   if (d->caption_position == 'B' && !was_done) d->caption_ended = 0;
   return s;
 }
-#undef METHOD

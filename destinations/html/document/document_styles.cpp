@@ -149,7 +149,7 @@ Status htmdoc_write_styles(Object* self, ClassRecord* context, int32_t selector,
   const bool embedded = count > 0 && item_int(items[0]) != 0;
   HtmlWriter w(self);
   if (embedded) w.put("<STYLE TYPE=\"text/css\">", hflag::line).put("<!-- ", hflag::line);
-  else if (d->option596) w.put("Content-type: text/css", hflag::conv).put("", hflag::line).put("", hflag::line);
+  else if (d->open_heading_option) w.put("Content-type: text/css", hflag::conv).put("", hflag::line).put("", hflag::line);
   Status s = w.write();
   if (failed(s)) return s;
   if (d->env_mgr && failed(s = send(d->env_mgr, sel::write_styles, item_obj(0, self)))) return s;

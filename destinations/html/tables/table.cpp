@@ -10,14 +10,10 @@
 #include "destinations/html/classes.h"
 #include "destinations/html/tables/table_markup.h"
 #include "destinations/html/document/html_writer.h"
+#include "host/classes/methods.h"
 #include "hostcm/strings.h"
 
 namespace {
-
-#define METHOD(name)                                                                                   \
-  Status name([[maybe_unused]] Object* self, [[maybe_unused]] ClassRecord* context,                   \
-              [[maybe_unused]] int32_t selector, [[maybe_unused]] int32_t count,                     \
-              [[maybe_unused]] AttributeItem* items, Callable*)
 
 Object* document_of(Object* table) { return gentable_data(table)->document; }
 
@@ -63,7 +59,7 @@ Status table_start(Object* table) {
   return w.put(">", hflag::line).write();
 }
 
-METHOD(table_new) {
+YOL_METHOD(table_new) {
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* table = items[0].v.obj;
@@ -75,12 +71,12 @@ METHOD(table_new) {
   return r;
 }
 
-METHOD(table_start_method) {
+YOL_METHOD(table_start_method) {
   TraceGuard trace(self, context, selector);
   return table_start(self);
 }
 
-METHOD(table_end) {
+YOL_METHOD(table_end) {
   TraceGuard trace(self, context, selector);
   Object* doc = document_of(self);
   Status s = HtmlWriter(doc).put("</TABLE>", hflag::line).write();
@@ -93,7 +89,7 @@ METHOD(table_end) {
 }
 
 // Head, body and foot: the generic method first, then the tag.
-METHOD(table_part) {
+YOL_METHOD(table_part) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
   if (failed(s)) return s;

@@ -28,11 +28,6 @@
 
 namespace {
 
-#define METHOD(name)                                                                                  \
-  Status name([[maybe_unused]] Object* self, [[maybe_unused]] ClassRecord* context,                 \
-              [[maybe_unused]] int32_t selector, [[maybe_unused]] int32_t count,                     \
-              [[maybe_unused]] AttributeItem* items, Callable*)
-
 std::span<AttributeItem> all(int32_t count, AttributeItem* items) {
   return {items, static_cast<size_t>(count > 0 ? count : 0)};
 }
@@ -464,7 +459,7 @@ Status start_tag(Object* doc, const GenCellData* c, const CellPlan& p, const htm
 // A cell's markup is queued in one writer and written in as few calls as the
 // document methods between the pieces allow (a table writes millions). The
 // first cell of an environment keeps what its style gives for the later ones.
-METHOD(cell_start) {
+YOL_METHOD(cell_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::cell_start, all(count, items));
   if (failed(s)) return s;
@@ -502,7 +497,7 @@ METHOD(cell_start) {
   return 0;
 }
 
-METHOD(cell_end) {
+YOL_METHOD(cell_end) {
   TraceGuard trace(self, context, selector);
   Object* doc = gencell_data(self)->document;
   if (!doc) return st::bad_item;

@@ -1,6 +1,7 @@
 // MARKUP.ODA: the class, new, delete (the files closed before what they
 // borrow is freed), the attributes and the device accessor.
 #include "destinations/markup/adapter/oda.h"
+#include "host/classes/methods.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,9 +18,6 @@
 #include "host/core/tasks.h"
 
 namespace {
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 Status make(Object* self, const char* cls, Object** out) {
   AttributeItem pool = item_ptr(attr::pool, self->pool);
@@ -42,7 +40,7 @@ Status build(Object* self) {
   return send(d->memory, sel::add, item_text(0, "byvars"), item_obj(0, d->byvars));
 }
 
-METHOD(oda_new) {
+YOL_METHOD(oda_new) {
   (void)selector;
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
@@ -125,7 +123,7 @@ namespace {
 // The documents are closed while what they borrow still lives (their end
 // runs the tagset's events); only then go the tagset, strings, dictionaries,
 // contexts and event table. The parent level goes whatever happened before.
-METHOD(oda_delete) {
+YOL_METHOD(oda_delete) {
   Status first = 0;
   {
     TraceGuard trace(self, context, selector);
@@ -145,7 +143,7 @@ METHOD(oda_delete) {
 
 // 771: at most 30 characters; unset, the host's device option gives it each
 // time it is asked (the value is not kept).
-METHOD(oda_device) {
+YOL_METHOD(oda_device) {
   (void)context, (void)count;
   MarkupOdaData* d = markup_oda(self);
   return capped_text_access({d->device, kMarkupDeviceMax, &d->device_length}, {option::device, false, false}, selector,
@@ -180,7 +178,7 @@ Status object_field(Object** field, AttributeItem& it, bool write) {
   return 0;
 }
 
-METHOD(oda_attribute) {
+YOL_METHOD(oda_attribute) {
   (void)context, (void)count;
   MarkupOdaData* d = markup_oda(self);
   AttributeItem& it = items[0];
@@ -215,7 +213,6 @@ METHOD(oda_attribute) {
   it.status = 0;
   return 0;
 }
-#undef METHOD
 
 constexpr int32_t kRw = attraccess::read_write;
 constexpr int32_t kRo = attraccess::read_only;

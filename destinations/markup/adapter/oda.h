@@ -178,34 +178,32 @@ Status markup_send_line_notice(Object* document, std::string_view line, int64_t 
 // names the destination); a file its stream announces gets its closed notice.
 Status markup_close_document(Object* self, Object* document, int32_t file_kind, int32_t end_flag);
 
-#define MARKUP_ODA_METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-MARKUP_ODA_METHOD(mupoda_init);
-MARKUP_ODA_METHOD(mupoda_term);
-MARKUP_ODA_METHOD(mupoda_end_run);
-MARKUP_ODA_METHOD(mupoda_close_files);
-MARKUP_ODA_METHOD(mupoda_dirf);
-MARKUP_ODA_METHOD(mupoda_presentation);
-MARKUP_ODA_METHOD(mupoda_new_body);
-MARKUP_ODA_METHOD(mupoda_text);
-MARKUP_ODA_METHOD(mupoda_add_output);
-MARKUP_ODA_METHOD(mupoda_add_output_event);
-MARKUP_ODA_METHOD(mupoda_end_output);
-MARKUP_ODA_METHOD(mupoda_add_object);
-MARKUP_ODA_METHOD(mupoda_end_object);
-MARKUP_ODA_METHOD(mupoda_element);
-MARKUP_ODA_METHOD(mupoda_byline);
-MARKUP_ODA_METHOD(mupoda_byvars);
-MARKUP_ODA_METHOD(mupoda_full_href);
-MARKUP_ODA_METHOD(mupoda_make_dir);
-MARKUP_ODA_METHOD(mupoda_end_dir);
-MARKUP_ODA_METHOD(mupoda_setup);
-MARKUP_ODA_METHOD(mupoda_new_page);
-MARKUP_ODA_METHOD(mupoda_bygroup);
-MARKUP_ODA_METHOD(mupoda_system_titles);
-MARKUP_ODA_METHOD(mupoda_new_title);
-MARKUP_ODA_METHOD(mupoda_title);
-MARKUP_ODA_METHOD(mupoda_graph_titles);
+YOL_METHOD(mupoda_init);
+YOL_METHOD(mupoda_term);
+YOL_METHOD(mupoda_end_run);
+YOL_METHOD(mupoda_close_files);
+YOL_METHOD(mupoda_dirf);
+YOL_METHOD(mupoda_presentation);
+YOL_METHOD(mupoda_new_body);
+YOL_METHOD(mupoda_text);
+YOL_METHOD(mupoda_add_output);
+YOL_METHOD(mupoda_add_output_event);
+YOL_METHOD(mupoda_end_output);
+YOL_METHOD(mupoda_add_object);
+YOL_METHOD(mupoda_end_object);
+YOL_METHOD(mupoda_element);
+YOL_METHOD(mupoda_byline);
+YOL_METHOD(mupoda_byvars);
+YOL_METHOD(mupoda_full_href);
+YOL_METHOD(mupoda_make_dir);
+YOL_METHOD(mupoda_end_dir);
+YOL_METHOD(mupoda_setup);
+YOL_METHOD(mupoda_new_page);
+YOL_METHOD(mupoda_bygroup);
+YOL_METHOD(mupoda_system_titles);
+YOL_METHOD(mupoda_new_title);
+YOL_METHOD(mupoda_title);
+YOL_METHOD(mupoda_graph_titles);
 
 // The tagsets' sub-contexts are named, and a context of a name already made
 // under the same parent is the one there: the destinations of one keyword

@@ -10,7 +10,7 @@ namespace {
 constexpr int32_t kGraphSegments = 1;  // the graphics view kind of a graph-segment view
 }  // namespace
 
-MARKUP_ODA_METHOD(mupoda_byline) {
+YOL_METHOD(mupoda_byline) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   MarkupOdaData* d = markup_oda(self);
@@ -35,7 +35,7 @@ MARKUP_ODA_METHOD(mupoda_byline) {
 }
 
 // The dictionary is filled anew by the current by-group view for each group.
-MARKUP_ODA_METHOD(mupoda_byvars) {
+YOL_METHOD(mupoda_byvars) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   MarkupOdaData* d = markup_oda(self);

@@ -242,7 +242,7 @@ Status end_dir(MarkupOdaData* d, const OutputPathNode* node) {
 }
 }  // namespace
 
-MARKUP_ODA_METHOD(mupoda_full_href) {
+YOL_METHOD(mupoda_full_href) {
   TraceGuard trace(self, context, selector);
   if (count < 1) return st::bad_item;
   MarkupOdaData* d = markup_oda(self);
@@ -253,7 +253,7 @@ MARKUP_ODA_METHOD(mupoda_full_href) {
   return 0;
 }
 
-MARKUP_ODA_METHOD(mupoda_make_dir) {
+YOL_METHOD(mupoda_make_dir) {
   TraceGuard trace(self, context, selector);
   auto* node = count > 0 ? static_cast<OutputPathNode*>(items[0].v.ptr) : nullptr;
   if (!node) return st::bad_item;
@@ -262,7 +262,7 @@ MARKUP_ODA_METHOD(mupoda_make_dir) {
   return make_dir(self, markup_oda(self), node, first, second);
 }
 
-MARKUP_ODA_METHOD(mupoda_end_dir) {
+YOL_METHOD(mupoda_end_dir) {
   TraceGuard trace(self, context, selector);
   const auto* node =
       count > 0 && items[0].type != ty::text ? static_cast<const OutputPathNode*>(items[0].v.ptr) : nullptr;

@@ -51,7 +51,7 @@ Status markup_close_document(Object* self, Object* document, int32_t file_kind, 
   return markup_send_file_notice(document, file_kind, d->notice_kind, kClosedNotice);
 }
 
-MARKUP_ODA_METHOD(mupoda_close_files) {
+YOL_METHOD(mupoda_close_files) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   int32_t only = 0;
@@ -73,7 +73,7 @@ MARKUP_ODA_METHOD(mupoda_close_files) {
 
 // A by-group directory starts a new body file when the destination splits by
 // by-group; a body that cannot be started closes the destination (512).
-MARKUP_ODA_METHOD(mupoda_dirf) {
+YOL_METHOD(mupoda_dirf) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   const auto* node =

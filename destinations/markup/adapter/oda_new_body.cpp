@@ -98,7 +98,7 @@ Status open_next(Object* self, MarkupOdaData* d, const Request& r, int32_t form,
   Status s = markup_oda_set_text(self, MupText::body_file, file);
   if (!failed(s)) s = markup_oda_set_text(self, MupText::body_url, url);
   if (failed(s)) return s;
-  std::string label(d->option_2701.view());
+  std::string label(d->entry_destination.view());
   if (label.empty()) label = d->oda.destination_name;
   AttributeItem open[] = {item_text(attr::translation_table, d->translation_table.view()),
                           item_text(attr::record_separator, d->record_separator.view()),
@@ -185,7 +185,7 @@ Status markup_send_line_notice(Object* document, std::string_view line, int64_t 
   return xamsend(kNoticeClass, kind, argument, record.data(), size32(record.size()));
 }
 
-MARKUP_ODA_METHOD(mupoda_new_body) {
+YOL_METHOD(mupoda_new_body) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   const Request r = read_request(count, items);

@@ -249,7 +249,7 @@ Status presentation_open(Presentation& p) {
   return s;
 }
 
-MARKUP_ODA_METHOD(mupoda_presentation) {
+YOL_METHOD(mupoda_presentation) {
   TraceGuard trace(self, context, selector);
   if (count < 1) return st::bad_item;
   MarkupOdaData* d = markup_oda(self);
@@ -258,11 +258,11 @@ MARKUP_ODA_METHOD(mupoda_presentation) {
     d->oda.selection->empty_match = 1;
     d->oda.selection->sense = 0;
   }
-  d->first_page_count = d->init_2964 = 0;
+  d->first_page_count = d->init_counter = 0;
   send(self, sel::set_attrs, item_text(attr::device, ""));
   Presentation p{self, d, items, count};
   Status s = presentation_read(p);
-  p.label = d->option_2701.view();
+  p.label = d->entry_destination.view();
   if (p.label.empty()) p.label = d->oda.destination_name;
   if (!failed(s)) s = presentation_open(p);
   if (p.style_object) host_delete(p.style_object);

@@ -46,7 +46,7 @@ std::string view_name(const OutputInterface* out) {
 }
 
 std::string label(MarkupOdaData* d) {
-  std::string l(d->option_2701.view());
+  std::string l(d->entry_destination.view());
   return l.empty() ? std::string(d->oda.destination_name) : l;
 }
 
@@ -107,7 +107,7 @@ bool read_element(int32_t count, AttributeItem* items, ElementItems* e) {
 }
 }  // namespace
 
-MARKUP_ODA_METHOD(mupoda_add_output) {
+YOL_METHOD(mupoda_add_output) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   d->output_event_sent = 0;
@@ -131,7 +131,7 @@ MARKUP_ODA_METHOD(mupoda_add_output) {
   return send(self, sel::add_output_event, given(count, items));
 }
 
-MARKUP_ODA_METHOD(mupoda_add_output_event) {
+YOL_METHOD(mupoda_add_output_event) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   const OutputInterface* out = interface_of(count, items);
@@ -144,7 +144,7 @@ MARKUP_ODA_METHOD(mupoda_add_output_event) {
   return s;
 }
 
-MARKUP_ODA_METHOD(mupoda_end_output) {
+YOL_METHOD(mupoda_end_output) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   const OutputInterface* out = interface_of(count, items);
@@ -167,7 +167,7 @@ MARKUP_ODA_METHOD(mupoda_end_output) {
   return 0;
 }
 
-MARKUP_ODA_METHOD(mupoda_add_object) {
+YOL_METHOD(mupoda_add_object) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   std::string text, style;
@@ -206,7 +206,7 @@ MARKUP_ODA_METHOD(mupoda_add_object) {
 }
 
 // An end without its start leaves the depth at 0.
-MARKUP_ODA_METHOD(mupoda_end_object) {
+YOL_METHOD(mupoda_end_object) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   if (d->object_depth <= 0) return 0;
@@ -223,7 +223,7 @@ MARKUP_ODA_METHOD(mupoda_end_object) {
   return 0;
 }
 
-MARKUP_ODA_METHOD(mupoda_element) {
+YOL_METHOD(mupoda_element) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   ElementItems e;

@@ -265,12 +265,12 @@ Status new_page(Object* self, MarkupOdaData* d, const PageRequest& r, Status* bo
 }
 }  // namespace
 
-MARKUP_ODA_METHOD(mupoda_setup) {
+YOL_METHOD(mupoda_setup) {
   TraceGuard trace(self, context, selector);
   return setup(self, markup_oda(self), count, items);
 }
 
-MARKUP_ODA_METHOD(mupoda_new_page) {
+YOL_METHOD(mupoda_new_page) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   Status body_failure = 0;
@@ -278,13 +278,13 @@ MARKUP_ODA_METHOD(mupoda_new_page) {
   if (!failed(s)) return s;
   xprrlog(0, s);
   if (!failed(body_failure)) return s;
-  std::string label(d->option_2701.view());
+  std::string label(d->entry_destination.view());
   if (label.empty()) label = d->oda.destination_name;
   xpmlog(kTable, kBodyFailed, {label});
   return st::reported;
 }
 
-MARKUP_ODA_METHOD(mupoda_bygroup) {
+YOL_METHOD(mupoda_bygroup) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   Object* object = count > 0 && items[0].type == ty::object ? items[0].v.obj : nullptr;

@@ -353,7 +353,7 @@ Status read_note(Presentation& p) {
 Object* look_up_style(Presentation& p, std::string_view name) {
   SessionControlBlock* b = yolv::yolggcb(host_current_context());
   Object* server = b ? b->server.object : nullptr;
-  Object* strings = p.d->oda.object_284;
+  Object* strings = p.d->oda.string_manager;
   if (!server || name.empty()) return nullptr;
   if (Object* s = yolv::yolgstl(server, strings, nullptr, name.data(), size32(name.size()))) return s;
   const std::string joined = "Styles." + std::string(name);
@@ -372,10 +372,10 @@ std::string style_name_of(Object* style, Object* strings) {
 bool same_name(std::string_view a, std::string_view b) { return upper_case(a) == upper_case(b); }
 
 Status make_style_strings(Object* self, MarkupOdaData* d) {
-  if (d->oda.object_284) return 0;
+  if (d->oda.string_manager) return 0;
   AttributeItem task = item_ptr(attr::task_context, owner_context(self));
-  Status s = host_new_inst("yol", "string_manager", &d->oda.object_284, &task);
-  if (!failed(s)) d->own_strings = d->oda.object_284;
+  Status s = host_new_inst("yol", "string_manager", &d->oda.string_manager, &task);
+  if (!failed(s)) d->own_strings = d->oda.string_manager;
   return s;
 }
 
@@ -405,8 +405,8 @@ Status retire_style(Presentation& p) {
   host_delete(old);
   set_style(d, nullptr);
   d->previous_style = nullptr;
-  if (d->oda.object_284) host_delete(d->oda.object_284);
-  d->oda.object_284 = d->own_strings = nullptr;
+  if (d->oda.string_manager) host_delete(d->oda.string_manager);
+  d->oda.string_manager = d->own_strings = nullptr;
   return s;
 }
 
@@ -414,7 +414,7 @@ Status retire_style(Presentation& p) {
 Status fall_back(Presentation& p) {
   MarkupOdaData* d = p.d;
   if (d->previous_style) {
-    const std::string name = style_name_of(d->previous_style, d->oda.object_284);
+    const std::string name = style_name_of(d->previous_style, d->oda.string_manager);
     xpmlog(kTable, 225, {p.style_name, name});
     Status s = markup_oda_set_text(p.self, MupText::style_name, name);
     if (!failed(s)) s = send(d->style_list, sel::remove, item_obj(0, d->previous_style));

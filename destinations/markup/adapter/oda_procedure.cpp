@@ -72,7 +72,7 @@ Status close_split_body(Object* self, MarkupOdaData* d) {
 }
 }  // namespace
 
-MARKUP_ODA_METHOD(mupoda_init) {
+YOL_METHOD(mupoda_init) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   std::string name;
@@ -101,7 +101,7 @@ MARKUP_ODA_METHOD(mupoda_init) {
   return s;
 }
 
-MARKUP_ODA_METHOD(mupoda_term) {
+YOL_METHOD(mupoda_term) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   Status first = end_documents(self, d);
@@ -116,7 +116,7 @@ MARKUP_ODA_METHOD(mupoda_term) {
   return first_of(first, parent);
 }
 
-MARKUP_ODA_METHOD(mupoda_end_run) {
+YOL_METHOD(mupoda_end_run) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   return end_documents(self, markup_oda(self));

@@ -327,7 +327,7 @@ Status write_list(Object* self, MarkupOdaData* d, const Request& r) {
 }
 }  // namespace
 
-MARKUP_ODA_METHOD(mupoda_system_titles) {
+YOL_METHOD(mupoda_system_titles) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   const Request r = read_request(count, items);

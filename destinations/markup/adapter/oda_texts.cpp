@@ -32,7 +32,7 @@ void markup_oda_free_texts(Object* self) {
   textout::owned_free(self->pool, &markup_oda(self)->href);
 }
 
-MARKUP_ODA_METHOD(mupoda_text) {
+YOL_METHOD(mupoda_text) {
   (void)context, (void)count;
   const MupText t = markup_oda_text_of(items[0].id);
   if (t == MupText::count) return st::attr_not_set;

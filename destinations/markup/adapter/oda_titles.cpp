@@ -144,7 +144,7 @@ Status graph_line(MarkupOdaData* d, int64_t text_length, const char* pool, int64
 }
 }  // namespace
 
-MARKUP_ODA_METHOD(mupoda_new_title) {
+YOL_METHOD(mupoda_new_title) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   bool explicit_list = false;
@@ -159,7 +159,7 @@ MARKUP_ODA_METHOD(mupoda_new_title) {
   return title_group(d, saved, tev::proc_title_group, true, is_title, is_note, marked);
 }
 
-MARKUP_ODA_METHOD(mupoda_title) {
+YOL_METHOD(mupoda_title) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   std::string plain, anchored;
@@ -181,7 +181,7 @@ MARKUP_ODA_METHOD(mupoda_title) {
   return send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
 }
 
-MARKUP_ODA_METHOD(mupoda_graph_titles) {
+YOL_METHOD(mupoda_graph_titles) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   if (!d->document) return 0;

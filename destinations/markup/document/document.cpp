@@ -46,9 +46,9 @@ static_assert(std::size(kTexts) == static_cast<size_t>(MarkupText::count));
 int32_t* int_field(MarkupDocData* d, int16_t id) {
   switch (id) {
     case attr::markup_file_kind: return &d->kind;
-    case attr::stacked_columns_field: return &d->flag23;
-    case attr::hierarchical_data_field: return &d->flag77;
-    case attr::ext_graph_instance: return &d->flag105;
+    case attr::stacked_columns_field: return &d->stacked_columns_field;
+    case attr::hierarchical_data_field: return &d->hierarchical_data_field;
+    case attr::ext_graph_instance: return &d->ext_graph_instance;
     case attr::file_code: return &d->file_code;
     default: return nullptr;
   }
@@ -62,7 +62,7 @@ Object** object_field(MarkupDocData* d, int16_t id) {
   }
 }
 
-MARKUP_METHOD(doc_attribute) {
+YOL_METHOD(doc_attribute) {
   (void)context, (void)count;
   MarkupDocData* d = markup_doc(self);
   AttributeItem& it = items[0];
@@ -95,7 +95,7 @@ MARKUP_METHOD(doc_attribute) {
   }
 }
 
-MARKUP_METHOD(doc_delete) {
+YOL_METHOD(doc_delete) {
   (void)count, (void)items;
   {
     TraceGuard trace(self, context, selector);

@@ -89,11 +89,11 @@ struct MarkupDocData : GenioDocData {
   int32_t indent_step;     // 954
   int32_t started;
   int32_t event_count;
-  int32_t flag23;          // 2753
+  int32_t stacked_columns_field;          // 2753
   int32_t file_code;       // 2751
   int32_t embedded_stylesheet;
-  int32_t flag77;          // 3047
-  int32_t flag105;         // 3695
+  int32_t hierarchical_data_field;          // 3047
+  int32_t ext_graph_instance;         // 3695
   int32_t html4;           // the tagset's name asks for HTML 4
   ByteRule byte_rule;      // what bytes the output type's format can hold (byte_rule.h)
   int32_t markup_graphics; // graphs are described as markup even with a drawing device
@@ -157,52 +157,50 @@ Status markup_own_stores(Object* self);
 Status markup_borrow_stores(Object* self);
 void markup_free_stores(Object* self);
 
-#define MARKUP_METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-MARKUP_METHOD(mupdoc_new);
-MARKUP_METHOD(mupdoc_open);
-MARKUP_METHOD(mupdoc_get_file_code);
-MARKUP_METHOD(mupdoc_reset_tagset);
-MARKUP_METHOD(mupdoc_get_special_chars);
-MARKUP_METHOD(mupdoc_event_out);
+YOL_METHOD(mupdoc_new);
+YOL_METHOD(mupdoc_open);
+YOL_METHOD(mupdoc_get_file_code);
+YOL_METHOD(mupdoc_reset_tagset);
+YOL_METHOD(mupdoc_get_special_chars);
+YOL_METHOD(mupdoc_event_out);
 // The file selectors (document_files.cpp), the text selectors
 // (document_texts.cpp) and the inline ones (document_inline.cpp).
-MARKUP_METHOD(mupdoc_doc_start);
-MARKUP_METHOD(mupdoc_doc_end);
-MARKUP_METHOD(mupdoc_contents_start);
-MARKUP_METHOD(mupdoc_code_start);
-MARKUP_METHOD(mupdoc_data_start);
-MARKUP_METHOD(mupdoc_stylesheet_start);
-MARKUP_METHOD(mupdoc_top_page);
-MARKUP_METHOD(mupdoc_write_styles);
-MARKUP_METHOD(mupdoc_write_style);
-MARKUP_METHOD(mupdoc_yol_tag);
-MARKUP_METHOD(mupdoc_put_string);
-MARKUP_METHOD(mupdoc_no_clean);
-MARKUP_METHOD(mupdoc_format_text);
-MARKUP_METHOD(mupdoc_get_split);
-MARKUP_METHOD(mupdoc_get_space);
-MARKUP_METHOD(mupdoc_format_function);
-MARKUP_METHOD(mupdoc_plain_inline);  // break_line, line, paragraph, map, pre and center
-MARKUP_METHOD(mupdoc_list_start);
-MARKUP_METHOD(mupdoc_list_end);
-MARKUP_METHOD(mupdoc_list_entry);
-MARKUP_METHOD(mupdoc_document_ref);
-MARKUP_METHOD(mupdoc_area);
-MARKUP_METHOD(mupdoc_image);
-MARKUP_METHOD(mupdoc_href);
-MARKUP_METHOD(mupdoc_onload_start);
-MARKUP_METHOD(mupdoc_onload_end);
-MARKUP_METHOD(mupdoc_onload_block);
-MARKUP_METHOD(mupdoc_association_start);
-MARKUP_METHOD(mupdoc_association_end);
-MARKUP_METHOD(mupdoc_caption_start);
-MARKUP_METHOD(mupdoc_caption_end);
-MARKUP_METHOD(mupdoc_stacked_value_start);
-MARKUP_METHOD(mupdoc_stacked_value_end);
-MARKUP_METHOD(mupdoc_stacked_cell_start);
-MARKUP_METHOD(mupdoc_stacked_cell_end);
+YOL_METHOD(mupdoc_doc_start);
+YOL_METHOD(mupdoc_doc_end);
+YOL_METHOD(mupdoc_contents_start);
+YOL_METHOD(mupdoc_code_start);
+YOL_METHOD(mupdoc_data_start);
+YOL_METHOD(mupdoc_stylesheet_start);
+YOL_METHOD(mupdoc_top_page);
+YOL_METHOD(mupdoc_write_styles);
+YOL_METHOD(mupdoc_write_style);
+YOL_METHOD(mupdoc_yol_tag);
+YOL_METHOD(mupdoc_put_string);
+YOL_METHOD(mupdoc_no_clean);
+YOL_METHOD(mupdoc_format_text);
+YOL_METHOD(mupdoc_get_split);
+YOL_METHOD(mupdoc_get_space);
+YOL_METHOD(mupdoc_format_function);
+YOL_METHOD(mupdoc_plain_inline);  // break_line, line, paragraph, map, pre and center
+YOL_METHOD(mupdoc_list_start);
+YOL_METHOD(mupdoc_list_end);
+YOL_METHOD(mupdoc_list_entry);
+YOL_METHOD(mupdoc_document_ref);
+YOL_METHOD(mupdoc_area);
+YOL_METHOD(mupdoc_image);
+YOL_METHOD(mupdoc_href);
+YOL_METHOD(mupdoc_onload_start);
+YOL_METHOD(mupdoc_onload_end);
+YOL_METHOD(mupdoc_onload_block);
+YOL_METHOD(mupdoc_association_start);
+YOL_METHOD(mupdoc_association_end);
+YOL_METHOD(mupdoc_caption_start);
+YOL_METHOD(mupdoc_caption_end);
+YOL_METHOD(mupdoc_stacked_value_start);
+YOL_METHOD(mupdoc_stacked_value_end);
+YOL_METHOD(mupdoc_stacked_cell_start);
+YOL_METHOD(mupdoc_stacked_cell_end);
 // Graphs (document_graph.cpp, document_applet.cpp).
-MARKUP_METHOD(mupdoc_grseg);
-MARKUP_METHOD(mupdoc_begin_create_graph);
-MARKUP_METHOD(mupdoc_end_create_graph);
+YOL_METHOD(mupdoc_grseg);
+YOL_METHOD(mupdoc_begin_create_graph);
+YOL_METHOD(mupdoc_end_create_graph);

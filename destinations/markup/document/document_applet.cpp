@@ -185,7 +185,7 @@ class GraphObject {
       if (name == "HEIGHT") height_ = value;
       if (name == "CODEBASE") codebase = value;
     }
-    const std::string ref(gendoc_data(self_)->kept_978.view());
+    const std::string ref(gendoc_data(self_)->reference_name.view());
     Status s = 0;
     switch (kind_) {
       case Kind::control:
@@ -275,7 +275,7 @@ class GraphObject {
 Status end_environment(Object* self) { return send(self, sel::env_end, item_i32(attr::element_kind, sel::begin_create_graph)); }
 }  // namespace
 
-MARKUP_METHOD(mupdoc_begin_create_graph) {
+YOL_METHOD(mupdoc_begin_create_graph) {
   TraceGuard trace(self, context, selector);
   AttributeItem open[] = {item_i32(attr::element_kind, sel::begin_create_graph),
                           item_list(kContinueList, items, static_cast<uint16_t>(count > 0 ? count : 0))};
@@ -293,7 +293,7 @@ MARKUP_METHOD(mupdoc_begin_create_graph) {
   return 0;
 }
 
-MARKUP_METHOD(mupdoc_end_create_graph) {
+YOL_METHOD(mupdoc_end_create_graph) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   OpenedEvents opened(self);

@@ -96,10 +96,10 @@ class DocumentCalls : public EventCallHost {
     if (how.split) {
       AttributeItem call[] = {item_text(0, text), item_i32(attr::event_split_width, how.split_width),
                               item_i32(attr::column_width, how.width),
-                              item_i32(attr::print_directives, how.item917), item_i32(attr::blank_mode, 0)};
+                              item_i32(attr::print_directives, how.print_directives), item_i32(attr::blank_mode, 0)};
       s = send(doc_, sel::split_string, std::span(call));
     } else {
-      AttributeItem call[] = {item_text(0, text), item_i32(attr::print_directives, how.item917),
+      AttributeItem call[] = {item_text(0, text), item_i32(attr::print_directives, how.print_directives),
                               item_i32(attr::column_width, how.width), item_i32(attr::clear_first, how.first ? 1 : 0),
                               item_i32(attr::blank_mode, 0)};
       s = send(doc_, sel::clean_string, std::span(call));
@@ -174,7 +174,7 @@ VariablesRead markup_event_reads(Object* doc, int32_t number) {
   });
 }
 
-MARKUP_METHOD(mupdoc_event_out) {
+YOL_METHOD(mupdoc_event_out) {
   (void)context, (void)selector;
   MarkupDocData* d = markup_doc(self);
   // A document whose tag sub-context has gone writes nothing more.

@@ -175,11 +175,11 @@ Status open_head(Object* doc, const Opening& o, std::string_view title_style = {
   return s;
 }
 
-Status dynamic(Object* doc) { return markup_doc(doc)->option596 ? empty(doc, docevent::dynamic) : 0; }
+Status dynamic(Object* doc) { return markup_doc(doc)->open_heading_option ? empty(doc, docevent::dynamic) : 0; }
 
 }  // namespace
 
-MARKUP_METHOD(mupdoc_doc_start) {
+YOL_METHOD(mupdoc_doc_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::doc_start, all(count, items));
   if (failed(s)) return s;
@@ -188,14 +188,14 @@ MARKUP_METHOD(mupdoc_doc_start) {
   cleaning_settings(self);
   References r;
   if (failed(s = references(self, count, items, true, &r)) || failed(s = dynamic(self))) return s;
-  if (d->attr887) return empty(self, docevent::no_top);
+  if (d->prologue_off) return empty(self, docevent::no_top);
   if (failed(s = open_head(self, kDoc)) || failed(s = links(self, r, kDoc.link))) return s;
   if (d->adapter && failed(s = javascript(self))) return s;
   if (failed(s = finish(self, docevent::doc_head))) return s;
   return start(self, docevent::doc_body, {item_text(attr::style, "Body")});
 }
 
-MARKUP_METHOD(mupdoc_contents_start) {
+YOL_METHOD(mupdoc_contents_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::doc_start, all(count, items));
   if (failed(s)) return s;
@@ -208,7 +208,7 @@ MARKUP_METHOD(mupdoc_contents_start) {
     if (r.code.empty()) r.code = markup_adapter_text(self, attr::code_file);
   }
   if (failed(s = dynamic(self))) return s;
-  if (d->attr887) return 0;
+  if (d->prologue_off) return 0;
   const bool contents = d->kind == filekind::contents;
   const std::string_view title_style = contents ? "Contenttitle" : "PagesTitle";
   if (failed(s = open_head(self, kContents, title_style)) || failed(s = links(self, r, kContents.link))) return s;
@@ -231,7 +231,7 @@ Status code_or_data(Object* self, ClassRecord* context, int32_t count, Attribute
   d->env_setting = markup_adapter_int(self, attr::style_flag);
   std::string reference = markup_adapter_text(self, attr::stylesheet_ref);
   if (reference.empty()) reference = markup_adapter_text(self, attr::stylesheet_file);
-  if (d->attr887) return 0;
+  if (d->prologue_off) return 0;
   std::string link;
   if (failed(s = open_head(self, o)) || failed(s = markup_link(self, reference, self, &link))) return s;
   if (failed(s = empty(self, o.link, {item_text(attr::url, link)})) || failed(s = finish(self, o.head))) return s;
@@ -240,24 +240,24 @@ Status code_or_data(Object* self, ClassRecord* context, int32_t count, Attribute
 
 }  // namespace
 
-MARKUP_METHOD(mupdoc_code_start) {
+YOL_METHOD(mupdoc_code_start) {
   TraceGuard trace(self, context, selector);
   return code_or_data(self, context, count, items, filekind::code, kCode, docevent::code_body);
 }
 
-MARKUP_METHOD(mupdoc_data_start) {
+YOL_METHOD(mupdoc_data_start) {
   TraceGuard trace(self, context, selector);
   return code_or_data(self, context, count, items, filekind::data, kData, docevent::data_body);
 }
 
-MARKUP_METHOD(mupdoc_stylesheet_start) {
+YOL_METHOD(mupdoc_stylesheet_start) {
   (void)count, (void)items;
   TraceGuard trace(self, context, selector);
   MarkupDocData* d = markup_doc(self);
   d->kind = filekind::stylesheet;
   // Without top matter the sheet's opening event is left out like every
   // file's: its end finishes it against the entry doc_end pushes for it.
-  Status s = d->attr887 ? 0 : start(self, docevent::stylesheet);
+  Status s = d->prologue_off ? 0 : start(self, docevent::stylesheet);
   return failed(s) ? s : send(self, sel::write_styles, item_i32(0, 0));
 }
 
@@ -277,7 +277,7 @@ Status frame(Object* doc, int32_t event, Object* file) {
 
 }  // namespace
 
-MARKUP_METHOD(mupdoc_top_page) {
+YOL_METHOD(mupdoc_top_page) {
   TraceGuard trace(self, context, selector);
   MarkupDocData* d = markup_doc(self);
   d->kind = filekind::frame;
@@ -292,7 +292,7 @@ MARKUP_METHOD(mupdoc_top_page) {
   Object* pages = object_at(count, items, 5);
   std::string body_link;
   if (failed(s = markup_link(self, "", body, &body_link)) || failed(s = dynamic(self))) return s;
-  if (!d->attr887) {
+  if (!d->prologue_off) {
     const Opening top = {
         docevent::top_file, docevent::top_head, docevent::top_meta, 0, docevent::top_title, 0, false, true, false};
     const std::string meta = markup_adapter_text(self, attr::metatext);
@@ -413,10 +413,10 @@ Status closings(Object* doc, int32_t count, AttributeItem* items) {
 
 }  // namespace
 
-MARKUP_METHOD(mupdoc_doc_end) {
+YOL_METHOD(mupdoc_doc_end) {
   TraceGuard trace(self, context, selector);
   MarkupDocData* d = markup_doc(self);
-  const bool no_top = d->attr887 != 0, no_bottom = d->attr888 != 0;
+  const bool no_top = d->prologue_off != 0, no_bottom = d->epilogue_off != 0;
   Status s = 0;
   if (no_top && !no_bottom && d->adapter) s = push_openings(self, d->kind);
   if (!no_top && no_bottom && d->adapter) s = pop_openings(self, d->kind);

@@ -229,7 +229,7 @@ class MarkupGraph {
 };
 }  // namespace
 
-MARKUP_METHOD(mupdoc_grseg) {
+YOL_METHOD(mupdoc_grseg) {
   TraceGuard trace(self, context, selector);
   // A document that draws through a device replays as the generic one does.
   if (gendoc_data(self)->globals && !markup_doc(self)->markup_graphics)

@@ -84,27 +84,27 @@ int32_t plain_event(int32_t selector, EventMode* mode) {
 }
 }  // namespace
 
-MARKUP_METHOD(mupdoc_plain_inline) {
+YOL_METHOD(mupdoc_plain_inline) {
   TraceGuard trace(self, context, selector);
   EventMode mode;
   const int32_t event = plain_event(selector, &mode);
   return with_caller(self, {event, mode}, count, items);
 }
 
-MARKUP_METHOD(mupdoc_list_start) {
+YOL_METHOD(mupdoc_list_start) {
   TraceGuard trace(self, context, selector);
   Status s = open_kind(self, sel::list_start, count, items);
   return failed(s) ? s : markup_event(self, {docevent::contents_list});
 }
 
-MARKUP_METHOD(mupdoc_list_end) {
+YOL_METHOD(mupdoc_list_end) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   Status s = markup_event(self, {docevent::contents_list, EventMode::finish});
   return failed(s) ? s : close_kind(self, sel::list_start);
 }
 
-MARKUP_METHOD(mupdoc_list_entry) {
+YOL_METHOD(mupdoc_list_entry) {
   TraceGuard trace(self, context, selector);
   Status s = open_kind(self, sel::list_entry, count, items);
   std::string text;
@@ -113,12 +113,12 @@ MARKUP_METHOD(mupdoc_list_entry) {
   return failed(s) ? s : close_kind(self, sel::list_entry);
 }
 
-MARKUP_METHOD(mupdoc_document_ref) {
+YOL_METHOD(mupdoc_document_ref) {
   TraceGuard trace(self, context, selector);
   return markup_event(self, {docevent::anchor, EventMode::empty}, {item_text(attr::name, first_text(count, items))});
 }
 
-MARKUP_METHOD(mupdoc_area) {
+YOL_METHOD(mupdoc_area) {
   TraceGuard trace(self, context, selector);
   EventItems in(count, items);
   Status s = markup_event(
@@ -139,7 +139,7 @@ MARKUP_METHOD(mupdoc_area) {
   return failed(s) ? s : markup_event(self, {docevent::map_area, EventMode::finish});
 }
 
-MARKUP_METHOD(mupdoc_image) {
+YOL_METHOD(mupdoc_image) {
   TraceGuard trace(self, context, selector);
   const auto in = ev::read<ev::image>(count, items);
   if (failed(in.status)) return in.status;
@@ -162,7 +162,7 @@ MARKUP_METHOD(mupdoc_image) {
   return markup_event(self, {docevent::image}, sent);
 }
 
-MARKUP_METHOD(mupdoc_href) {
+YOL_METHOD(mupdoc_href) {
   TraceGuard trace(self, context, selector);
   const auto in = ev::read<ev::href>(count, items);
   if (failed(in.status)) return in.status;
@@ -187,20 +187,20 @@ MARKUP_METHOD(mupdoc_href) {
                      {item_text(attr::url, link), item_text(attr::value, value)});
 }
 
-MARKUP_METHOD(mupdoc_onload_start) {
+YOL_METHOD(mupdoc_onload_start) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   Status s = send(self, sel::fillin_window_onload_block);
   return failed(s) ? s : markup_event(self, {docevent::graph_onload});
 }
 
-MARKUP_METHOD(mupdoc_onload_end) {
+YOL_METHOD(mupdoc_onload_end) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   return markup_event(self, {docevent::graph_onload, EventMode::finish});
 }
 
-MARKUP_METHOD(mupdoc_onload_block) {
+YOL_METHOD(mupdoc_onload_block) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   const int32_t n = markup_adapter_int(self, attr::onload_count);
@@ -208,19 +208,19 @@ MARKUP_METHOD(mupdoc_onload_block) {
                       {item_text(attr::value, std::to_string(n))});
 }
 
-MARKUP_METHOD(mupdoc_association_start) {
+YOL_METHOD(mupdoc_association_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::association_start, all(count, items));
   return failed(s) ? s : with_caller(self, {docevent::association}, count, items);
 }
 
-MARKUP_METHOD(mupdoc_association_end) {
+YOL_METHOD(mupdoc_association_end) {
   TraceGuard trace(self, context, selector);
   Status s = gendoc_data(self)->in_association ? markup_event(self, {docevent::association, EventMode::finish}) : 0;
   return failed(s) ? s : send_to(self, context->parent, sel::association_end, all(count, items));
 }
 
-MARKUP_METHOD(mupdoc_caption_start) {
+YOL_METHOD(mupdoc_caption_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::caption_start, all(count, items));
   const char letter = gendoc_data(self)->caption_position;
@@ -228,7 +228,7 @@ MARKUP_METHOD(mupdoc_caption_start) {
   return with_caller(self, {docevent::caption}, count, items, {item_text(attr::value_type, std::string(1, letter))});
 }
 
-MARKUP_METHOD(mupdoc_caption_end) {
+YOL_METHOD(mupdoc_caption_end) {
   TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   const int16_t ended = d->caption_ended;
@@ -242,19 +242,19 @@ MARKUP_METHOD(mupdoc_caption_end) {
   return 0;
 }
 
-MARKUP_METHOD(mupdoc_stacked_value_start) {
+YOL_METHOD(mupdoc_stacked_value_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::row_start, all(count, items));
   return failed(s) ? s : send_to(self, context->parent, sel::cell_start, all(count, items));
 }
 
-MARKUP_METHOD(mupdoc_stacked_value_end) {
+YOL_METHOD(mupdoc_stacked_value_end) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::cell_end, all(count, items));
   return failed(s) ? s : send_to(self, context->parent, sel::row_end, all(count, items));
 }
 
-MARKUP_METHOD(mupdoc_stacked_cell_start) {
+YOL_METHOD(mupdoc_stacked_cell_start) {
   TraceGuard trace(self, context, selector);
   EventItems in(count, items);
   AttributeItem justification = item_of(attr::positional, ty::byte);
@@ -271,7 +271,7 @@ MARKUP_METHOD(mupdoc_stacked_cell_start) {
   return failed(s) ? s : send_to(self, context->parent, sel::body_start);
 }
 
-MARKUP_METHOD(mupdoc_stacked_cell_end) {
+YOL_METHOD(mupdoc_stacked_cell_end) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   Status s = send_to(self, context->parent, sel::body_end);

@@ -110,7 +110,7 @@ Status stamp(Object* self, const NewItems& in, bool generic) {
   Status s = 0;
   for (const auto& [t, text] : texts)
     if (failed(s = markup_set_text(self, t, text))) return s;
-  if (!generic && d->text2611.length == 0 && failed(s = textout::owned_set(self->pool, &d->text2611, st.long_release)))
+  if (!generic && d->operator_name.length == 0 && failed(s = textout::owned_set(self->pool, &d->operator_name, st.long_release)))
     return s;
   if (generic) return 0;
   if (failed(s = markup_set_text(self, MarkupText::zoned_date, st.zoned_date))) return s;
@@ -157,7 +157,7 @@ const StampClock& markup_clock() {
   return g_clock ? *g_clock : machine;
 }
 
-MARKUP_METHOD(mupdoc_new) {
+YOL_METHOD(mupdoc_new) {
   (void)selector;
   const bool generic = host_option_on("GENERIC");
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
@@ -174,7 +174,7 @@ MARKUP_METHOD(mupdoc_new) {
   return s;
 }
 
-MARKUP_METHOD(mupdoc_open) {
+YOL_METHOD(mupdoc_open) {
   TraceGuard trace(self, context, selector);
   const AttributeItem* url = textout::find_last(count, items, attr::url);
   Status s = wobmth(self, context->parent, sel::open, count, items);

@@ -84,10 +84,10 @@ Status take_settings(Object* self, const Settings& s) {
   if (const AttributeItem* w = s.find(attr::breaktext_width)) d->break_width = w->v.i32;
   if (const AttributeItem* l = s.find(attr::breaktext_length)) d->break_length = l->v.i32;
   if (const AttributeItem* r = s.find(attr::breaktext_ratio)) d->break_ratio = r->v.d;
-  d->flag23 = s.flag(23) ? 1 : 0;
+  d->stacked_columns_field = s.flag(23) ? 1 : 0;
   d->embedded_stylesheet = s.flag(75) ? 1 : 0;
-  d->flag77 = s.flag(77) ? 1 : 0;
-  d->flag105 = s.flag(105) ? 1 : 0;
+  d->hierarchical_data_field = s.flag(77) ? 1 : 0;
+  d->ext_graph_instance = s.flag(105) ? 1 : 0;
   // A pure-style tagset asks the environments for no inline style.
   d->env_setting = s.flag(74) ? 0 : 1;
   if (d->env_mgr) {
@@ -268,7 +268,7 @@ void markup_free_stores(Object* self) {
   d->owns = 0;
 }
 
-MARKUP_METHOD(mupdoc_get_file_code) {
+YOL_METHOD(mupdoc_get_file_code) {
   TraceGuard trace(self, context, selector);
   MarkupDocData* d = markup_doc(self);
   std::string_view name;
@@ -290,14 +290,14 @@ MARKUP_METHOD(mupdoc_get_file_code) {
     Settings set;
     if (failed(s = export_from(d->tagset, &set))) return s;
     if (const AttributeItem* indent = set.find(attr::indent_step)) d->indent_step = indent->v.i32;
-    d->stream_option3756 = set.flag(106) ? 1 : 0;
+    d->stream_utf16_option = set.flag(106) ? 1 : 0;
     take_output_type(self, lower_case(text_of(d, set, attr::output_type)), false);
   }
   if (count > 0) items[at] = item_i32(attr::file_code, d->file_code);
   return 0;
 }
 
-MARKUP_METHOD(mupdoc_reset_tagset) {
+YOL_METHOD(mupdoc_reset_tagset) {
   TraceGuard trace(self, context, selector);
   MarkupDocData* d = markup_doc(self);
   if (!d->adapter) return 0;
@@ -338,7 +338,7 @@ MARKUP_METHOD(mupdoc_reset_tagset) {
   return markup_export_settings(self, false);
 }
 
-MARKUP_METHOD(mupdoc_get_special_chars) {
+YOL_METHOD(mupdoc_get_special_chars) {
   TraceGuard trace(self, context, selector);
   MarkupDocData* d = markup_doc(self);
   auto* record = static_cast<SpecialChars*>(Items(count, items).ptr(attr::special_chars));

@@ -55,11 +55,11 @@ Status answer_text(int32_t count, AttributeItem* items, std::string_view text) {
 }
 }  // namespace
 
-MARKUP_METHOD(mupdoc_write_styles) {
+YOL_METHOD(mupdoc_write_styles) {
   TraceGuard trace(self, context, selector);
   MarkupDocData* d = markup_doc(self);
   Status s = 0;
-  if (count >= 1 && item_int(items[0]) == 0 && d->option596)
+  if (count >= 1 && item_int(items[0]) == 0 && d->open_heading_option)
     s = markup_event(self, {docevent::dynamic, EventMode::empty});
   if (!failed(s)) s = markup_event(self, {docevent::styles});
   if (!failed(s) && d->env_mgr) s = send(d->env_mgr, sel::write_styles, item_obj(0, self));
@@ -69,7 +69,7 @@ MARKUP_METHOD(mupdoc_write_styles) {
                       {item_i32(attr::style_flag, 1), item_flag(attr::raw, 1)});
 }
 
-MARKUP_METHOD(mupdoc_write_style) {
+YOL_METHOD(mupdoc_write_style) {
   TraceGuard trace(self, context, selector);
   if (!style_worth_writing(markup_doc(self)->record)) return 0;
   const int32_t event = count >= 1 && item_int(items[0]) != 0 ? docevent::style_inline : docevent::style_class;
@@ -79,12 +79,12 @@ MARKUP_METHOD(mupdoc_write_style) {
 }
 
 // The markup document writes no marker comments.
-MARKUP_METHOD(mupdoc_yol_tag) {
+YOL_METHOD(mupdoc_yol_tag) {
   (void)self, (void)context, (void)selector, (void)count, (void)items;
   return 0;
 }
 
-MARKUP_METHOD(mupdoc_put_string) {
+YOL_METHOD(mupdoc_put_string) {
   TraceGuard trace(self, context, selector);
   if (count < 1) return 0;
   const auto in = ev::read<ev::put_string>(count, items);
@@ -106,7 +106,7 @@ MARKUP_METHOD(mupdoc_put_string) {
   return markup_event(self, {event, EventMode::empty}, {item_text(attr::value, text)});
 }
 
-MARKUP_METHOD(mupdoc_no_clean) {
+YOL_METHOD(mupdoc_no_clean) {
   (void)context, (void)selector;
   if (count < 2) return 0;
   items[1] = item_i32(items[1].id, 0);
@@ -120,7 +120,7 @@ MARKUP_METHOD(mupdoc_no_clean) {
   return 0;
 }
 
-MARKUP_METHOD(mupdoc_format_text) {
+YOL_METHOD(mupdoc_format_text) {
   TraceGuard trace(self, context, selector);
   EventItems in(count, items);
   int32_t event = docevent::format;
@@ -136,12 +136,12 @@ MARKUP_METHOD(mupdoc_format_text) {
                       count, items);
 }
 
-MARKUP_METHOD(mupdoc_get_split) {
+YOL_METHOD(mupdoc_get_split) {
   (void)context, (void)selector;
   return answer_text(count, items, markup_text(markup_doc(self), MarkupText::split));
 }
 
-MARKUP_METHOD(mupdoc_get_space) {
+YOL_METHOD(mupdoc_get_space) {
   (void)context, (void)selector;
   return answer_text(count, items, markup_text(markup_doc(self), MarkupText::space));
 }
@@ -150,7 +150,7 @@ MARKUP_METHOD(mupdoc_get_space) {
 // caller's formatted string. A state of 0 starts the event, another state
 // finishes it; no state, or the state that asks for neither, runs it whole
 // (an empty element) with the argument as its value.
-MARKUP_METHOD(mupdoc_format_function) {
+YOL_METHOD(mupdoc_format_function) {
   TraceGuard trace(self, context, selector);
   MarkupDocData* d = markup_doc(self);
   EventItems in(count, items);

@@ -58,7 +58,7 @@ struct CallItems {
   void* resolver = nullptr;
   void* resolver_data = nullptr;
   int32_t width = -1;
-  int32_t item917 = 0;
+  int32_t print_directives = 0;
   std::vector<AttributeItem> extra;
   // By place in kCleaned: the variables an item set while cleaning was on.
   Pending clean[std::size(kCleaned)]{};
@@ -142,7 +142,7 @@ void steer(AttributeItem& it, VariableSlots& slots, CallItems& c, bool& cleaning
       slots.apply(it);
       if (int_of(it) != -1) c.width = int_of(it);
       return;
-    case attr::print_directives: c.item917 = int_of(it); return;
+    case attr::print_directives: c.print_directives = int_of(it); return;
     case attr::event_clean_off: cleaning = int_of(it) == 0; return;
     case attr::finish: c.finish = int_of(it) != 0; return;
     case attr::empty: c.empty = int_of(it) == 1; return;
@@ -304,7 +304,7 @@ Status clean_variables(EventCallHost& host, VariableSlots& slots, const CallItem
   for (size_t at = 0; at < std::size(kCleaned); ++at) {
     if (!c.to_clean[at]) continue;
     const int32_t v = kCleaned[at];
-    CleanRequest how{c.clean[at].split, c.clean[at].split_width, c.width, c.item917, first};
+    CleanRequest how{c.clean[at].split, c.clean[at].split_width, c.width, c.print_directives, first};
     first = false;
     std::string out;
     if (Status s = host.clean(slots.value(v), how, &out); failed(s)) return s;

@@ -42,7 +42,7 @@ struct CleanRequest {
   bool split = false;
   int32_t split_width = 0;
   int32_t width = -1;  // items 278 / 3772
-  int32_t item917 = 0;
+  int32_t print_directives = 0;
   bool first = false;  // the first variable cleaned in this call
 };
 

@@ -81,7 +81,7 @@ Status fill_colspecs(const Table& tb, bool always) {
   return s;
 }
 
-MARKUP_TABLE_METHOD(table_new) {
+YOL_METHOD(table_new) {
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* table = items[0].v.obj;
@@ -93,7 +93,7 @@ MARKUP_TABLE_METHOD(table_new) {
   return r;
 }
 
-MARKUP_TABLE_METHOD(table_start) {
+YOL_METHOD(table_start) {
   TraceGuard trace(self, context, selector);
   GenioTableData* t = markup_table_level(self);
   t->rows_started = t->data_rows_started = 0;
@@ -116,7 +116,7 @@ MARKUP_TABLE_METHOD(table_start) {
   return s;
 }
 
-MARKUP_TABLE_METHOD(table_end) {
+YOL_METHOD(table_end) {
   TraceGuard trace(self, context, selector);
   const Table tb(self);
   Status s = fill_colspecs(tb, true);
@@ -137,7 +137,7 @@ part::Entry section_part(int32_t selector) {
   }
 }
 
-MARKUP_TABLE_METHOD(section_start) {
+YOL_METHOD(section_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, selector, markup_items(count, items));
   if (failed(s)) return s;
@@ -147,13 +147,13 @@ MARKUP_TABLE_METHOD(section_start) {
                       {item_i32(attr::lookup_id, 1)}, count, items);
 }
 
-MARKUP_TABLE_METHOD(section_end) {
+YOL_METHOD(section_end) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, selector, markup_items(count, items));
   return failed(s) ? s : Table(self).finish(section_part(selector), true);
 }
 
-MARKUP_TABLE_METHOD(row_start) {
+YOL_METHOD(row_start) {
   TraceGuard trace(self, context, selector);
   const Table tb(self);
   ++tb.t->rows_started;
@@ -201,7 +201,7 @@ Status fill_row_spans(const Table& tb) {
   return s;
 }
 
-MARKUP_TABLE_METHOD(row_end) {
+YOL_METHOD(row_end) {
   TraceGuard trace(self, context, selector);
   const Table tb(self);
   Status s = tb.t->colspec_handle != 0 ? close_rowspec(tb) : 0;
@@ -209,7 +209,7 @@ MARKUP_TABLE_METHOD(row_end) {
   return failed(s) ? s : send_to(self, context->parent, sel::row_end, markup_items(count, items));
 }
 
-MARKUP_TABLE_METHOD(cell_start) {
+YOL_METHOD(cell_start) {
   TraceGuard trace(self, context, selector);
   const Table tb(self);
   CellRecord local;
@@ -225,7 +225,7 @@ MARKUP_TABLE_METHOD(cell_start) {
   return send_to(self, context->parent, sel::cell_start, std::span(sent));
 }
 
-MARKUP_TABLE_METHOD(pass_on) { return send_to(self, context->parent, selector, markup_items(count, items)); }
+YOL_METHOD(pass_on) { return send_to(self, context->parent, selector, markup_items(count, items)); }
 
 constexpr Method kMethods[] = {
     {sel::new_, table_new, Bind::class_method},       {sel::colspec_start, pass_on, Bind::instance},

@@ -8,10 +8,6 @@
 #include "destinations/generic/include/engine/table_section.h"
 #include "destinations/generic/include/text/tables.h"
 
-#define MARKUP_TABLE_METHOD(name)                                                                                      \
-  Status name([[maybe_unused]] Object* self, [[maybe_unused]] ClassRecord* context, [[maybe_unused]] int32_t selector, \
-              [[maybe_unused]] int32_t count, [[maybe_unused]] AttributeItem* items, Callable*)
-
 GenioTableData* markup_table_level(Object* table);
 GenioTrowData* markup_row_level(Object* row);
 GenioTcellData* markup_cell_level(Object* cell);

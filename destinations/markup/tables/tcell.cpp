@@ -259,14 +259,14 @@ Status cell_finish(const Cell& c) {
                    seen_items(stored, markup_event_reads(c.doc, c.t->cell_event)));
 }
 
-MARKUP_TABLE_METHOD(tcell_new) {
+YOL_METHOD(tcell_new) {
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   markup_cell_level(items[0].v.obj)->cell_event = cellevent::data;
   return s;
 }
 
-MARKUP_TABLE_METHOD(cell_start) {
+YOL_METHOD(cell_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::cell_start, markup_items(count, items));
   if (failed(s)) return s;
@@ -292,7 +292,7 @@ MARKUP_TABLE_METHOD(cell_start) {
   return 0;
 }
 
-MARKUP_TABLE_METHOD(cell_end) {
+YOL_METHOD(cell_end) {
   TraceGuard trace(self, context, selector);
   const Cell c(self);
   Status s = 0;

@@ -49,16 +49,16 @@ AttributeItem letter_item(char letter, bool as_align) {
 }
 
 struct Widths {
-  int32_t column = 0, full = 0, w277 = 0;
+  int32_t column = 0, full = 0, template_width = 0;
 };
 
 // Taken over the column and every column of its stack.
 Widths widths_of(const GenColumn* c) {
   Widths w;
   for (const GenColumn* v = c; v; v = v->stack_next) {
-    w.column = std::max({w.column, v->format_width, v->width_278});
-    w.full = std::max(w.full, v->width_279);
-    w.w277 = std::max(w.w277, v->attr_277);
+    w.column = std::max({w.column, v->format_width, v->column_width});
+    w.full = std::max(w.full, v->column_width_second);
+    w.template_width = std::max(w.template_width, v->break_level);
   }
   w.full = std::max(w.full, w.column);
   return w;
@@ -180,7 +180,7 @@ class Describer {
     std::string name, dname, label, format_name;
   };
   ColumnTexts texts_of(const GenColumn* c) const {
-    return {markup_string(t_->strings, c->name), markup_string(t_->strings, c->text_296),
+    return {markup_string(t_->strings, c->name), markup_string(t_->strings, c->label_text),
             markup_string(t_->strings, c->label), {}};
   }
   void figures(const GenColumn* c, const Widths& w, std::vector<AttributeItem>* v) const {
@@ -204,7 +204,7 @@ class Describer {
                     item_obj(attr::style, header_empty_), item_i32(attr::control_options, 1),
                     item_i32(attr::empty, 1)});
     Status s = event({item_i32(0, tev::col_header_label), item_i32(attr::control, 0),
-                      split_item(c->header_396, c->header_396_suppressed), item_i32(attr::is_stacked, 0),
+                      split_item(c->header_split, c->header_split_suppressed), item_i32(attr::is_stacked, 0),
                       item_text(attr::position, "top"), item_obj(attr::style, c->header_style), horizontal,
                       vertical_item(c->header_template), item_i32(attr::keep_blanks, c->fixed ? 1 : 0),
                       item_i32(attr::control_options, 0), item_i32(attr::empty, 0),
@@ -228,7 +228,7 @@ class Describer {
       v.push_back(item_i32(attr::empty, empty));
       v.push_back(item_i32(attr::event_current_style, 1));
     }
-    v.insert(v.end(), {item_i32(attr::fmt_max_length, w.full), item_i32(attr::template_width, w.w277),
+    v.insert(v.end(), {item_i32(attr::fmt_max_length, w.full), item_i32(attr::template_width, w.template_width),
                        byte_item(attr::horizontal_justify, c->justification), item_text(attr::name, x.name),
                        item_text(attr::column_label, x.dname), item_i32(attr::control, 0),
                        item_text(attr::label, x.label), item_text(attr::scalar_value, c->header),
@@ -248,7 +248,7 @@ class Describer {
   }
 
   Status header_spec(const GenColumn* c, int32_t number, int32_t flag) {
-    return event({item_i32(0, number), item_i32(attr::control, 0), split_item(c->header_396, c->header_396_suppressed),
+    return event({item_i32(0, number), item_i32(attr::control, 0), split_item(c->header_split, c->header_split_suppressed),
                   item_text(attr::scalar_value, c->header), item_i32(attr::event_stack_handling, flag),
                   item_i32(attr::empty, flag), item_obj(attr::style, c->header_style),
                   item_i32(attr::keep_blanks, c->fixed ? -1 : 0), heading_letter(c, false),
@@ -269,7 +269,7 @@ class Describer {
   Status span_title(const GenSpan* span, int32_t rows, int32_t number, int32_t stacked, int32_t flag) {
     const Widths w = span_widths(span);
     return event({item_i32(0, number), item_i32(attr::is_stacked, stacked), item_i32(attr::empty, flag),
-                  item_i32(attr::control, 0), split_item(span->attr_396, span->suppressed_396),
+                  item_i32(attr::control, 0), split_item(span->header_split, span->header_split_suppressed),
                   item_i32(attr::event_stack_handling, flag), item_text(attr::scalar_value, span->text),
                   item_obj(attr::style, span->style), item_i32(attr::first_span_column, span->first),
                   item_i32(attr::last_span_column, span->last), item_i32(attr::cell_row_span, rows),
@@ -321,7 +321,7 @@ class Describer {
                                     item_text(attr::label, x.label),
                                     item_obj(attr::style, c->data_style)};
     figures(c, w, &v);
-    v.insert(v.end(), {item_i32(attr::fmt_max_length, w.full), item_i32(attr::template_width, w.w277),
+    v.insert(v.end(), {item_i32(attr::fmt_max_length, w.full), item_i32(attr::template_width, w.template_width),
                        item_i32(attr::keep_blanks, c->fixed ? 1 : 0), item_i32(attr::is_stacked, c->stack_next ? 1 : 0)});
     std::string format_name;
     format_items(c, &v, &format_name);

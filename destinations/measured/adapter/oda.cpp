@@ -11,7 +11,7 @@ namespace {
 constexpr int32_t kMessages = 580;
 constexpr int32_t kNoFile = 192;  // the destination has no file it can write
 
-MEAS_ODA_METHOD(oda_presentation) {
+YOL_METHOD(oda_presentation) {
   TraceGuard trace(self, context, selector);
   MeasuredOdaData* m = meas_oda(self);
   for (int32_t i = 0; i < count && items; ++i)
@@ -24,14 +24,14 @@ MEAS_ODA_METHOD(oda_presentation) {
   return st::reported;
 }
 
-MEAS_ODA_METHOD(oda_get_local) {
+YOL_METHOD(oda_get_local) {
   (void)context, (void)selector, (void)count, (void)items;
   MeasuredDocData* d = meas_doc(meas_oda_document(self));
   if (d && d->state) d->state->presentation = meas_oda(self)->presentation;
   return 0;
 }
 
-MEAS_ODA_METHOD(oda_delete) {
+YOL_METHOD(oda_delete) {
   MeasuredOdaData* m = meas_oda(self);
   if (m->visited.levels) pool_free(self->pool, m->visited.levels);
   m->visited = {};

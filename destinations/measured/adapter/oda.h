@@ -41,16 +41,14 @@ int32_t& meas_oda_offset();
 // The adapter's document (null before presentation made one).
 inline Object* meas_oda_document(Object* adapter) { return genoda_data(adapter)->document; }
 
-#define MEAS_ODA_METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-MEAS_ODA_METHOD(measoda_new_page);
-MEAS_ODA_METHOD(measoda_vspace);
-MEAS_ODA_METHOD(measoda_new_title);
-MEAS_ODA_METHOD(measoda_title);
-MEAS_ODA_METHOD(measoda_byline);
-MEAS_ODA_METHOD(measoda_make_dir);
-MEAS_ODA_METHOD(measoda_format_cell);
-MEAS_ODA_METHOD(measoda_put_style_item);
+YOL_METHOD(measoda_new_page);
+YOL_METHOD(measoda_vspace);
+YOL_METHOD(measoda_new_title);
+YOL_METHOD(measoda_title);
+YOL_METHOD(measoda_byline);
+YOL_METHOD(measoda_make_dir);
+YOL_METHOD(measoda_format_cell);
+YOL_METHOD(measoda_put_style_item);
 
 // A note's banner: its banner and content styles and how much of the text
 // goes with its marker ("%1z" ... "%4z", "%z"); no banner for a plain note

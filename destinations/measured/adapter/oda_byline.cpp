@@ -37,7 +37,7 @@ Status byline_table(Object* self, Object* doc, int32_t count, AttributeItem* ite
 }
 }  // namespace
 
-MEAS_ODA_METHOD(measoda_byline) {
+YOL_METHOD(measoda_byline) {
   TraceGuard trace(self, context, selector);
   MeasuredOdaData* m = meas_oda(self);
   GenOdaData* g = genoda_data(self);
@@ -64,7 +64,7 @@ MEAS_ODA_METHOD(measoda_byline) {
   return 0;
 }
 
-MEAS_ODA_METHOD(measoda_make_dir) {
+YOL_METHOD(measoda_make_dir) {
   TraceGuard trace(self, context, selector);
   auto* node = count > 0 && items ? static_cast<OutputPathNode*>(items[0].v.ptr) : nullptr;
   if (!node) return st::bad_item;
@@ -87,7 +87,7 @@ MEAS_ODA_METHOD(measoda_make_dir) {
 }
 
 // A cell the adapter renders (the by-line's) is the document's own cell.
-MEAS_ODA_METHOD(measoda_format_cell) {
+YOL_METHOD(measoda_format_cell) {
   TraceGuard trace(self, context, selector);
   Object* doc = meas_oda_document(self);
   if (!doc) return st::bad_item;
@@ -95,7 +95,7 @@ MEAS_ODA_METHOD(measoda_format_cell) {
 }
 
 // A style item has no style sheet to go to here: its text is body text.
-MEAS_ODA_METHOD(measoda_put_style_item) {
+YOL_METHOD(measoda_put_style_item) {
   TraceGuard trace(self, context, selector);
   Object* doc = meas_oda_document(self);
   if (!doc) return st::bad_item;

@@ -122,7 +122,7 @@ int32_t meas_header_offset() {
   return read && lines == 0 && skip == 0 ? 0 : kHeaderOffset;
 }
 
-MEAS_ODA_METHOD(measoda_new_page) {
+YOL_METHOD(measoda_new_page) {
   TraceGuard trace(self, context, selector);
   const PageRequest r = read_request(count, items);
   if (!r.footnotes_only && !r.footnotes_and_page && !r.first_page && !r.page_break) return 0;
@@ -136,7 +136,7 @@ MEAS_ODA_METHOD(measoda_new_page) {
 }
 
 // Vertical space: as many empty paragraphs as lines asked for (item 0).
-MEAS_ODA_METHOD(measoda_vspace) {
+YOL_METHOD(measoda_vspace) {
   TraceGuard trace(self, context, selector);
   const int32_t lines = count > 0 && items ? item_int(items[0]) : 0;
   Object* doc = meas_oda_document(self);

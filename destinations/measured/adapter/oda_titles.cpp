@@ -171,7 +171,7 @@ MeasBanner meas_note_banner(std::string_view text) {
   return {};
 }
 
-MEAS_ODA_METHOD(measoda_new_title) {
+YOL_METHOD(measoda_new_title) {
   TraceGuard trace(self, context, selector);
   Object* doc = meas_oda_document(self);
   if (!doc) return 0;
@@ -195,7 +195,7 @@ MEAS_ODA_METHOD(measoda_new_title) {
   return s;
 }
 
-MEAS_ODA_METHOD(measoda_title) {
+YOL_METHOD(measoda_title) {
   TraceGuard trace(self, context, selector);
   const auto all = std::span(items, static_cast<size_t>(count > 0 && items ? count : 0));
   Items in(count, items);

@@ -26,7 +26,7 @@ constexpr uint8_t kRgbVector[16][3] = {
     {255, 255, 0}, {255, 255, 255}, {0, 0, 128}, {0, 128, 128}, {0, 128, 0},   {128, 0, 128},
     {128, 0, 0},   {128, 128, 0}, {128, 128, 128}, {192, 192, 192}};
 
-MEAS_METHOD(doc_new) {
+YOL_METHOD(doc_new) {
   (void)selector;
   if (count < 1 || !items) return st::bad_item;
   std::vector<AttributeItem> in(items, items + count);
@@ -60,7 +60,7 @@ MEAS_METHOD(doc_new) {
   return s;
 }
 
-MEAS_METHOD(doc_delete) {
+YOL_METHOD(doc_delete) {
   if (MeasuredDocData* d = meas_doc(self)) meas_drop_tables(d);
   return call_fixed(self, context->parent, selector, count, items);
 }
@@ -79,7 +79,7 @@ void announce_base_colours(Object* self, MeasuredDocData* d) {
   d->state->mode = d->state->red = d->state->green = d->state->blue = 0;
 }
 
-MEAS_METHOD(doc_start) {
+YOL_METHOD(doc_start) {
   TraceGuard trace(self, context, selector);
   MeasuredDocData* d = meas_doc(self);
   if (!d || !d->state) return st::bad_item;
@@ -103,7 +103,7 @@ MEAS_METHOD(doc_start) {
   return failed(read) && !status_is(read, option::unknown) ? read : 0;
 }
 
-MEAS_METHOD(doc_end) {
+YOL_METHOD(doc_end) {
   MeasuredDocData* d = meas_doc(self);
   if (d && d->state) {
     pool_free(self->pool, d->state);
@@ -115,7 +115,7 @@ MEAS_METHOD(doc_end) {
 
 // Every event of the document carries the state record's resolver, so that
 // the tagset reads the record's fields as it needs them.
-MEAS_METHOD(doc_event_out) {
+YOL_METHOD(doc_event_out) {
   MeasuredDocData* d = meas_doc(self);
   std::vector<AttributeItem> with(items, items + (count > 0 && items ? count : 0));
   const bool own = std::any_of(with.begin(), with.end(), [](const AttributeItem& it) {

@@ -17,21 +17,19 @@
 #include "destinations/measured/document/measured_state.h"
 #include "host/classes/methods.h"
 
-#define MEAS_METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-MEAS_METHOD(measdoc_put_string);
-MEAS_METHOD(measdoc_break_line);
-MEAS_METHOD(measdoc_href);
-MEAS_METHOD(measdoc_get_split);
-MEAS_METHOD(measdoc_get_space);
-MEAS_METHOD(measdoc_format_function);
-MEAS_METHOD(measdoc_set_measured);
-MEAS_METHOD(measdoc_caption_start);
-MEAS_METHOD(measdoc_stacked_cell_start);
-MEAS_METHOD(measdoc_stacked_cell_end);
-MEAS_METHOD(measdoc_stacked_value_start);
-MEAS_METHOD(measdoc_stacked_value_end);
-MEAS_METHOD(measdoc_grseg);
+YOL_METHOD(measdoc_put_string);
+YOL_METHOD(measdoc_break_line);
+YOL_METHOD(measdoc_href);
+YOL_METHOD(measdoc_get_split);
+YOL_METHOD(measdoc_get_space);
+YOL_METHOD(measdoc_format_function);
+YOL_METHOD(measdoc_set_measured);
+YOL_METHOD(measdoc_caption_start);
+YOL_METHOD(measdoc_stacked_cell_start);
+YOL_METHOD(measdoc_stacked_cell_end);
+YOL_METHOD(measdoc_stacked_value_start);
+YOL_METHOD(measdoc_stacked_value_end);
+YOL_METHOD(measdoc_grseg);
 
 // The page globals of a document, or null.
 PageGlobals* meas_globals(Object* document);

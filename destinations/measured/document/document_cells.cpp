@@ -23,7 +23,7 @@ AttributeItem carried(int32_t count, AttributeItem* items) { return gen_continue
 
 // Each item of a measured id goes into its slot of the override block,
 // marked as a value set for the events that follow; other ids are ignored.
-MEAS_METHOD(measdoc_set_measured) {
+YOL_METHOD(measdoc_set_measured) {
   TraceGuard trace(self, context, selector);
   MeasuredDocData* d = meas_doc(self);
   if (!d) return st::bad_item;
@@ -38,7 +38,7 @@ MEAS_METHOD(measdoc_set_measured) {
   return 0;
 }
 
-MEAS_METHOD(measdoc_caption_start) {
+YOL_METHOD(measdoc_caption_start) {
   TraceGuard trace(self, context, selector);
   send_to(self, context->parent, selector, meas_items(count, items));
   Items in(count, items);
@@ -51,7 +51,7 @@ MEAS_METHOD(measdoc_caption_start) {
   return 0;
 }
 
-MEAS_METHOD(measdoc_stacked_cell_start) {
+YOL_METHOD(measdoc_stacked_cell_start) {
   TraceGuard trace(self, context, selector);
   MeasuredDocData* d = meas_doc(self);
   Object* table = current_object(self, attr::current_table);
@@ -65,7 +65,7 @@ MEAS_METHOD(measdoc_stacked_cell_start) {
   return 0;
 }
 
-MEAS_METHOD(measdoc_stacked_cell_end) {
+YOL_METHOD(measdoc_stacked_cell_end) {
   TraceGuard trace(self, context, selector);
   MeasuredDocData* d = meas_doc(self);
   Object* table = current_object(self, attr::current_table);
@@ -77,13 +77,13 @@ MEAS_METHOD(measdoc_stacked_cell_end) {
   return 0;
 }
 
-MEAS_METHOD(measdoc_stacked_value_start) {
+YOL_METHOD(measdoc_stacked_value_start) {
   TraceGuard trace(self, context, selector);
   if (!flag_in(count, items, attr::first_stacked_value)) send(self, sel::put_string, meas_items(count, items));
   return 0;
 }
 
-MEAS_METHOD(measdoc_stacked_value_end) {
+YOL_METHOD(measdoc_stacked_value_end) {
   TraceGuard trace(self, context, selector);
   if (!flag_in(count, items, attr::last_stacked_value)) send(self, sel::break_line);
   return 0;

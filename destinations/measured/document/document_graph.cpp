@@ -67,7 +67,7 @@ void meas_hex_events(Object* document, std::string_view bytes) {
     meas_fire(document, "bodytbl_pcr", Fire::start, item_text(attr::value, std::string_view(hex).substr(at, kHexPiece)));
 }
 
-MEAS_METHOD(measdoc_grseg) {
+YOL_METHOD(measdoc_grseg) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   AttributeItem centre = item_of(attr::text_align, ty::byte);

@@ -46,7 +46,7 @@ std::string meas_function_text(std::string_view name, std::string_view argument)
   return std::string(name);
 }
 
-MEAS_METHOD(measdoc_put_string) {
+YOL_METHOD(measdoc_put_string) {
   TraceGuard trace(self, context, selector);
   MeasuredDocData* d = meas_doc(self);
   if (!d || count < 1 || !items) return st::bad_item;
@@ -64,7 +64,7 @@ MEAS_METHOD(measdoc_put_string) {
   return 0;
 }
 
-MEAS_METHOD(measdoc_break_line) {
+YOL_METHOD(measdoc_break_line) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   MeasuredDocData* d = meas_doc(self);
@@ -76,7 +76,7 @@ MEAS_METHOD(measdoc_break_line) {
 
 // Items: 0 the link's text, 1 its address, then an optional 811 (the last one
 // counts). Outside a cell a link has nowhere to go.
-MEAS_METHOD(measdoc_href) {
+YOL_METHOD(measdoc_href) {
   TraceGuard trace(self, context, selector);
   MeasuredDocData* d = meas_doc(self);
   if (!d || !d->cell_receiver || count < 2 || !items) return 0;
@@ -91,19 +91,19 @@ MEAS_METHOD(measdoc_href) {
   return 0;
 }
 
-MEAS_METHOD(measdoc_get_split) {
+YOL_METHOD(measdoc_get_split) {
   (void)self, (void)context, (void)selector;
   return answer_sequence(count, items, kSplit);
 }
 
-MEAS_METHOD(measdoc_get_space) {
+YOL_METHOD(measdoc_get_space) {
   (void)self, (void)context, (void)selector;
   return answer_sequence(count, items, kSpace);
 }
 
 // Items: 112 the function's name, 2697 its argument, 2698 the generic string
 // that receives the text.
-MEAS_METHOD(measdoc_format_function) {
+YOL_METHOD(measdoc_format_function) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   auto* out = static_cast<GenString*>(in.ptr(attr::function_result));

@@ -172,7 +172,7 @@ Status oda_add_output(Object* self, ClassRecord* context, int32_t selector, int3
   OdaData* d = data(self, context);
   if (count < 1 || !items[0].v.ptr) return st::bad_item;
   auto* out = static_cast<OutputInterface*>(items[0].v.ptr);
-  if (out->flag_427 && d->skip_flagged) return 0;
+  if (out->under_group && d->skip_flagged) return 0;
   out->destination_word = d->interface_object;
   const std::string name = view_name(out);
   if (name.empty()) return 0;
@@ -240,7 +240,7 @@ constexpr AttributeRow<OdaData> kRows[] = {
     ODA_TEXT(adapter_family, family_name),
     ODA_TEXT(context_name, destination_name),
     ODA_VALUE(sense, ty::pointer, item_ptr, selection, ptr),
-    ODA_VALUE(string_manager, ty::object, item_obj, object_284, obj),
+    ODA_VALUE(string_manager, ty::object, item_obj, string_manager, obj),
     ODA_VALUE(style, ty::object, item_obj, interface_object, obj),
 };
 #undef ODA_TEXT

@@ -16,6 +16,6 @@ struct OdaData {
   char destination_name[65];   // 2752
   int32_t skip_flagged;        // set by subclasses: leave out outputs flagged 427
   Object* interface_object;    // 380: the destination's style
-  Object* object_284;          // 284: kept for subclasses
+  Object* string_manager;          // 284: kept for subclasses
   TaskControlBlock* task_block;
 };

@@ -83,7 +83,7 @@ Status new_record(Builder& b, const NameListRecord* def, const ColumnRecord* dat
   c->format_handle = -1;
   c->width = c->decimals = c->format_width = c->format_decimals = -1;
   c->space_next = c->space_previous = -1;
-  c->width_278 = c->width_279 = c->attr_275 = -1;
+  c->column_width = c->column_width_second = c->view_template_byte = -1;
   c->previous_number = expr_missing();
   if (def) {
     c->column_template = def->element;
@@ -150,13 +150,13 @@ const NameListRecord* match_data_column(Builder& b, const ColumnRecord* col, boo
   const NameListRecord* fallback = nullptr;
   for (int32_t i = 0; i < definition_count(b.t); ++i) {
     const NameListRecord& def = definition(b.t, i);
-    const bool plain = def.column_kind == colkind::none || (def.column_kind == colkind::flag51 && !col->template_name);
+    const bool plain = def.column_kind == colkind::none || (def.column_kind == colkind::computed && !col->template_name);
     if (plain && same_name(b.strings, def.label, col->name)) {
       b.used_definitions[static_cast<size_t>(i)] = 1;
       *generic = false;
       return &def;
     }
-    if (def.column_kind == colkind::flag26 && !fallback && same_name(b.strings, def.name, col->template_name))
+    if (def.column_kind == colkind::column && !fallback && same_name(b.strings, def.name, col->template_name))
       fallback = &def;
   }
   if (fallback) b.used_definitions[static_cast<size_t>(fallback - b.t->definitions->records)] = 1;
@@ -185,7 +185,7 @@ int32_t find_data_column(Builder& b, const NameListRecord& def, const ColumnReco
   int32_t index = 0;
   for (const ColumnRecord* col = b.t->data_columns; col; col = col->next, ++index) {
     if (b.used_columns[static_cast<size_t>(index)] || !selected(b, index)) continue;
-    if (def.column_kind == colkind::flag51 && col->template_name) continue;
+    if (def.column_kind == colkind::computed && col->template_name) continue;
     if (same_name(b.strings, def.label, col->name)) {
       *found = col;
       return index;
@@ -238,14 +238,14 @@ Status template_driven(Builder& b) {
   for (int32_t i = 0; i < definition_count(b.t); ++i) {
     const NameListRecord& def = definition(b.t, i);
     const ColumnRecord* col = nullptr;
-    if (def.column_kind != colkind::flag26) {
+    if (def.column_kind != colkind::column) {
       const int32_t index = find_data_column(b, def, &col);
       if (index >= 0) b.used_columns[static_cast<size_t>(index)] = 1;
       else if (!def.expression) continue;
     }
     ViewColumn* c = nullptr;
     if (Status s = new_record(b, &def, col, &c); s != 0) return s;
-    if (def.column_kind == colkind::flag26) {
+    if (def.column_kind == colkind::column) {
       c->generic = 1;
       waiting.push_back(c);
     }

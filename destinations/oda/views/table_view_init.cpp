@@ -78,11 +78,11 @@ Status fetch_column(ViewColumn* c, ColumnAttributes* a) {
   if (given(14)) a->alternative = static_cast<char>(items[14].v.b);
   if (given(15)) a->vertical = items[15].v.b;
   // Copied for the destinations' views, which give them their meaning.
-  if (given(16)) c->attr_277 = items[16].v.i32;
-  if (given(17)) c->width_278 = items[17].v.i32;
-  if (given(18)) c->width_279 = items[18].v.i32;
-  if (given(19)) c->attr_2196 = items[19].v.i32;
-  if (given(20)) c->attr_275 = items[20].v.b;
+  if (given(16)) c->break_level = items[16].v.i32;
+  if (given(17)) c->column_width = items[17].v.i32;
+  if (given(18)) c->column_width_second = items[18].v.i32;
+  if (given(19)) c->continue_above = items[19].v.i32;
+  if (given(20)) c->view_template_byte = items[20].v.b;
   for (int i = 0; i < 4; ++i)
     if (given(21 + i)) c->texts[i] = static_cast<StringHandle>(items[21 + i].v.ptr);
   if (given(25)) a->heading = static_cast<StringHandle>(items[25].v.ptr);

@@ -297,7 +297,7 @@ Status tree_process(Object* self, ClassRecord* context, int32_t selector, int32_
   d->first_line = d->last_line = nullptr;  // each delivery lays the whole tree out again
   std::string heading;
   if (root->value.type == ty::handle && node_text(r, root, &heading)) {
-    d->heading_length = static_cast<int32_t>(std::min<size_t>(heading.size(), sizeof d->heading - 1));
+    d->heading_length = size32(std::min<size_t>(heading.size(), sizeof d->heading - 1));
     std::memcpy(d->heading, heading.data(), static_cast<size_t>(d->heading_length));
   }
   if (failed(r.status)) return r.status;

@@ -175,7 +175,7 @@ int32_t PageRecorder::font_number(const DeviceFont* font) {
   for (size_t k = 0; k < fonts_.size(); ++k)
     if (fonts_[k] == font) return static_cast<int32_t>(k);
   fonts_.push_back(font);
-  return static_cast<int32_t>(fonts_.size() - 1);
+  return size32(fonts_.size() - 1);
 }
 
 int32_t PageRecorder::image_number(const DeviceImage& image) {
@@ -192,5 +192,5 @@ int32_t PageRecorder::image_number(const DeviceImage& image) {
     images_.back().file = copy;
     copies_.push_back(std::move(copy));
   }
-  return static_cast<int32_t>(images_.size() - 1);
+  return size32(images_.size() - 1);
 }

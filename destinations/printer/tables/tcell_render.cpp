@@ -283,7 +283,7 @@ int32_t decimal_offset(Drawing& d, const Line& line) {
   if (dot == std::string_view::npos) return width;
   LineExtent rest{0, 0, 0};
   int32_t flags = 0;
-  if (failed(measure_line(d.g, t.data() + dot, static_cast<int32_t>(t.size() - dot), line.record, &rest, &flags)))
+  if (failed(measure_line(d.g, t.data() + dot, size32(t.size() - dot), line.record, &rest, &flags)))
     return width;
   return width - rest.width;
 }

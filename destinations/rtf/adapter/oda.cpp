@@ -1,6 +1,7 @@
 // RTF.ODA: the class, new, delete (the open file completed first), the
 // attributes and the device accessor.
 #include "destinations/rtf/adapter/oda.h"
+#include "host/classes/methods.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,10 +27,7 @@ constexpr TextAttribute kTexts[] = {
     {attr::headerrulestyle, RtfOdaText::table_a}, {attr::footerrulestyle, RtfOdaText::table_b},
 };
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
-METHOD(oda_new) {
+YOL_METHOD(oda_new) {
   (void)selector;
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
@@ -42,7 +40,7 @@ METHOD(oda_new) {
 
 // The open file is completed before the parent level goes, and the parent
 // level goes whatever the document answers.
-METHOD(oda_delete) {
+YOL_METHOD(oda_delete) {
   Status s = 0;
   {
     TraceGuard trace(self, context, selector);
@@ -62,7 +60,7 @@ METHOD(oda_delete) {
 }
 
 // 771: at most 30 characters; unset, the host's device option gives it.
-METHOD(oda_device) {
+YOL_METHOD(oda_device) {
   (void)context, (void)count;
   RtfOdaData* d = rtf_oda(self);
   return capped_text_access({d->device, kRtfDeviceMax, &d->device_length}, {option::device, true, false}, selector,
@@ -76,7 +74,7 @@ Status int_field(int32_t* field, AttributeItem& it, bool write) {
   return 0;
 }
 
-METHOD(oda_attribute) {
+YOL_METHOD(oda_attribute) {
   (void)context, (void)count;
   RtfOdaData* d = rtf_oda(self);
   AttributeItem& it = items[0];
@@ -102,7 +100,6 @@ METHOD(oda_attribute) {
   it.status = 0;
   return 0;
 }
-#undef METHOD
 
 constexpr int32_t kRw = attraccess::read_write;
 const AttributeDeclaration kAttributes[] = {

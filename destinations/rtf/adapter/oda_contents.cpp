@@ -9,6 +9,7 @@
 #include "destinations/rtf/adapter/oda.h"
 #include "destinations/rtf/adapter/oda_writer.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "host/classes/methods.h"
 #include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/core/tasks.h"
@@ -19,9 +20,6 @@
 namespace {
 constexpr size_t kEntryTextMax = 256;
 constexpr int32_t kDeepestLevel = 9;
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 std::string_view node_text(const OutputPathNode* node, bool label_on) {
   if (label_on && node->label_length > 0)
@@ -90,7 +88,7 @@ Status rtfoda_bookmark(RtfOdaData* d) {
 }
 
 // The contents entry of a directory level, once per level.
-METHOD(rtfoda_make_dir) {
+YOL_METHOD(rtfoda_make_dir) {
   TraceGuard trace(self, context, selector);
   (void)self;
   RtfOdaData* d = rtf_oda(self);
@@ -127,7 +125,7 @@ Status rtfoda_contents_page(RtfOdaData* d, bool* written) {
 }
 
 // The contents entries waiting are written, each on its own line.
-METHOD(rtfoda_make_tocentry) {
+YOL_METHOD(rtfoda_make_tocentry) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   RtfOdaData* d = rtf_oda(self);
@@ -141,7 +139,7 @@ METHOD(rtfoda_make_tocentry) {
 }
 
 // Before an output object's content: its bookmark, unless setup wrote it.
-METHOD(rtfoda_add_object) {
+YOL_METHOD(rtfoda_add_object) {
   TraceGuard trace(self, context, selector);
   RtfOdaData* d = rtf_oda(self);
   Items in(count, items);
@@ -158,14 +156,14 @@ METHOD(rtfoda_add_object) {
 }
 
 // After an output object's content: RTF marks nothing there.
-METHOD(rtfoda_end_object) {
+YOL_METHOD(rtfoda_end_object) {
   TraceGuard trace(self, context, selector);
   (void)self, (void)count, (void)items;
   return 0;
 }
 
 // The name the next bookmark will carry.
-METHOD(rtfoda_get_anchor) {
+YOL_METHOD(rtfoda_get_anchor) {
   TraceGuard trace(self, context, selector);
   RtfOdaData* d = rtf_oda(self);
   if (count < 1) return 0;

@@ -8,13 +8,11 @@
 #include <string_view>
 
 #include "destinations/rtf/adapter/oda.h"
+#include "host/classes/methods.h"
 #include "yol/include/output_paths.h"
 
 namespace {
 constexpr uint32_t kByGroupDirectory = 0x1000;  // the directory level of a by-group
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 Status act(RtfOdaData* d, RtfFileAction action) {
   switch (action) {
@@ -26,7 +24,7 @@ Status act(RtfOdaData* d, RtfFileAction action) {
 }
 }  // namespace
 
-METHOD(rtfoda_init) {
+YOL_METHOD(rtfoda_init) {
   TraceGuard trace(self, context, selector);
   RtfOdaData* d = rtf_oda(self);
   d->files.set_mode(d->newfile);
@@ -43,7 +41,7 @@ METHOD(rtfoda_init) {
   return action == RtfFileAction::none ? s : act(d, action);
 }
 
-METHOD(rtfoda_renew) {
+YOL_METHOD(rtfoda_renew) {
   TraceGuard trace(self, context, selector);
   RtfOdaData* d = rtf_oda(self);
   Status s = send_to(self, context->parent, selector, rtf_items(count, items));
@@ -56,7 +54,7 @@ METHOD(rtfoda_renew) {
   return s;
 }
 
-METHOD(rtfoda_new_body) {
+YOL_METHOD(rtfoda_new_body) {
   TraceGuard trace(self, context, selector);
   (void)context;
   RtfOdaData* d = rtf_oda(self);
@@ -64,7 +62,7 @@ METHOD(rtfoda_new_body) {
   return act(d, d->files.new_body(count > 0 ? item_int(items[0]) : -1));
 }
 
-METHOD(rtfoda_directory_start) {
+YOL_METHOD(rtfoda_directory_start) {
   TraceGuard trace(self, context, selector);
   RtfOdaData* d = rtf_oda(self);
   const auto* node =
@@ -85,7 +83,7 @@ bool view_is(const AttributeItem* view, std::string_view name) {
 
 // The generic level pages the output (the page starts come back here as
 // new_page) and writes its titles; the output then stands in the current file.
-METHOD(rtfoda_setup) {
+YOL_METHOD(rtfoda_setup) {
   TraceGuard trace(self, context, selector);
   RtfOdaData* d = rtf_oda(self);
   d->files.set_mode(d->newfile);

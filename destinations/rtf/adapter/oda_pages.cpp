@@ -14,6 +14,7 @@
 #include "destinations/rtf/adapter/oda.h"
 #include "destinations/rtf/adapter/oda_writer.h"
 #include "destinations/rtf/document/document.h"
+#include "host/classes/methods.h"
 #include "host/core/options.h"
 
 namespace {
@@ -23,9 +24,6 @@ constexpr size_t kLandscape = 9;       // the orientation option's value for lan
 constexpr size_t kPortrait = 8;
 constexpr char kDateCell[] = "\x03RSYM_DATE";
 constexpr char kPageCell[] = "\x03RSYM_THISPAGE";
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 // What a page-start request asks.
 struct PageStart {
@@ -352,7 +350,7 @@ int32_t rtf_header_distance(int32_t top_margin, bool date_or_number) {
   return t >= kLeastHeader ? t : kLeastHeader - line;
 }
 
-METHOD(rtfoda_new_page) {
+YOL_METHOD(rtfoda_new_page) {
   TraceGuard trace(self, context, selector);
   RtfOdaData* d = rtf_oda(self);
   if (d->bodytitle) return send(self, sel::body_title, rtf_items(count, items));
@@ -360,7 +358,7 @@ METHOD(rtfoda_new_page) {
   return during_page_start(d, [&] { return header_mode(self, d, read_start(Items(count, items))); });
 }
 
-METHOD(rtfoda_body_title) {
+YOL_METHOD(rtfoda_body_title) {
   TraceGuard trace(self, context, selector);
   RtfOdaData* d = rtf_oda(self);
   if (!d->buffer || !d->document) return 0;
@@ -368,7 +366,7 @@ METHOD(rtfoda_body_title) {
 }
 
 // Blank lines between outputs, unless a page start has just been written.
-METHOD(rtfoda_vspace) {
+YOL_METHOD(rtfoda_vspace) {
   TraceGuard trace(self, context, selector);
   RtfOdaData* d = rtf_oda(self);
   const int32_t lines = count > 0 ? item_int(items[0]) : 0;
@@ -384,7 +382,7 @@ METHOD(rtfoda_vspace) {
 }
 
 // The pre-page text, written at one page start only.
-METHOD(rtfoda_make_prepage) {
+YOL_METHOD(rtfoda_make_prepage) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   RtfOdaData* d = rtf_oda(self);

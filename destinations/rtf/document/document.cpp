@@ -1,6 +1,7 @@
 // RTF.DOCUMENT: the class, creation (the page globals in twips and the
 // graphics target), deletion, its attributes, and the writers' sink.
 #include "destinations/rtf/document/document.h"
+#include "host/classes/methods.h"
 
 #include <cstring>
 #include <span>
@@ -24,9 +25,6 @@ constexpr int32_t kDefaultFontPad = 2;
 constexpr std::string_view kImageTypes = "png,emf,jpg";
 constexpr char kTargetDevice[8] = {'Q', 'U', 'V', 'E', 'M', 'F', ' ', ' '};
 constexpr size_t kLandscapeLength = 9;  // the orientation option's value for landscape
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 bool blank_device(const char* name) { return name[0] == '\0' || name[0] == ' '; }
 bool named(const char* device, const char* name) { return std::memcmp(device, name, 8) == 0; }
@@ -108,7 +106,7 @@ Status rtfdoc_make_globals(Object* doc) {
 }
 
 namespace {
-METHOD(doc_new) {
+YOL_METHOD(doc_new) {
   (void)selector;
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
@@ -127,7 +125,7 @@ METHOD(doc_new) {
   return s;
 }
 
-METHOD(doc_delete) {
+YOL_METHOD(doc_delete) {
   (void)count, (void)items;
   {
     TraceGuard trace(self, context, selector);
@@ -167,7 +165,7 @@ Status int_field(int32_t* field, int32_t selector, AttributeItem& it) {
   return 0;
 }
 
-METHOD(doc_attribute) {
+YOL_METHOD(doc_attribute) {
   (void)context, (void)count;
   RtfDocData* d = rtf_doc(self);
   AttributeItem& it = items[0];
@@ -181,7 +179,6 @@ METHOD(doc_attribute) {
     default: return st::attr_not_set;
   }
 }
-#undef METHOD
 
 constexpr int32_t kRw = attraccess::read_write;
 constexpr AttributeDeclaration kAttributes[] = {

@@ -16,6 +16,7 @@
 #include "destinations/generic/include/gendoc/event_in_place.h"
 #include "destinations/rtf/document/document.h"
 #include "destinations/rtf/document/rtf_head.h"
+#include "host/classes/methods.h"
 #include "host/core/encodings.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
@@ -34,9 +35,6 @@ constexpr std::string_view kStyleSheet = "{\\stylesheet{\\widctlpar\\adjustright
 constexpr std::string_view kDefaultFont = "{\\*\\cs10\\additive Default Paragraph Font;}";
 constexpr int32_t kLineEnd = wflag::line_end;
 constexpr int32_t kConvertLine = wflag::convert | wflag::line_end;
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 // A text item read whole (a long one ends in a zero byte), or nothing.
 std::string_view text_of(const AttributeItem* it) {
@@ -157,7 +155,7 @@ int32_t flush_target(const RtfDocData* d, int32_t count, AttributeItem* items) {
 }
 }  // namespace
 
-METHOD(rtfdoc_open) {
+YOL_METHOD(rtfdoc_open) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
   // The path may come in a continuation anywhere in the list: read as the
@@ -166,7 +164,7 @@ METHOD(rtfdoc_open) {
   if (failed(in.status)) return in.status;
   d->fileref[0] = '\0';
   if (const std::string_view ref = text_of(in.fileref.item()); !ref.empty()) keep_fileref(d, ref);
-  d->stream_option3756 = 1;
+  d->stream_utf16_option = 1;
   delete d->file;
   d->file = nullptr;
   Status s = open_stream(self, context, d, in, count, items);
@@ -183,7 +181,7 @@ METHOD(rtfdoc_open) {
   return s;
 }
 
-METHOD(rtfdoc_flush_buf) {
+YOL_METHOD(rtfdoc_flush_buf) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
   const int32_t target = flush_target(d, count, items);
@@ -204,7 +202,7 @@ METHOD(rtfdoc_flush_buf) {
 
 // The stream is closed by the parent; then the file takes its name, or,
 // never completed, its temporary sibling goes.
-METHOD(rtfdoc_close) {
+YOL_METHOD(rtfdoc_close) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
   if (!d->open) return 0;
@@ -304,7 +302,7 @@ Status body_section(Object* self, ClassRecord* context, RtfDocData* d, int32_t c
 }
 }  // namespace
 
-METHOD(rtfdoc_renew) {
+YOL_METHOD(rtfdoc_renew) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
   // The items read here are of any type; the fault of another item of the

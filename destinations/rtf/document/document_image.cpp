@@ -12,14 +12,12 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/rtf/document/document.h"
+#include "host/classes/methods.h"
 #include "host/core/log.h"
 
 namespace {
 constexpr size_t kHexLine = 128;     // hexadecimal digits a line
 constexpr int32_t kPercent = 100;
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 bool named(std::string_view device, std::string_view name) {
   while (!device.empty() && device.back() == ' ') device.remove_suffix(1);
@@ -119,7 +117,7 @@ Status rtfdoc_picture(Object* self, std::string_view path, std::string_view devi
   return failed(closed) ? closed : flushed;
 }
 
-METHOD(rtfdoc_image) {
+YOL_METHOD(rtfdoc_image) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
   if (d->failed) return st::reported;

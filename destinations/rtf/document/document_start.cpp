@@ -10,6 +10,7 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/rtf/document/document.h"
 #include "destinations/rtf/document/rtf_head.h"
+#include "host/classes/methods.h"
 #include "host/core/log.h"
 #include "host/core/messages.h"
 #include "host/core/narrowing.h"
@@ -24,9 +25,6 @@ constexpr int32_t kNoticeClass = 8;
 constexpr int32_t kNoticeKind = 64;  // an RTF file
 constexpr int32_t kInch = 1440;
 constexpr int32_t kLineEnd = wflag::line_end;
-
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 bool has_server() {
   const SessionControlBlock* b = yolv::yolggcb(host_current_context());
@@ -132,7 +130,7 @@ Status rtfdoc_announce(Object* doc, int32_t sub_kind) {
   return s;
 }
 
-METHOD(rtfdoc_doc_start) {
+YOL_METHOD(rtfdoc_doc_start) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
   if (d->skip_start) {
@@ -149,7 +147,7 @@ METHOD(rtfdoc_doc_start) {
   return rtfdoc_announce(self, rtf_notice::opened);
 }
 
-METHOD(rtfdoc_doc_end) {
+YOL_METHOD(rtfdoc_doc_end) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
   if (!d->store || !d->store->is_open()) return 0;

@@ -12,15 +12,13 @@
 #include "destinations/rtf/document/document.h"
 #include "destinations/generic/include/gendoc/document.h"
 #include "destinations/rtf/tables/rtf_table.h"
+#include "host/classes/methods.h"
 
 #include "host/core/narrowing.h"
 
 using textout::item_text_of;
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
-METHOD(rtfdoc_put_string) {
+YOL_METHOD(rtfdoc_put_string) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
   if (d->failed) return st::reported;
@@ -37,7 +35,7 @@ METHOD(rtfdoc_put_string) {
   return in.end_line.flag() ? body.put("", wflag::line_end) : 0;
 }
 
-METHOD(rtfdoc_paragraph) {
+YOL_METHOD(rtfdoc_paragraph) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   RtfDocSink body(self, rtftarget::body);
@@ -61,7 +59,7 @@ Status one_cell_table(Object* self, std::span<AttributeItem> given) {
 
 }  // namespace
 
-METHOD(rtfdoc_break_line) {
+YOL_METHOD(rtfdoc_break_line) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   RtfDocData* d = rtf_doc(self);
@@ -72,14 +70,14 @@ METHOD(rtfdoc_break_line) {
 }
 
 // Styled text goes into the cell being built, else into the body.
-METHOD(rtfdoc_format_text) {
+YOL_METHOD(rtfdoc_format_text) {
   TraceGuard trace(self, context, selector);
   return send(self, sel::put_string, rtf_items(count, items));
 }
 
 // A paragraph outside a table is a table of one cell; inside a cell its
 // text is the cell's.
-METHOD(rtfdoc_paragraph_start) {
+YOL_METHOD(rtfdoc_paragraph_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, selector, rtf_items(count, items));
   if (failed(s) || count <= 0) return s;
@@ -93,7 +91,7 @@ METHOD(rtfdoc_paragraph_start) {
 
 // A caption above its table ("T") is a table of one cell; others write
 // nothing here.
-METHOD(rtfdoc_caption_start) {
+YOL_METHOD(rtfdoc_caption_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, selector, rtf_items(count, items));
   if (failed(s) || count <= 0) return s;
@@ -104,7 +102,7 @@ METHOD(rtfdoc_caption_start) {
 }
 
 // The contents entries of the output's levels go before its first table.
-METHOD(rtfdoc_table_start) {
+YOL_METHOD(rtfdoc_table_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, selector, rtf_items(count, items));
   if (failed(s) || !rtf_doc(self)->adapter) return s;
@@ -113,7 +111,7 @@ METHOD(rtfdoc_table_start) {
 
 // A link: a HYPERLINK field in the body; inside a cell the display text is
 // the cell's and the cell is written as the link when it ends.
-METHOD(rtfdoc_href) {
+YOL_METHOD(rtfdoc_href) {
   TraceGuard trace(self, context, selector);
   RtfDocData* d = rtf_doc(self);
   if (count < 2 || !d->charset) return st::bad_item;
@@ -133,7 +131,7 @@ METHOD(rtfdoc_href) {
   return failed(s) ? s : body.flush();
 }
 
-METHOD(rtfdoc_no_specials) {
+YOL_METHOD(rtfdoc_no_specials) {
   TraceGuard trace(self, context, selector);
   (void)self, (void)count;
   Items in(count, items);
@@ -143,7 +141,7 @@ METHOD(rtfdoc_no_specials) {
 
 // The marks the formatting engine puts where it splits a line and where a
 // blank must not break; the text writers turn them into "{\line}" and "\~".
-METHOD(rtfdoc_get_mark) {
+YOL_METHOD(rtfdoc_get_mark) {
   TraceGuard trace(self, context, selector);
   (void)self;
   if (count < 1) return 0;
@@ -154,7 +152,7 @@ METHOD(rtfdoc_get_mark) {
 }
 
 // The stream is opened by the parent: nothing of the page globals waits on it.
-METHOD(rtfdoc_doc_is_open) {
+YOL_METHOD(rtfdoc_doc_is_open) {
   TraceGuard trace(self, context, selector);
   (void)self, (void)count, (void)items;
   return 0;
@@ -162,7 +160,7 @@ METHOD(rtfdoc_doc_is_open) {
 
 // An inline function becomes the escape sequence the text writers know, or
 // its name as text; the engine's formatted string receives it unchanged.
-METHOD(rtfdoc_format_function) {
+YOL_METHOD(rtfdoc_format_function) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
   auto* result = static_cast<GenString*>(in.ptr(attr::function_result));

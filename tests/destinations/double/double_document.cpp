@@ -5,6 +5,7 @@
 // as they come, a line end for a break, a paragraph or a rule.
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "double_family.h"
+#include "host/classes/methods.h"
 
 namespace double_family {
 namespace {
@@ -23,24 +24,21 @@ E view(int32_t selector, int32_t count, AttributeItem* items) {
   return in;
 }
 
-#define METHOD(name) \
-  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
-
-METHOD(format_text) {
+YOL_METHOD(format_text) {
   TraceGuard trace(self, context, selector);
   const auto in = view<ev::format_text>(selector, count, items);
   if (failed(in.status)) return in.status;
   return put(self, in.text.text(), false);
 }
 
-METHOD(href) {
+YOL_METHOD(href) {
   TraceGuard trace(self, context, selector);
   const auto in = view<ev::href>(selector, count, items);
   if (failed(in.status)) return in.status;
   return put(self, in.label.text(), false);
 }
 
-METHOD(line) {
+YOL_METHOD(line) {
   TraceGuard trace(self, context, selector);
   const auto in = view<ev::line>(selector, count, items);
   if (failed(in.status)) return in.status;
@@ -48,34 +46,34 @@ METHOD(line) {
 }
 
 // break_line and paragraph: a line end.
-METHOD(line_end) {
+YOL_METHOD(line_end) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   record(received().document_events, selector);
   return put(self, "", true);
 }
 
-METHOD(image) {
+YOL_METHOD(image) {
   TraceGuard trace(self, context, selector);
   const auto in = view<ev::image>(selector, count, items);
   if (failed(in.status)) return in.status;
   return put(self, in.url.text(), false);
 }
 
-METHOD(document_ref) {
+YOL_METHOD(document_ref) {
   TraceGuard trace(self, context, selector);
   return view<ev::document_ref>(selector, count, items).status;
 }
 
 // pre_start and pre_end: a text file keeps blanks anyway.
-METHOD(recorded) {
+YOL_METHOD(recorded) {
   TraceGuard trace(self, context, selector);
   (void)self, (void)count, (void)items;
   record(received().document_events, selector);
   return 0;
 }
 
-METHOD(get_space) {
+YOL_METHOD(get_space) {
   TraceGuard trace(self, context, selector);
   const auto in = view<ev::get_space>(selector, count, items);
   if (failed(in.status)) return in.status;
@@ -85,14 +83,13 @@ METHOD(get_space) {
 // The text-output level asks a document of a markup package (MARKUP, PMML,
 // MEASURED) the kind of its file as it opens it: the double writes plain
 // text, the kind a markup document gives a tagset of no known output type.
-METHOD(get_file_code) {
+YOL_METHOD(get_file_code) {
   TraceGuard trace(self, context, selector);
   constexpr int32_t kPlainText = 9;
   for (int32_t i = 0; i < count; ++i)
     if (items[i].id == attr::file_code) items[i] = item_i32(attr::file_code, kPlainText);
   return 0;
 }
-#undef METHOD
 
 constexpr Method kMethods[] = {
     {sel::break_line, line_end, Bind::instance}, {sel::document_ref, document_ref, Bind::instance},

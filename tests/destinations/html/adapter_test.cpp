@@ -154,7 +154,7 @@ TEST_F(Adapter, TopAndBottomMatterAfterAPathAreIgnored) {
   ASSERT_EQ(present({item_text(attr::path_path, path("")), item_i32(attr::no_top_matter, 1),
                      item_text(attr::file_path, path("m.html")), item_obj(attr::style, style())}),
             0);
-  EXPECT_EQ(genio_doc(body())->attr887, 0);
+  EXPECT_EQ(genio_doc(body())->prologue_off, 0);
   EXPECT_EQ(finish_and_read("m.html").substr(0, 8), "\n\n<HTML>");
 }
 

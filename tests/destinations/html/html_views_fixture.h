@@ -140,7 +140,7 @@ class HtmlViewsTest : public HtmlTest {
     return o;
   }
 
-  int32_t table_counter() { return genio_doc(body())->attr886; }
+  int32_t table_counter() { return genio_doc(body())->table_counter; }
 
   // xmllint's HTML parser has nothing to say of the file.
   void expect_html_reader_accepts(const std::string& name) {

@@ -130,7 +130,7 @@ TEST_F(TableE2e, TheOutputsEndClosesTheTableInTheBodyFile) {
   element("Table", {});
   element("Data", {});
   deliver();
-  const int32_t tables = genio_doc(body())->attr886;
+  const int32_t tables = genio_doc(body())->table_counter;
   // As the manager tells the output object's dependents of its end.
   ASSERT_EQ(send(output_, sel::changed, {item_i32(0, sel::end_output), item_i32(attr::notify_value, -1),
                                          item_ptr(attr::output_interface, &out_)}),

@@ -427,7 +427,7 @@ TEST_F(Table, TheViewCountsTablesInItsDocument) {
   ASSERT_NE(view, nullptr);
   gen_table_view_data(view)->document = doc_;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(send(view, sel::pre_table, {}), 0);
-  EXPECT_EQ(genio_doc(doc_)->attr886, 3);
+  EXPECT_EQ(genio_doc(doc_)->table_counter, 3);
   gen_table_view_data(view)->document = nullptr;
   host_delete(view);
 }

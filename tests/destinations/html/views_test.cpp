@@ -25,14 +25,14 @@ TEST_F(Views, EachViewDerivesFromItsGenericParent) {
 TEST_F(Views, TheTreeViewCountsItsTableInTheBody) {
   ASSERT_EQ(present({item_text(attr::file_path, path("b.html")), item_obj(attr::style, style())}), 0) << log_;
   ASSERT_NE(body(), nullptr);
-  const int32_t before = genio_doc(body())->attr886;
+  const int32_t before = genio_doc(body())->table_counter;
   Object* view = nullptr;
   const AttributeItem own_pool = item_ptr(attr::pool, wmrpc(0, 1024, 0, nullptr));  // the view drops it
   ASSERT_EQ(host_new_inst("html", "tree_view", &view, &own_pool), 0) << log_;
   ASSERT_NE(view, nullptr);
   data_of<ViewData>(view, view->cls)->adapter = adapter_;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(send(view, sel::pre_table, {}), 0);
-  EXPECT_EQ(genio_doc(body())->attr886, before + 3);
+  EXPECT_EQ(genio_doc(body())->table_counter, before + 3);
   data_of<ViewData>(view, view->cls)->adapter = nullptr;
   EXPECT_EQ(send(view, sel::pre_table, {}), st::bad_item);
   host_delete(view);

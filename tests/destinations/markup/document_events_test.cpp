@@ -126,8 +126,8 @@ TEST_F(MarkupFileEvents, EveryKindOfFileEndsAtItsStartingDepth) {
       for (int32_t bottom : {0, 1}) {
         SCOPED_TRACE(std::string(k.what) + " no top " + std::to_string(top) + " no bottom " + std::to_string(bottom));
         ASSERT_NE(adapted(k.kind), nullptr);
-        markup_doc(doc_)->attr887 = top;
-        markup_doc(doc_)->attr888 = bottom;
+        markup_doc(doc_)->prologue_off = top;
+        markup_doc(doc_)->epilogue_off = bottom;
         const size_t logged_before = log_.size();
         ASSERT_EQ(call(k.start), 0) << log_;
         ASSERT_EQ(call(sel::doc_end), 0) << log_;

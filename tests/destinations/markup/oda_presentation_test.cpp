@@ -154,7 +154,7 @@ struct TagsetCase {
   const char* given;
   const char* keyword;
   const char* bound;
-  bool message_506;
+  bool warns_missing_tagset;
 };
 
 TEST_F(MarkupPresentation, TheTagsetFallsBackByTheDestinationKeyword) {
@@ -176,7 +176,7 @@ TEST_F(MarkupPresentation, TheTagsetFallsBackByTheDestinationKeyword) {
     if (*c.given) items.push_back(item_text(attr::tagset, c.given));
     EXPECT_EQ(::send(oda, sel::presentation, std::span(items)), 0) << c.keyword << log_;
     EXPECT_EQ(lower_case(markup_oda_text(markup_oda(oda), MupText::tagset_name)), lower_case(c.bound)) << c.keyword;
-    EXPECT_EQ(logged("The tagset CSV2 was not found"), c.message_506 ? 1 : 0) << c.keyword << log_;
+    EXPECT_EQ(logged("The tagset CSV2 was not found"), c.warns_missing_tagset ? 1 : 0) << c.keyword << log_;
     host_delete(oda);
   }
 }

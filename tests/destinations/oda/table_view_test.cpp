@@ -76,7 +76,7 @@ TEST_F(TableView, TemplateOrderVersusDataOrder) {
 }
 
 TEST_F(TableView, AGenericDefinitionMakesARecordForEveryDataColumnNamingIt) {
-  Object* t = table({{"g", "", {item_i32(attr::col_width, 2)}, "", colkind::flag26}});
+  Object* t = table({{"g", "", {item_i32(attr::col_width, 2)}, "", colkind::column}});
   ASSERT_EQ(show(t, {{"p", 3, 0, "g"}, {"q", 3, 0, "other"}, {"r", 3, 0, "g"}, {"s", 3, 0, "g"}}, {{1, 2, 3, 4}}), 0);
   EXPECT_EQ(recorded().rows, std::vector<std::string>{"| 1| 3| 4"}) << log_;
   int32_t records = 0;

@@ -90,7 +90,7 @@ TEST_F(TemplateTable, ColumnListByNameAndByReferenceInStreamOrder) {
   EXPECT_EQ(by_name.element->cls->layout->name, "TEMPLATE.COLUMN");
   EXPECT_EQ(by_name.by_reference, 0);
   EXPECT_EQ(text(by_name.name), "cola");
-  EXPECT_EQ(by_name.column_kind, colkind::flag26);
+  EXPECT_EQ(by_name.column_kind, colkind::column);
   EXPECT_EQ(by_name.label, nullptr) << "a kind-1 column without label keeps none";
 
   ASSERT_EQ(g_made.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(TemplateTable, ColumnListByNameAndByReferenceInStreamOrder) {
   EXPECT_EQ(by_ref.element, g_made[0]);
   EXPECT_EQ(by_ref.by_reference, 1);
   EXPECT_EQ(text(by_ref.name), "ref_colb") << "a column by reference gives its own name";
-  EXPECT_EQ(by_ref.column_kind, colkind::flag51) << "a new column has flag 51 on";
+  EXPECT_EQ(by_ref.column_kind, colkind::computed) << "a new column has flag 51 on";
   EXPECT_EQ(text_or_empty(by_ref.label), "ref_colb") << "without a label the name serves";
   host_delete(table);
 }

@@ -127,10 +127,10 @@ Status manager_new(Object* self, ClassRecord* context, int32_t selector, int32_t
   d->references = 1;
   d->task_pool = pool;
   d->task_block = block;
-  d->flag_2481 = in.flag(attr::manager_start_flag);
+  d->manager_start_flag = in.flag(attr::manager_start_flag);
   d->name_override = static_cast<StringHandle>(in.ptr(attr::name));
   d->label_override = static_cast<StringHandle>(in.ptr(attr::label));
-  d->value_2120 = in.i32(attr::manager_creation_value);
+  d->manager_creation_value = in.i32(attr::manager_creation_value);
   block->principal = m;
   {
     TraceGuard trace(m, context, selector);

@@ -62,8 +62,8 @@ struct ManagerData {
   int32_t page_pending;
   int32_t helper_made;
   int32_t output_added;  // 2167
-  int32_t value_2120;
-  int32_t flag_2481;
+  int32_t manager_creation_value;
+  int32_t manager_start_flag;
   char image_type[8];
   ProcedureName procedure;
   // Titles and notes.

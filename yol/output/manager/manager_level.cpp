@@ -61,7 +61,7 @@ Status start_step(ManagerData* d) {
   const std::string_view name(d->procedure.text, static_cast<size_t>(d->procedure.length));
   AttributeItem start[] = {item_text(attr::name, name),
                            item_ptr(attr::task_context, d->task_pool ? d->task_pool->owner : nullptr),
-                           item_i64(attr::connection_number, d->connection), item_flag(attr::manager_start_flag, d->flag_2481),
+                           item_i64(attr::connection_number, d->connection), item_flag(attr::manager_start_flag, d->manager_start_flag),
                            item_i32(attr::by_events, d->by_events)};
   Status s = yolsm(server, -sel::init, 5, start, nullptr);
   if (!status_is(s, manstatus::owned_elsewhere)) d->procedure_state = 1;
@@ -115,7 +115,7 @@ Status manager_init(Object* self, ManagerData* d) {
                                 ? std::string(b->procedure_label.text, static_cast<size_t>(b->procedure_label.length))
                                 : level_label(d, name, !given.empty());
   AttributeItem level[] = {item_text(attr::name, name), item_text(attr::label, label),
-                           item_flag(attr::level_side, statement_label || d->value_2120 ? -1 : 1),
+                           item_flag(attr::level_side, statement_label || d->manager_creation_value ? -1 : 1),
                            item_flag(attr::level_flag_800000, statement_label ? 1 : 0)};
   if (s = send(d->directory, sel::add, std::span<AttributeItem>(level)); failed(s)) return s;
   d->current_parent = d->procedure_node;

@@ -27,7 +27,7 @@ ManagerData* data(Object* self, const ClassRecord* context) { return data_of<Man
 struct Request {
   Pool* pool = nullptr;
   AttributeItem* templ = nullptr;
-  bool has_424 = false;
+  bool has_no_path = false;
   int32_t under_group = 0;
   int32_t route = 0;
   bool end_batches = true;  // a new output ends an open listing unless asked not to
@@ -39,7 +39,7 @@ Request read_request(Items in) {
     AttributeItem& it = in[i];
     if (it.id == attr::pool) r.pool = static_cast<Pool*>(it.v.ptr);
     else if (it.id == attr::template_name) r.templ = &it;
-    else if (it.id == attr::no_path) r.has_424 = true;
+    else if (it.id == attr::no_path) r.has_no_path = true;
     else if (it.id == attr::under_group) r.under_group = item_int(it);
     else if (it.id == attr::route) r.route = item_int(it);
     else if (it.id == attr::end_batch_first) r.end_batches = item_int(it) != 0;
@@ -107,7 +107,7 @@ Status check_template(ManagerData* d, const OutputInterface& out) {
 
 Status trace_line(ManagerData* d, Object* output, const OutputInterface& out) {
   const uint32_t mask = d->base.trace ? *d->base.trace : 0;
-  if (!(mask & trace::output) || out.flag_424 || out.route > 0) return 0;
+  if (!(mask & trace::output) || out.no_path || out.route > 0) return 0;
   AttributeItem counted[] = {item_i32(0, 0), item_i64(0, 0)};
   Status s = yolsm(manager_server(d), 0, 2, counted, static_cast<OutputPathNode*>(out.path_node));
   if (failed(s)) return s;
@@ -121,7 +121,7 @@ Status make_output(ManagerData* d, const Request& r, int32_t count, AttributeIte
   *output = nullptr;
   Pool* pool = r.pool;
   bool own_pool = false;
-  if (!pool && (r.has_424 || r.under_group)) {
+  if (!pool && (r.has_no_path || r.under_group)) {
     pool = wmrpc(1024, 1024, 128, d->task_pool ? d->task_pool->owner : nullptr);
     if (!pool) return st::out_of_memory;
     own_pool = true;
@@ -163,7 +163,7 @@ Status add(Object* self, ManagerData* d, int32_t count, AttributeItem* items, Ob
   Object* output = nullptr;
   if (s = make_output(d, r, count, items, &output); failed(s)) return s;
   *made = output;
-  if (!r.has_424 && !r.under_group) {
+  if (!r.has_no_path && !r.under_group) {
     obj_ref_unlink(&d->note_holder);
     obj_ref_link(&d->note_holder, output);
   }

@@ -264,14 +264,14 @@ YOL_METHOD(manager_proxy) {
   const int32_t request = item_int(items[0]);
   Items given = count > 1 && items[1].type == ty::list ? Items(items[1].v.counted.len, items[1].p.items) : Items(0, nullptr);
   if (request == sel::new_) {
-    d->flag_2481 = 0;
-    d->value_2120 = 0;
+    d->manager_start_flag = 0;
+    d->manager_creation_value = 0;
     d->by_events = -1;
     if (given.size() > 0 && given[0].type == ty::object && given[0].v.obj) obj_ref_link(&d->forward_to, given[0].v.obj);
     for (AttributeItem& it : given) {
       if (it.id == attr::by_events) d->by_events = item_int(it);
-      else if (it.id == attr::manager_creation_value) d->value_2120 = item_int(it);
-      else if (it.id == attr::manager_start_flag) d->flag_2481 = item_int(it);
+      else if (it.id == attr::manager_creation_value) d->manager_creation_value = item_int(it);
+      else if (it.id == attr::manager_start_flag) d->manager_start_flag = item_int(it);
     }
     if (d->by_events == -1) d->by_events = 1;
     d->procedure_state = -1;

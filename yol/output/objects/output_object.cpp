@@ -81,12 +81,12 @@ Status read_procedure_items(Object* self, OutputData* d, AttributeItem* items, i
         else d->template_name = handle_of(strings, it);
         break;
       case attr::view_name: d->view_name = handle_of(strings, it); break;
-      case attr::carried_path_value: d->value_261 = item_int(it); break;
-      case attr::no_path: d->flag_424 = item_int(it); break;
-      case attr::add_name_to_set: d->flag_425 = item_int(it); break;
-      case attr::under_group: d->flag_427 = item_int(it); break;
+      case attr::carried_path_value: d->carried_path_value = item_int(it); break;
+      case attr::no_path: d->no_path = item_int(it); break;
+      case attr::add_name_to_set: d->add_name_to_set = item_int(it); break;
+      case attr::under_group: d->under_group = item_int(it); break;
       case attr::route: d->route = item_int(it); break;
-      case attr::carried_output_value: d->value_1828 = item_int(it); break;
+      case attr::carried_output_value: d->carried_output_value = item_int(it); break;
       case attr::owned: r.scalar_key = handle_of(strings, it); break;
       case attr::scalar_value:
         s = output_make_scalars(self, d);
@@ -118,7 +118,7 @@ Status fill_from(Object* self, OutputData* d, Items in) {
   d->connection = in.i64(attr::connection_number);
   d->string_manager = in.obj(attr::string_manager);
   d->view_name = static_cast<StringHandle>(in.ptr(attr::view_name));
-  d->value_427 = in.i32(attr::under_group);
+  d->manager_under_group = in.i32(attr::under_group);
   d->attribute_set = in.obj(attr::attribute_set_object);
   d->directory = in.obj(attr::directory_object);
   d->node = static_cast<OutputPathNode*>(in.ptr(attr::parent_node));
@@ -300,11 +300,11 @@ void output_fill_interface(Object* output, OutputInterface* out) {
   out->connection = static_cast<int32_t>(d->connection);
   out->scope_count = d->scope_count;
   out->column_mask = d->column_mask;
-  out->flag_424 = d->flag_424;
-  out->flag_427 = d->flag_427;
-  out->value_261 = d->value_261;
-  out->value_1828 = d->value_1828;
-  out->value_427 = d->value_427;
+  out->no_path = d->no_path;
+  out->under_group = d->under_group;
+  out->carried_path_value = d->carried_path_value;
+  out->carried_output_value = d->carried_output_value;
+  out->manager_under_group = d->manager_under_group;
   out->route = d->route;
 }
 

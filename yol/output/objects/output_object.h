@@ -42,12 +42,12 @@ struct OutputData {
   int32_t data_at_add;
   int32_t data_at_end;
   OutputColumnMask column_mask;  // 426
-  int32_t flag_424;
-  int32_t flag_425;
-  int32_t flag_427;              // of the procedure
-  int32_t value_261;
-  int32_t value_1828;
-  int32_t value_427;             // of the manager
+  int32_t no_path;
+  int32_t add_name_to_set;
+  int32_t under_group;              // of the procedure
+  int32_t carried_path_value;
+  int32_t carried_output_value;
+  int32_t manager_under_group;             // of the manager
   int32_t route;                 // 2640
   int32_t path_flag;
   int32_t own_attribute_set;     // 1: the set was made here and goes with the object

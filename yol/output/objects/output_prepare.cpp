@@ -56,7 +56,7 @@ Status make_attribute_set(Object* self, OutputData* d) {
 // the attribute set's cache, so they live in its pool, not in this object's.
 Status restore_template(Object* self, OutputData* d) {
   if (d->templ || !d->template_name) return 0;
-  if (d->attribute_set && d->flag_425) {
+  if (d->attribute_set && d->add_name_to_set) {
     AttributeItem add[] = {item_i64(0, static_cast<int64_t>(reinterpret_cast<intptr_t>(d->template_name))),
                            item_obj(0, nullptr)};
     send(d->attribute_set, sel::add, std::span<AttributeItem>(add));
@@ -121,7 +121,7 @@ Status export_from_template(OutputData* d) {
 }
 
 Status add_path_level(OutputData* d) {
-  if (!d->directory || d->flag_424) {
+  if (!d->directory || d->no_path) {
     d->node = nullptr;
     return 0;
   }
@@ -132,7 +132,7 @@ Status add_path_level(OutputData* d) {
   AttributeItem add[] = {item_ptr(attr::level_out, d->node),     name,
                          label,                                  item_flag(attr::dir_leaf, 1),
                          item_flag(attr::path_node_flag, 1),      item_flag(attr::contents_flag, d->path_flag),
-                         item_i32(attr::ordinal, 2),             item_flag(attr::under_group, d->value_427),
+                         item_i32(attr::ordinal, 2),             item_flag(attr::under_group, d->manager_under_group),
                          item_flag(attr::route, d->route)};
   Status s = send(d->directory, sel::add, std::span<AttributeItem>(add));
   if (failed(s)) return s;
@@ -334,7 +334,7 @@ YOL_METHOD(output_force) {
 YOL_METHOD(output_info) {
   TraceGuard trace(self, context, selector);
   OutputData* d = data(self, context);
-  if (d->flag_424) return 0;
+  if (d->no_path) return 0;
   const uint32_t mask = d->base.trace ? *d->base.trace : 0;
   const int32_t kinds = count > 0 ? item_int(items[0]) : 0;
   xpmout(580, kinds != 0 ? 118 : 744);

@@ -39,7 +39,7 @@ class NoticeWriter {
   }
   // A 16-bit length and at most `size` bytes, not terminated.
   void counted(int32_t offset, std::string_view t, int32_t size) {
-    const auto n = static_cast<int32_t>(std::min(t.size(), static_cast<size_t>(size)));
+    const int32_t n = size32(std::min(t.size(), static_cast<size_t>(size)));
     i16(offset, n);
     if (n > 0) std::memcpy(at_ + offset + 2, t.data(), static_cast<size_t>(n));
   }

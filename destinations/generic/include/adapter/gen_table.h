@@ -21,7 +21,7 @@
 // Texts of one column fetched once from the string manager.
 struct ColumnTextCache {
   bool filled;
-  std::string_view name, label, text_296;
+  std::string_view name, label, label_text;
   std::string_view texts[4];  // 2982 to 2985
   std::string_view format_name;  // blanks removed on both sides
 };
@@ -38,8 +38,8 @@ struct GenColumn {
   char header_justification;  // 0: none
   bool header_justification_source;  // it came from 2343
   bool header_as_is;
-  int32_t header_396;
-  bool header_396_suppressed;
+  int32_t header_split;
+  bool header_split_suppressed;
   // The current row's value.
   std::string_view value;
   const void* raw;
@@ -48,7 +48,7 @@ struct GenColumn {
   int32_t format_width;
   int32_t decimals;    // the decimals code
   std::string_view format_name;  // 32 blank-padded characters
-  int32_t col_width, width_278, width_279, attr_277, attr_275, attr_2196;
+  int32_t col_width, column_width, column_width_second, break_level, view_template_byte, continue_above;
   // Data cells.
   Object* data_style;
   Object* data_object;
@@ -58,7 +58,7 @@ struct GenColumn {
   char justification;
   bool justification_source;  // it came from 2343
   char vertical_justification;  // 0: none
-  StringHandle name, label, text_296, texts[4];
+  StringHandle name, label, label_text, texts[4];
   // Flags.
   bool identifier, print_header, keep_centred, fixed, merge_next, merge_previous;
   GenColumn* next;        // the next visible column
@@ -79,8 +79,8 @@ struct GenSpan {
   Object* style;
   Object* object;  // 1824 of its template
   int32_t object_flag;
-  int32_t attr_396;
-  bool suppressed_396;
+  int32_t header_split;
+  bool header_split_suppressed;
   char justification;
   bool as_is;
   uint8_t caption_bits;  // 0x40 full-width header row, 0x80 full-width footer row

@@ -53,7 +53,7 @@ struct GenOdaData {
   int32_t startpage;             // 948: 1 at creation; options 372, 2703, 2705
   Object* document;              // 1139, and 765 read-only
   AdapterText reference_name;    // 978
-  AdapterText option_2701;       // 2701
+  AdapterText entry_destination;       // 2701
   AdapterText metatext;          // 1877
   AdapterText headtext;          // 1878
   AdapterText language_text;     // 2020
@@ -71,7 +71,7 @@ struct GenOdaData {
   int32_t page_setting_2;        // 619
   Object* concrete_adapter_object;  // 2397
   int32_t first_pages_started;   // 2962
-  int32_t init_2964;             // 2964
+  int32_t init_counter;             // 2964
   int32_t adapter_page_number;   // 2965
   int32_t page_pending;          // 435
   int32_t first_page;            // 951

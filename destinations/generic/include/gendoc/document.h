@@ -70,7 +70,7 @@ struct DocumentData : YolData {
   // outermost level.
   int32_t layout_marker;
   InlineText<kNameRoom> image_types;  // 3203
-  InlineText<kNameRoom> kept_978;
+  InlineText<kNameRoom> reference_name;
   InlineText<kNameRoom> element_name;  // 880: style element of the current environment
 };
 

@@ -114,15 +114,15 @@ struct GenioDocData : DocumentData {
   int32_t env_setting;
   int32_t flush_count;
   WriteInterface* iface_pointer;  // 1777
-  int32_t attr886;
+  int32_t table_counter;
   textout::OwnedText file_name;   // 527
   textout::OwnedText file_label;  // 2023
   SpecialChars special;
   char split[kSplitMax];
   int32_t split_length;
-  int32_t attr887;
-  int32_t attr888;
-  int32_t option596;
+  int32_t prologue_off;
+  int32_t epilogue_off;
+  int32_t open_heading_option;
   int32_t default_protection;
   int32_t open;                      // 708
   int32_t object_server;             // 2396
@@ -130,14 +130,14 @@ struct GenioDocData : DocumentData {
   textout::OwnedText stream_option;  // 2752
   uint8_t map[256];  // written only with `ruled` made again after it
   textout::OwnedText author;
-  textout::OwnedText text2611;
+  textout::OwnedText operator_name;
   int32_t borrowed;
   ObjectRef own_stream;
   void* item_store;
   int32_t break_width;
   int32_t break_length;
   double break_ratio;
-  int32_t stream_option3756;
+  int32_t stream_utf16_option;
   int32_t transcode;  // the session's output encoding (host/core/encodings.h), 0 for none
   // The bytes cleaning may change (nonzero): the mapped ones, those with a
   // rule of their own and the escape byte `ruled_escape`. Made again whenever

@@ -42,7 +42,7 @@ struct TableBuilder {
     c.format_width = 8;
     c.width = 8;
     c.decimals = -1;
-    c.width_278 = c.width_279 = c.attr_275 = -1;  // unset, as the root view makes them
+    c.column_width = c.column_width_second = c.view_template_byte = -1;  // unset, as the root view makes them
     std::memset(c.format_name, ' ', kFormatNameSize);
     std::memcpy(c.format_name, "BEST", 4);
     c.definition_name = yolstxt(strings, name.data(), size32(name.size()));

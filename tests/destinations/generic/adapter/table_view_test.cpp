@@ -118,8 +118,8 @@ TEST_F(TableView, AStackedExtendedValueSendsEveryItemItAsksFor) {
   for (int32_t bit : {colbit::fixed, colbit::identifier, colbit::merge_previous}) put_flag_bit(last.flags, bit, true);
   last.justification = 'C';
   last.vertical_justification = 'T';
-  last.attr_275 = 5;
-  last.attr_2196 = 1;
+  last.view_template_byte = 5;
+  last.continue_above = 1;
   last.decimals = 2;
   Object* a = started();
   last.style_object = a;

@@ -130,9 +130,9 @@ inline void add_document_classes() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
   const int32_t failed_at = static_cast<int32_t>(offsetof(DocumentData, failed));
-  const int32_t t2578 = static_cast<int32_t>(offsetof(DocumentData, encoding_name));
-  const int32_t t2020 = static_cast<int32_t>(offsetof(DocumentData, language_text));
-  const int32_t t898 = static_cast<int32_t>(offsetof(DocumentData, translation_table));
+  const int32_t encoding_name_at = static_cast<int32_t>(offsetof(DocumentData, encoding_name));
+  const int32_t language_text_at = static_cast<int32_t>(offsetof(DocumentData, language_text));
+  const int32_t translation_table_at = static_cast<int32_t>(offsetof(DocumentData, translation_table));
   const int32_t session_at = static_cast<int32_t>(offsetof(DocumentData, session));
 #pragma GCC diagnostic pop
   constexpr int32_t rw = attraccess::read_write;
@@ -146,9 +146,9 @@ inline void add_document_classes() {
                    {sel::env_end, double_env_end},
                    {sel::new_envmgr, nullptr}},
                   {{attr::failed, failed_at, rw, ty::i32, 0, 0, 0},
-                   {attr::encoding_name, t2578, rw, ty::text, kNameRoom, 0, 0},
-                   {attr::language_text, t2020, rw, ty::text, kNameRoom, 0, 0},
-                   {attr::translation_table, t898, rw, ty::text, kNameRoom, 0, 0},
+                   {attr::encoding_name, encoding_name_at, rw, ty::text, kNameRoom, 0, 0},
+                   {attr::language_text, language_text_at, rw, ty::text, kNameRoom, 0, 0},
+                   {attr::translation_table, translation_table_at, rw, ty::text, kNameRoom, 0, 0},
                    {attr::session_block, session_at, attraccess::read_only, ty::pointer, 8, 0, 0}}});
   add_test_class({"TESTDOC",
                   "DOCUMENT",
