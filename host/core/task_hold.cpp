@@ -7,8 +7,9 @@
 
 namespace {
 // The counts by task handle (handles are never given twice, so a count never
-// outlives its task into another's). A task that is neither held nor asked
-// for anything has an entry only once it has polled.
+// outlives its task into another's). A task's entry, made at its first hold
+// or poll, stays: a method called once per row holds its task each time, and
+// making and dropping the entry at every call cost more than the row.
 struct Counts {
   std::mutex mutex;
   std::unordered_map<int64_t, TaskHoldCount> by_task;
@@ -23,10 +24,15 @@ template <class Change>
 auto with_count(const Task* task, Change change) {
   Counts& c = counts();
   std::lock_guard lock(c.mutex);
-  TaskHoldCount& n = c.by_task[task->handle];
-  auto answer = change(n);
-  if (n.depth == 0 && !n.delete_asked && !n.poll_asked && n.polls == 0) c.by_task.erase(task->handle);
-  return answer;
+  // A thread asks for the same task row after row: its entry is remembered
+  // (entries are never removed, so the address stays good).
+  thread_local int64_t last_handle = 0;
+  thread_local TaskHoldCount* last = nullptr;
+  if (!last || last_handle != task->handle) {
+    last = &c.by_task[task->handle];
+    last_handle = task->handle;
+  }
+  return change(*last);
 }
 
 enum class Serve { nothing, deletion, poll };

@@ -8,6 +8,7 @@
 #include "destinations/document/helper/block_reader.h"
 #include "host/classes/classes.h"
 #include "host/stores/itemstore.h"
+#include "host/stores/itemstore_block_sink.h"
 #include "hostcm/tagged_cursor.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_tables.h"
@@ -26,6 +27,7 @@ struct HelperState {
   IsHandle data_dir = 0;           // "_data_"
   bool own_data_dir = false;       // opened here (writer, or a reader given its parent)
   IsHandle buffers = 0;            // "_buffers_"
+  MemberBlockSink sink;            // writer: the rows on their way to "_buffers_"
   ColumnRecord* columns = nullptr;
   int32_t column_count = 0;
   int32_t mode = helpmode::none;
@@ -55,7 +57,7 @@ HelperData* helper_data(Object* self, ClassRecord* context);
 Status make_system_item(IsHandle parent, IsHandle* handle, const char* name, int32_t* number, int32_t kind);
 
 // One column's value of a row appended to "_buffers_" by its type (writer).
-Status write_value(IsHandle member, StringTable* table, const ColumnRecord* c, const uint8_t* row);
+Status write_value(MemberBlockSink& member, StringTable* table, const ColumnRecord* c, const uint8_t* row);
 // Where a reader takes its values from: the member in memory (whole mode) or
 // its block in memory (record mode).
 struct ValueSource {

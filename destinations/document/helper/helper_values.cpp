@@ -17,19 +17,18 @@ int32_t text_length(const ColumnRecord* c, const uint8_t* value) {
   return std::clamp(length, 0, c->width);
 }
 
-Status write_text(IsHandle member, const ColumnRecord* c, const uint8_t* value) {
-  const char* code = c->type == coltype::zero_text ? "*b" : "*c";
-  return xyswrit(member, code, text_length(c, value), value);
+Status write_text(MemberBlockSink& member, const ColumnRecord* c, const uint8_t* value) {
+  return member.counted_bytes(value, text_length(c, value));
 }
 
-Status write_handle(IsHandle member, StringTable* table, const uint8_t* value) {
+Status write_handle(MemberBlockSink& member, StringTable* table, const uint8_t* value) {
   StringHandle handle = nullptr;
   std::memcpy(&handle, value, sizeof handle);
   int16_t index = -1;
   Status s = handle ? yolv::yolsstr(table, handle, &index, 0) : 0;
   if (failed(s)) return s;
   if (handle && index < 0) return st::stream_unreadable;  // no room left in the table
-  return xyswrit(member, "s", int{index});
+  return member.value(&index, sizeof index);
 }
 
 // One value of a code (c, s, i, l or d) at the cursor.
@@ -126,30 +125,18 @@ int32_t packed_alignment(const ColumnRecord* c) {
   }
 }
 
-Status write_value(IsHandle member, StringTable* table, const ColumnRecord* c, const uint8_t* row) {
+Status write_value(MemberBlockSink& member, StringTable* table, const ColumnRecord* c, const uint8_t* row) {
   const uint8_t* value = row + c->row_offset;
   switch (c->type) {
-    case coltype::byte: return xyswrit(member, "c", int{value[0]});
-    case coltype::i16: {
-      int16_t v = 0;
-      std::memcpy(&v, value, 2);
-      return xyswrit(member, "s", int{v});
-    }
-    case coltype::i32: {
-      int32_t v = 0;
-      std::memcpy(&v, value, 4);
-      return xyswrit(member, "i", v);
-    }
-    case coltype::i64: {
-      int64_t v = 0;
-      std::memcpy(&v, value, 8);
-      return xyswrit(member, "l", v);
-    }
+    case coltype::byte: return member.value(value, 1);
+    case coltype::i16: return member.value(value, 2);
+    case coltype::i32: return member.value(value, 4);
+    case coltype::i64: return member.value(value, 8);
     case coltype::number: {
       double v = 0;
       if (c->width < 8) v = wzrftrc(value, c->width);
       else std::memcpy(&v, value, 8);
-      return xyswrit(member, "d", v);
+      return member.value(&v, sizeof v);
     }
     case coltype::zero_text:
     case coltype::counted: return write_text(member, c, value);

@@ -128,6 +128,7 @@ Status th_begin(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
   h->own_data_dir = !failed(s);
   if (!failed(s)) s = make_system_item(h->data_dir, &h->buffers, kBuffers, nullptr, is_kind::member);
   if (!failed(s)) s = xyswrit(h->buffers, "l", kRecordVersion);
+  if (!failed(s)) s = h->sink.start(h->buffers);
   if (!failed(s)) h->where = item_path(h->data_dir);
   if (!failed(s)) s = plan_columns(*h);
   return s;
@@ -150,7 +151,7 @@ Status write_row(HelperState& h, const uint8_t* row) {
   size_t i = 0;
   for (const ColumnRecord* c = h.columns; c; c = c->next, ++i) {
     if (c->width == 0 || c->source_kind == colsource::counter || (i < h.keep.size() && !h.keep[i])) continue;
-    Status s = write_value(h.buffers, h.table, c, row);
+    Status s = write_value(h.sink, h.table, c, row);
     if (failed(s)) return complain(h, "a value could not be stored", s);
   }
   return 0;
@@ -171,7 +172,10 @@ Status th_process(Object* self, ClassRecord* context, int32_t, int32_t count, At
   return 0;
 }
 
+// The rows gathered and not yet handed over go to "_buffers_" first.
 Status close_writer(HelperState& h) {
+  Status f = h.buffers ? h.sink.flush() : 0;
+  if (failed(f)) complain(h, "the rows could not be stored", f);
   Status s = close_string_table(h.strings, h.table);
   h.table = nullptr;
   Status b = h.buffers ? xysclos(h.buffers, 0) : 0;
@@ -180,7 +184,7 @@ Status close_writer(HelperState& h) {
   h.own_data_dir = false;
   h.strings = nullptr;
   h.store_all = false;
-  return failed(b) ? b : failed(c) ? c : s;
+  return failed(f) ? f : failed(b) ? b : failed(c) ? c : s;
 }
 
 Status th_end(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
@@ -188,7 +192,8 @@ Status th_end(Object* self, ClassRecord* context, int32_t, int32_t, AttributeIte
   HelperData* d = helper_data(self, context);
   if (!h || !h->buffers) return 0;
   IsHandle info = 0;
-  Status s = make_system_item(h->data_dir, &info, kInfo, nullptr, is_kind::member);
+  Status s = h->sink.flush();  // a failure is told by close_writer
+  if (!failed(s)) s = make_system_item(h->data_dir, &info, kInfo, nullptr, is_kind::member);
   if (!failed(s)) s = xyswrit(info, "lLi", kRecordVersion, static_cast<int64_t>(d->rows), h->end_code ? h->end_code : 1);
   Status i = info ? xysclos(info, 0) : 0;
   Status c = close_writer(*h);

@@ -84,6 +84,9 @@ Status list_store(DocListing& l, const std::string& library, const MemberEntry& 
   IsHandle store = 0;
   Status st = xysopen(0, &store, name.data(), int32_t(name.size()), nullptr, is_kind::store, is_access::read, nullptr);
   if (failed(st)) return st;
+  // The marker and the label are read in one read transaction of the store
+  // (let go with the handle) instead of one each.
+  itemstore_hold_reads(store, true);
   int32_t type = 0;
   st = store_type(store, name, &type);
   StoreInfo info{};
