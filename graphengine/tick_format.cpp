@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "host/core/narrowing.h"
 #include "host/formats/format_values.h"
 
 namespace graph_engine {
@@ -13,7 +14,7 @@ TickFormat::TickFormat(std::string_view text) {
   std::array<char, kFormatNameLength> name{};
   int32_t width = -1, decimals = -1;
   if (text.empty() || text.size() > kField ||
-      failed(zspltfm(text.data(), static_cast<int32_t>(text.size()), name.data(), &width, &decimals)))
+      failed(zspltfm(text.data(), size32(text.size()), name.data(), &width, &decimals)))
     return;
   std::array<int16_t, fmtinfo::kCount> info{};
   int64_t handle = 0;

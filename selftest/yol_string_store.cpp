@@ -186,7 +186,7 @@ Status read_strings(YolFrame& f, const MemberDescriptor& name) {
   xppage();
   say("MAX string length: %d", longest);
   std::vector<char> line(static_cast<size_t>(xpoutl()) + 1);
-  for (StringHandle h : kept) fetch(f.strings, h, line.data() + 1, static_cast<int32_t>(line.size() - 1));
+  for (StringHandle h : kept) fetch(f.strings, h, line.data() + 1, size32(line.size() - 1));
   AttributeItem stats[] = {item_of(attr::bytes_used, ty::i64), item_of(attr::string_count, ty::i32)};
   send(f.strings, sel::stats, std::span<AttributeItem>(stats));
   say("RAW STATS: added(%d) contained(%d) memory(%ld)", static_cast<int>(kept.size()), stats[1].v.i32,

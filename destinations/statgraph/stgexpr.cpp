@@ -441,7 +441,7 @@ Status stg_collect_expression(const StgCall& c, int32_t flags, std::string* text
     last_operand = operand;
     if (tok->is_special(";")) return stgst::expression_malformed;
     const std::string piece = stg_raw_text(c, *tok);
-    if (static_cast<int32_t>(text->size() + piece.size() + 1) > kStgValueMost * 4) return stgst::expression_too_long;
+    if (text->size() + piece.size() + 1 > static_cast<size_t>(kStgValueMost) * 4) return stgst::expression_too_long;
     *text += piece;
     if (taken == 0 && single_token) *single_token = *tok;
     ++taken;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/narrowing.h"
 #include "host/core/options.h"
 #include "host/services/print.h"
 #include "host/services/print_file.h"
@@ -21,7 +22,7 @@ int32_t field_end(const std::string& line, char c) {
   const size_t at = line.find(c);
   if (at == std::string::npos) return -1;
   const size_t end = line.find(' ', at);
-  return static_cast<int32_t>(end == std::string::npos ? line.size() : end);
+  return size32(end == std::string::npos ? line.size() : end);
 }
 
 class Zpmat : public ::testing::Test {

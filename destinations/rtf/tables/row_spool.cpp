@@ -75,7 +75,7 @@ int32_t RtfSpoolWords::number(const std::string& words) {
     if (kept_[k] == words) return last_ = static_cast<int32_t>(k);
   if (kept_.size() >= kKept) return -1;
   kept_.push_back(words);
-  return last_ = static_cast<int32_t>(kept_.size() - 1);
+  return last_ = size32(kept_.size() - 1);
 }
 
 const std::string* RtfSpoolWords::words(int32_t number) const {
