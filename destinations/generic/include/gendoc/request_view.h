@@ -51,8 +51,9 @@ class Request {
   static constexpr size_t kSize = Row.items.size();
 
   // The place of a listed id in the row; an id the row does not list stops
-  // the build here.
-  static consteval size_t place(int16_t id) {
+  // the build here (every use is a constant; constexpr rather than consteval,
+  // which clang 14 refuses inside a member template).
+  static constexpr size_t place(int16_t id) {
     size_t i = 0;
     while (i < kSize && Row.items[i].id != id) ++i;
     if (i == kSize) throw "the request's row does not list the id";
@@ -62,8 +63,9 @@ class Request {
   // The item of a listed id, read as its kind allows.
   template <int16_t Id>
   Item<Row.items[place(Id)].kind> get() const {
-    Item<Row.items[place(Id)].kind> v;
-    v.put(found_[place(Id)]);
+    constexpr size_t at = place(Id);
+    Item<Row.items[at].kind> v;
+    v.put(found_[at]);
     return v;
   }
 
