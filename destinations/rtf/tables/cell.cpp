@@ -5,6 +5,7 @@
 // size, colour, indents). The cell is measured for the column widths first:
 // the table's end lays the columns out from what its cells measured.
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "destinations/generic/include/gendoc/document.h"
@@ -169,20 +170,32 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
 constexpr Method kMethods[] = {{sel::cell_end, cell_end, Bind::instance}};
 }  // namespace
 
+namespace {
+// An average character is 0.6 of the font's size, a capital 0.75 (a bold
+// banner such as "ERROR" must not break inside its word); in hundredths. A
+// control byte and a UTF-8 continuation byte count nothing. Every cell's
+// text is reckoned, so a byte's weight is looked up, not worked out.
+constexpr int32_t kAverage = 60, kCapital = 75;
+constexpr std::array<uint8_t, 256> kByteWeights = [] {
+  std::array<uint8_t, 256> w{};
+  for (int32_t b = 0x20; b < 0x100; ++b) w[static_cast<size_t>(b)] = (b & 0xC0) == 0x80 ? 0 : kAverage;
+  for (int32_t b = 'A'; b <= 'Z'; ++b) w[static_cast<size_t>(b)] = kCapital;
+  return w;
+}();
+}  // namespace
+
 int32_t rtf_text_width(std::string_view text, int32_t half_points) {
-  // An average character is 0.6 of the font's size, a capital 0.75 (a bold
-  // banner such as "ERROR" must not break inside its word); in hundredths.
-  constexpr int32_t kAverage = 60, kCapital = 75;
   int64_t longest = 0, line = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b == static_cast<unsigned char>(kRtfEscape) && i + 1 < text.size() && text[i + 1] == 'n') {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] == static_cast<unsigned char>(kRtfEscape) && i + 1 < n && p[i + 1] == 'n') {
       longest = std::max(longest, line);
       line = 0;
       ++i;
       continue;
     }
-    if ((b & 0xC0) != 0x80 && b >= 0x20) line += b >= 'A' && b <= 'Z' ? kCapital : kAverage;  // per character
+    line += kByteWeights[p[i]];
   }
   longest = std::max(longest, line);
   const int64_t twips = longest * half_points * 10 / 100;

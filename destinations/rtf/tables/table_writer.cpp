@@ -63,12 +63,16 @@ std::string RtfTableWriter::placement() const {
   return layout_.x != 0 ? rtf_word("\\trleft", layout_.x) : layout_.align;
 }
 
-std::string RtfTableWriter::row_words(const RtfSpoolRow& r) const {
-  std::string words = r.section == 0 ? "\\trowd\\trkeep\\trhdr" : "\\trowd\\trkeep";
-  words += placement();
-  if (layout_.table && layout_.table->cell_gap > 0) rtf_word(words, "\\trgaph", layout_.table->cell_gap);
-  if (r.height > 0) rtf_word(words, "\\trrh-", r.height);
-  return words;
+const std::string& RtfTableWriter::row_words(const RtfSpoolRow& r) {
+  const int32_t head = r.section == 0 ? 1 : 0;
+  if (head == words_head_ && r.height == words_height_) return words_;
+  words_head_ = head;
+  words_height_ = r.height;
+  words_ = head ? "\\trowd\\trkeep\\trhdr" : "\\trowd\\trkeep";
+  words_ += placement();
+  if (layout_.table && layout_.table->cell_gap > 0) rtf_word(words_, "\\trgaph", layout_.table->cell_gap);
+  if (r.height > 0) rtf_word(words_, "\\trrh-", r.height);
+  return words_;
 }
 
 std::string RtfTableWriter::merge_words(const Placed& p) const {
@@ -76,10 +80,15 @@ std::string RtfTableWriter::merge_words(const Placed& p) const {
   return panel_ == 0 ? "\\clvmgf" : "\\clvmrg";
 }
 
+bool RtfTableWriter::continues_merge(const Placed& p) const {
+  return across_panels_ && panel_ != 0 && layout_.columns[static_cast<size_t>(p.column)].panel < 0;
+}
+
 // The cells of the row in this panel, in column order: its own and the
 // continuations of cells merged from rows above.
-std::vector<RtfTableWriter::Placed> RtfTableWriter::place(const RtfSpoolRow& row, bool first, bool last) {
-  std::vector<Placed> placed;
+void RtfTableWriter::place(const RtfSpoolRow& row, bool first, bool last) {
+  std::vector<Placed>& placed = placed_;
+  placed.clear();
   const auto& cols = layout_.columns;
   const int32_t n = size32(cols.size());
   int32_t first_visible = -1, last_visible = -1;
@@ -125,7 +134,6 @@ std::vector<RtfTableWriter::Placed> RtfTableWriter::place(const RtfSpoolRow& row
     placed.push_back({c, k, right_[last_k], {first, last, k == first_visible, last_k == last_visible}});
     k = end;
   }
-  return placed;
 }
 
 const std::string& RtfTableWriter::definition(const Placed& p, bool spacer, bool merged_first) {
@@ -183,7 +191,7 @@ Status RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) {
   t = "\\pard\\plain\\intbl";
   if (keeps) t += "\\keepn";
   // An identifier cell continued down the panels of its row holds no text.
-  if (merge_words(p) == "\\clvmrg") return put(t + "{\\cell}", wflag::line_end);
+  if (continues_merge(p)) return put(t + "{\\cell}", wflag::line_end);
   t += c.words;
   const int32_t decimal = layout_.columns[static_cast<size_t>(p.column)].decimal;
   const bool tab = c.decimal && decimal > 0 && c.span <= 1;
@@ -220,9 +228,9 @@ Status RtfTableWriter::spacer(const RtfSpoolRow& row, const std::vector<Placed>&
 }
 
 Status RtfTableWriter::row(const RtfSpoolRow& r, bool first, bool last) {
-  const std::vector<Placed> placed = place(r, first, last);
-  if (placed.empty()) return 0;
-  const Status s = row_pieces(r, placed);
+  place(r, first, last);
+  if (placed_.empty()) return 0;
+  const Status s = row_pieces(r, placed_);
   const Status w = put_joined();
   return failed(s) ? s : w;
 }

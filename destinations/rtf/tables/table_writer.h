@@ -80,14 +80,18 @@ class RtfTableWriter {
   // Identifier cells merged down the panels of an interleaved row: the first
   // panel starts the merge, the others continue it.
   std::string merge_words(const Placed& p) const;
-  std::vector<Placed> place(const RtfSpoolRow& row, bool first, bool last);
+  // Whether the cell continues such a merge (it then holds no text).
+  bool continues_merge(const Placed& p) const;
+  // Fills placed_ with the row's cells in this panel.
+  void place(const RtfSpoolRow& row, bool first, bool last);
   // A cell's definition; the rows of a table mostly repeat the one above, so
   // each column keeps the last it made.
   const std::string& definition(const Placed& p, bool spacer, bool merged_first);
   std::string make_definition(const Placed& p, bool spacer, bool merged_first) const;
   // The cell's paragraph; a long text is copied from the spool in pieces.
   Status content(const Placed& p, const RtfSpoolRow& row);
-  std::string row_words(const RtfSpoolRow& r) const;
+  // The row's opening words; the rows of a table mostly repeat the last.
+  const std::string& row_words(const RtfSpoolRow& r);
   // "\trleft" with the table's x position, or its alignment word.
   std::string placement() const;
   bool visible(const RtfColumn& c) const { return layout_.panels <= 1 || c.panel < 0 || c.panel == panel_; }
@@ -109,6 +113,10 @@ class RtfTableWriter {
   std::vector<std::pair<DefinitionKey, std::string>> definitions_;
   std::string paragraph_;                  // a cell's paragraph, its room kept from cell to cell
   std::vector<int32_t> owner_;             // by column, the row's first cell covering it (-1 none)
+  std::vector<Placed> placed_;             // the row's cells in this panel, their room kept from row to row
+  // The last row's opening words and what they were made of (section, height).
+  int32_t words_head_ = -1, words_height_ = 0;
+  std::string words_;
   bool joins_ = false;                     // the sink takes joined pieces
   std::string_view line_end_;              // what a line end is between joined pieces
   std::string joined_;                     // the pieces joined so far, their room kept from row to row

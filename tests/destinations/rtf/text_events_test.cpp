@@ -8,6 +8,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/rtf/tables/row_cells.h"
+#include "destinations/rtf/tables/rtf_table.h"
 #include "rtf_fixture.h"
 
 namespace {
@@ -192,5 +193,27 @@ TEST(RtfCells, TheBlankRowBeforeARow) {
                {'b', "\\trowd\\trkeep\\trrh-80"},  {'0', ""},                        {'-', ""},
                {0, ""}};
   for (const Case& c : cases) EXPECT_EQ(rtf_spacer_definition(c.control), c.want) << int(c.control);
+}
+}  // namespace
+
+namespace {
+// What a cell's text reckons it needs: 0.6 of the font's size a character, a
+// capital 0.75, nothing for a control byte or a UTF-8 continuation byte, the
+// longest line between line breaks; the last step rounds down.
+TEST(RtfCells, TheWidthACellsTextReckons) {
+  struct Case {
+    std::string text;
+    int32_t half_points, want;
+  } cases[] = {{"", 20, 0},
+               {"abc", 20, 360},
+               {"ABC", 20, 450},
+               {"a\x03nBCD", 20, 450},
+               {"ab\x03n", 20, 240},
+               {"a\x03", 20, 120},
+               {"caf\xC3\xA9", 20, 480},
+               {std::string("\x01\x02x\x7F", 4), 20, 240},
+               {"A", 21, 157},
+               {std::string(100, 'W'), 24, 18000}};
+  for (const Case& c : cases) EXPECT_EQ(rtf_text_width(c.text, c.half_points), c.want) << c.text;
 }
 }  // namespace
