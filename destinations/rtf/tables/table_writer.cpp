@@ -59,6 +59,14 @@ bool rtf_row_in_panel(int32_t flags, int32_t panel, int32_t panels) {
   return !((flags & 2) && panel + 1 != panels);
 }
 
+RtfTableWriter::RtfTableWriter(RtfSink& out, const RtfTableLayout& layout) : out_(out), layout_(layout) {
+  joins_ = out_.joins_lines(&line_end_);
+  // A column's decimal tab stands for the whole table: made once, not per cell.
+  decimal_tabs_.reserve(layout_.columns.size());
+  for (const RtfColumn& c : layout_.columns)
+    decimal_tabs_.push_back(c.decimal > 0 ? rtf_word("\\ql\\tqdec\\tx", c.decimal) : std::string());
+}
+
 std::string RtfTableWriter::placement() const {
   return layout_.x != 0 ? rtf_word("\\trleft", layout_.x) : layout_.align;
 }
@@ -193,9 +201,9 @@ Status RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) {
   // An identifier cell continued down the panels of its row holds no text.
   if (continues_merge(p)) return put(t + "{\\cell}", wflag::line_end);
   t += c.words;
-  const int32_t decimal = layout_.columns[static_cast<size_t>(p.column)].decimal;
-  const bool tab = c.decimal && decimal > 0 && c.span <= 1;
-  if (tab) rtf_word(t, "\\ql\\tqdec\\tx", decimal);
+  const std::string& decimal_tab = decimal_tabs_[static_cast<size_t>(p.column)];
+  const bool tab = c.decimal && !decimal_tab.empty() && c.span <= 1;
+  if (tab) t += decimal_tab;
   else if (c.decimal) t += "\\qr";
   t += tab ? "{\\tab " : "{";
   if (c.long_text.at < 0) {

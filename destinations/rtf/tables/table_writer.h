@@ -51,9 +51,7 @@ bool rtf_row_in_panel(int32_t flags, int32_t panel, int32_t panels);
 
 class RtfTableWriter {
  public:
-  RtfTableWriter(RtfSink& out, const RtfTableLayout& layout) : out_(out), layout_(layout) {
-    joins_ = out_.joins_lines(&line_end_);
-  }
+  RtfTableWriter(RtfSink& out, const RtfTableLayout& layout);
   // Writes every row of the spool for panel p (0 when the table has none).
   Status panel(RtfRowSpool& spool, int32_t p);
   // Writes every row once per panel, the panels of a row one after the
@@ -112,6 +110,7 @@ class RtfTableWriter {
   };
   std::vector<std::pair<DefinitionKey, std::string>> definitions_;
   std::string paragraph_;                  // a cell's paragraph, its room kept from cell to cell
+  std::vector<std::string> decimal_tabs_;  // by column, the decimal tab words of its decimal cells
   std::vector<int32_t> owner_;             // by column, the row's first cell covering it (-1 none)
   std::vector<Placed> placed_;             // the row's cells in this panel, their room kept from row to row
   // The last row's opening words and what they were made of (section, height).

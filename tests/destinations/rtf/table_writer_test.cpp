@@ -254,12 +254,16 @@ TEST(RtfTableWriter, TheFirstRowOfATableWithoutHead) {
 }
 
 // A row the engine found too tall for what is left of the page starts a new
-// page; a style's cell height makes the row exactly that high.
+// page; a style's cell height makes the row exactly that high, and only that row.
 TEST(RtfTableWriter, PageBreakBeforeARowAndExactHeights) {
   RtfSpoolRow tall = row(1, {cell(1, "b")});
   tall.page_break = 1;
   tall.height = 500;
-  const std::string rtf = written(three_columns(1), {row(0, {cell(1, "h")}), row(1, {cell(1, "a")}), tall});
+  const std::string rtf =
+      written(three_columns(1), {row(0, {cell(1, "h")}), row(1, {cell(1, "a")}), tall, row(1, {cell(1, "c")})});
+  const size_t after = rtf.rfind("\\trowd");
+  ASSERT_LT(after, rtf.find("{c\\cell}")) << rtf;
+  EXPECT_EQ(rtf.substr(after, rtf.find("{c\\cell}") - after).find("\\trrh"), std::string::npos) << rtf;
   ASSERT_EQ(count_of(rtf, "{\\pard\\page\\par}"), 1) << rtf;
   EXPECT_LT(rtf.find("{a\\cell}"), rtf.find("{\\pard\\page\\par}")) << rtf;
   EXPECT_LT(rtf.find("{\\pard\\page\\par}"), rtf.find("\\trhdr\\trrh-1")) << "a page-top row follows the break\n" << rtf;
