@@ -159,10 +159,11 @@ std::string meas_image_escape(MeasuredDocData* d, std::string_view name) {
   return escape;
 }
 
+// Asked at every cell: a class name is compared by its length first, then its bytes.
 const AttributeItem* meas_environment_record(Object* environment) {
   if (!environment || g_offset < 0) return nullptr;
   for (ClassRecord* c = environment->cls; c; c = c->parent)
-    if (c->layout && c->layout->name == "MEASURED.ENVIRONMENT") return meas_env(environment)->measured;
+    if (c->layout && c->layout->name == std::string_view("MEASURED.ENVIRONMENT")) return meas_env(environment)->measured;
   return nullptr;
 }
 

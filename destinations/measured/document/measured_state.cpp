@@ -15,10 +15,11 @@ int32_t& meas_doc_offset() {
   return offset;
 }
 
+// Asked at every cell: a class name is compared by its length first, then its bytes.
 MeasuredDocData* meas_doc(Object* document) {
   if (!document || !document->cls || meas_doc_offset() == 0) return nullptr;
   for (const ClassRecord* c = document->cls; c; c = c->parent)
-    if (c->layout->name == "MEASURED.DOC")
+    if (c->layout->name == std::string_view("MEASURED.DOC"))
       return reinterpret_cast<MeasuredDocData*>(reinterpret_cast<char*>(document) + sizeof(Object) +
                                                 meas_doc_offset());
   return nullptr;

@@ -46,10 +46,11 @@ RtfEnvData* rtf_env(Object* environment) {
   return reinterpret_cast<RtfEnvData*>(reinterpret_cast<char*>(environment) + sizeof(Object) + g_offset);
 }
 
+// Asked at every cell: a class name is compared by its length first, then its bytes.
 bool is_rtf_environment(Object* o) {
   if (!o || g_offset < 0) return false;
   for (ClassRecord* c = o->cls; c; c = c->parent)
-    if (c->layout && c->layout->name == "RTF.ENVIRONMENT") return true;
+    if (c->layout && c->layout->name == std::string_view("RTF.ENVIRONMENT")) return true;
   return false;
 }
 

@@ -34,10 +34,11 @@ RtfTableData* rtf_table(Object* table) {
   return reinterpret_cast<RtfTableData*>(reinterpret_cast<char*>(table) + sizeof(Object) + g_offset);
 }
 
+// Asked at every cell: a class name is compared by its length first, then its bytes.
 bool is_rtf_table(Object* o) {
   if (!o || g_offset < 0) return false;
   for (ClassRecord* c = o->cls; c; c = c->parent)
-    if (c->layout && c->layout->name == "RTF.TABLE") return true;
+    if (c->layout && c->layout->name == std::string_view("RTF.TABLE")) return true;
   return false;
 }
 
