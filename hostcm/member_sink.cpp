@@ -6,3 +6,7 @@ int64_t MemberSink::size() const {
 }
 
 Status MemberSink::append(const void* data, size_t count) { return itemstore_append(member_, data, count); }
+
+Status MemberSink::append_aligned(const void* data, size_t count, int32_t alignment) {
+  return itemstore_append_aligned(member_, data, count, alignment);
+}

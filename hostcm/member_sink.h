@@ -19,6 +19,8 @@ class MemberSink : public ByteSink {
   // 0 for a handle that is not a member open for writing; its appends fail.
   int64_t size() const override;
   Status append(const void* data, size_t count) override;
+  // The padding and the bytes in one call of the store.
+  Status append_aligned(const void* data, size_t count, int32_t alignment) override;
 
  private:
   IsHandle member_;

@@ -9,7 +9,7 @@
 
 namespace {
 // A tagged stream has no size limit of its own; its sink may refuse bytes.
-constexpr int64_t kNoLimit = INT64_MAX;
+constexpr int64_t kNoLimit = pack::kUnlimited;
 }  // namespace
 
 Status TaggedWriter::settle(Status s) {

@@ -333,6 +333,10 @@ Status itemstore_next_entry(IsHandle directory, DirectoryRecord* record);
 // the number of bytes written so far: the binding of a byte sink to a member.
 Status itemstore_append(IsHandle member, const void* data, size_t count);
 Status itemstore_written(IsHandle member, int64_t* count);
+// The zero bytes that bring the member's size to a multiple of `alignment`
+// (a power of two, at most 8), then the bytes: a sink's aligned value in one
+// call instead of a size and an append.
+Status itemstore_append_aligned(IsHandle member, const void* data, size_t count, int32_t alignment);
 // Copies at most `room` bytes of a member opened for reading, from byte `at`
 // on, without moving its xysread position; *got the bytes copied (fewer only
 // at the member's end, none past it). A reader that decodes its own values

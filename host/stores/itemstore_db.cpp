@@ -157,8 +157,11 @@ const char* const kSql[] = {
     /* kForgetStreams */ SUBTREE "DELETE FROM streams WHERE item IN sub",
     /* kNextId */ "SELECT coalesce(max(id), 0) + 1 FROM items",
     /* kNextChunk */ "SELECT coalesce(max(rowid), 0) + 1 FROM chunks",
+    /* kCopies */
+    "SELECT " ITEM_COLUMNS ", NULL, " ITEM_CHECK("")
+    " FROM items WHERE parent = ?1 AND name = ?2 AND number >= ?3 ORDER BY number LIMIT ?4",
 };
-static_assert(sizeof kSql / sizeof kSql[0] == 39);
+static_assert(sizeof kSql / sizeof kSql[0] == 40);
 
 // The tables of a store; the last column, the count of a directory's items,
 // is written as the upgrade of an older store adds it, so that both files
@@ -622,6 +625,24 @@ Status StoreDb::find(int64_t parent, std::string_view name, int32_t number, bool
   bind_text(s, 2, name);
   bind_int(s, 3, number);
   return one_row(s, with_data, row);
+}
+
+Status StoreDb::copies(int64_t parent, std::string_view name, int32_t from, int32_t most,
+                       std::vector<ItemRow>* rows) {
+  rows->clear();
+  sqlite_db::StmtUse s = use(kCopies, parent);
+  if (!s) return is_st::io_failed;
+  bind_text(s, 2, name);
+  bind_int(s, 3, from);
+  bind_int(s, 4, most);
+  for (;;) {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return 0;
+    if (rc != SQLITE_ROW) return read_failure(rc);
+    ItemRow row;
+    if (Status st = read_row(s, false, &row); failed(st)) return st;
+    rows->push_back(std::move(row));
+  }
 }
 
 Status StoreDb::next_number(int64_t parent, std::string_view name, int32_t* number) {

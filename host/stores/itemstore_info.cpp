@@ -7,6 +7,7 @@
 
 #include "host/core/big_endian.h"
 #include "host/core/narrowing.h"
+#include "host/stores/itemstore_copies.h"
 #include "host/stores/itemstore_internal.h"
 
 namespace {
@@ -203,4 +204,21 @@ Status xysdel(IsHandle directory, const char* name, int32_t length, int32_t numb
   if (failed(s)) return s;
   StoreDb& db = *h->store->db;
   return in_transaction(db, [&] { return db.remove_tree(row.id); });
+}
+
+Status itemstore_copies(IsHandle directory, const std::string& name, int32_t from, int32_t most,
+                        std::vector<ItemCopy>* out) {
+  std::lock_guard<std::recursive_mutex> lock(itemstore_lock());
+  Status s;
+  Handle* h = handle_of(directory, &s);
+  if (!h) return s;
+  if (!out || most < 1 || name.empty()) return is_st::bad_request;
+  if (h->kind != is_kind::store && h->kind != is_kind::directory) return is_st::wrong_kind;
+  out->clear();
+  std::vector<ItemRow> rows;
+  if (failed(s = h->store->db->copies(h->item, name, from, most, &rows))) return s;
+  for (ItemRow& row : rows)
+    out->push_back({row.number, static_cast<int32_t>(std::min<int64_t>(row.size, INT32_MAX)), std::move(row.info),
+                    std::move(row.label)});
+  return 0;
 }

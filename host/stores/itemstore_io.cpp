@@ -148,6 +148,18 @@ Status itemstore_append(IsHandle member, const void* data, size_t count) {
   return remember(h, h->writer.append(data, count));
 }
 
+Status itemstore_append_aligned(IsHandle member, const void* data, size_t count, int32_t alignment) {
+  std::lock_guard<std::recursive_mutex> lock(itemstore_lock());
+  Status s;
+  Handle* h = writer_of(member, &s);
+  if (!h) return s;
+  if ((!data && count > 0) || alignment < 1 || alignment > 8 || (alignment & (alignment - 1)) != 0)
+    return remember(h, is_st::bad_request);
+  const size_t pad = static_cast<size_t>(-static_cast<uint64_t>(h->writer.size()) & (uint64_t(alignment) - 1));
+  if (pad + count > static_cast<size_t>(kIsMaxMember - h->writer.size())) return remember(h, is_st::too_long);
+  return remember(h, h->writer.append_aligned(data, count, alignment));
+}
+
 Status itemstore_written(IsHandle member, int64_t* count) {
   std::lock_guard<std::recursive_mutex> lock(itemstore_lock());
   Status s;

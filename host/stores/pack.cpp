@@ -101,28 +101,35 @@ void get_native(uint8_t* q, int32_t size, const uint8_t* p) {
   }
 }
 
-// The padding, the count of a counted array and the values, in chunks.
+// The padding, the count of a counted array and the values, in chunks: the
+// padding goes with the first chunk, in one call of the sink.
 Status put_array(ByteSink& sink, int32_t size, bool counted, const uint8_t* from, int32_t count) {
   uint8_t chunk[kChunk] = {};
-  size_t used = padding(sink.size(), counted ? 4 : size);
+  const int32_t alignment = counted ? 4 : size;
+  size_t used = 0;
   if (counted) {
-    be::store32(chunk + used, static_cast<uint32_t>(count));
-    used += 4;
+    be::store32(chunk, static_cast<uint32_t>(count));
+    used = 4;
   }
   if (size == 1) {  // bytes have no order to change: they go as they are
-    Status s = sink.append(chunk, used);
+    if (!counted) return sink.append_aligned(from, count > 0 ? static_cast<size_t>(count) : 0, alignment);
+    Status s = sink.append_aligned(chunk, used, alignment);
     return s != 0 || count <= 0 ? s : sink.append(from, static_cast<size_t>(count));
   }
+  bool first = true;
+  auto flush = [&]() {
+    const Status s = first ? sink.append_aligned(chunk, used, alignment) : sink.append(chunk, used);
+    first = false;
+    used = 0;
+    return s;
+  };
   for (int32_t i = 0; i < count; ++i) {
-    if (used + static_cast<size_t>(size) > kChunk) {
-      Status s = sink.append(chunk, used);
-      if (s != 0) return s;
-      used = 0;
-    }
+    if (used + static_cast<size_t>(size) > kChunk)
+      if (Status s = flush(); s != 0) return s;
     put_native(chunk + used, size, from + static_cast<size_t>(i) * static_cast<size_t>(size));
     used += static_cast<size_t>(size);
   }
-  return sink.append(chunk, used);
+  return flush();
 }
 
 Status append_group(ByteSink& sink, int64_t limit, const Group& g, va_list* args) {
@@ -215,11 +222,12 @@ Status append(ByteSink& sink, int64_t limit, const char* format, va_list* args) 
 
 Status append_value(ByteSink& sink, int64_t limit, const void* big_endian_value, int32_t size) {
   if (!big_endian_value || size < 1 || size > 8 || (size & (size - 1)) != 0) return is_st::bad_request;
-  uint8_t buffer[16] = {};
-  size_t pad = padding(sink.size(), size);
-  if (sink.size() + static_cast<int64_t>(pad) + size > limit) return is_st::too_long;
-  std::memcpy(buffer + pad, big_endian_value, static_cast<size_t>(size));
-  return sink.append(buffer, pad + static_cast<size_t>(size));
+  // Without a limit the sink's size is not asked for: it aligns the value itself.
+  if (limit < kUnlimited) {
+    const int64_t position = sink.size();
+    if (position + static_cast<int64_t>(padding(position, size)) + size > limit) return is_st::too_long;
+  }
+  return sink.append_aligned(big_endian_value, static_cast<size_t>(size), size);
 }
 
 Status append_array(ByteSink& sink, int64_t limit, char code, bool counted, const void* values,
@@ -227,9 +235,11 @@ Status append_array(ByteSink& sink, int64_t limit, char code, bool counted, cons
   const int32_t size = code_size(code);
   if (size == 0 || count < 0 || (!values && count > 0)) return is_st::bad_request;
   if (!counted && count == 0) return 0;
-  const int64_t position = sink.size();
-  const int64_t at = position + static_cast<int64_t>(padding(position, counted ? 4 : size));
-  if (at + (counted ? 4 : 0) + int64_t{count} * size > limit) return is_st::too_long;
+  if (limit < kUnlimited) {
+    const int64_t position = sink.size();
+    const int64_t at = position + static_cast<int64_t>(padding(position, counted ? 4 : size));
+    if (at + (counted ? 4 : 0) + int64_t{count} * size > limit) return is_st::too_long;
+  }
   return put_array(sink, size, counted, static_cast<const uint8_t*>(values), count);
 }
 

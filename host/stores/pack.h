@@ -29,13 +29,17 @@ class ByteSource {
 // at least one.
 bool valid(const char* format);
 
+// The limit of a sink without one: the sink's size is then never asked for,
+// each value goes with its padding in one append_aligned.
+constexpr int64_t kUnlimited = INT64_MAX;
+
 // Appends the values of a valid format to sink, aligned from sink.size(). A
 // group that would end past limit answers is_st::too_long, a negative count or
 // a missing pointer is_st::bad_request, a refused append the sink's status.
 // The groups before a failed one stay in the sink; of the failed one, at most
 // what the sink took before it refused.
 Status append(ByteSink& sink, int64_t limit, const char* format, va_list* args);
-// One value already big-endian (size 1, 2, 4 or 8), with its padding, in one append.
+// One value already big-endian (size 1, 2, 4 or 8), with its padding, in one append_aligned.
 Status append_value(ByteSink& sink, int64_t limit, const void* big_endian_value, int32_t size);
 // count values of a code, in this machine's order at values. counted: an int32
 // count, 4-aligned, then at once the values; otherwise the values, the first

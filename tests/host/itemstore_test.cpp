@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "host/core/vector_sink.h"
 #include "tests/host/itemstore_fixture.h"
 
 namespace {
@@ -296,6 +297,37 @@ TEST_F(ItemStoreTest, AReplacedMemberIsSeenOnlyAfterItsCloseAndAFailedWriteKeeps
   EXPECT_EQ(xyswrit(w, "i", 1), is_st::bad_request);  // and every later write
   EXPECT_EQ(xysclos(w, 0), is_st::bad_request);
   EXPECT_EQ(read_member(s, "m"), "new!");
+  EXPECT_EQ(xysclos(s, 0), 0);
+}
+
+// An aligned append pads the member's size with zero bytes to the alignment
+// in the same call, as a byte sink's size and append would; a bad alignment
+// is refused and spoils the member like a refused append.
+TEST_F(ItemStoreTest, AnAlignedAppendPadsToItsAlignmentInOneCall) {
+  IsHandle s = open_store("QUVUSER.S", is_access::update);
+  const struct {
+    const char* bytes;
+    size_t count;
+    int32_t alignment;
+  } appends[] = {{"a", 1, 1}, {"bc", 2, 2}, {"defg", 4, 4}, {"h", 1, 1}, {"12345678", 8, 8}, {"", 0, 4}, {"x", 1, 2}};
+  IsHandle m = open(s, "m", is_kind::member, is_access::write_new);
+  std::vector<uint8_t> bytes;
+  VectorSink expected(bytes);  // what a sink of its own size and append lays out
+  for (const auto& a : appends) {
+    ASSERT_EQ(itemstore_append_aligned(m, a.bytes, a.count, a.alignment), 0) << a.bytes;
+    ASSERT_EQ(expected.append_aligned(a.bytes, a.count, a.alignment), 0) << a.bytes;
+  }
+  ASSERT_EQ(xysclos(m, 0), 0);
+  const std::string want(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  EXPECT_EQ(want, std::string("a\0bcdefgh", 9) + std::string(7, '\0') + "12345678x");
+  EXPECT_EQ(read_member(s, "m"), want);
+
+  m = open(s, "m", is_kind::member, is_access::update);
+  ASSERT_EQ(itemstore_append_aligned(m, "ab", 2, 2), 0);
+  EXPECT_EQ(itemstore_append_aligned(m, "c", 1, 3), is_st::bad_request);
+  EXPECT_EQ(itemstore_append_aligned(m, "c", 1, 1), is_st::bad_request);  // the member is spoilt
+  EXPECT_EQ(xysclos(m, 0), is_st::bad_request);
+  EXPECT_EQ(read_member(s, "m"), want);
   EXPECT_EQ(xysclos(s, 0), 0);
 }
 

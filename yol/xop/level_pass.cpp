@@ -425,6 +425,9 @@ Status run_level(Object* self, ExpOpData* d, Level& l, Object** entry, void** di
   }
   xop_summaries(d, warn_failed);
   if (Status s = xop_attach(d); failed(s)) return s;
+  // No pass follows the row loop's: its rows are read, not kept (a level of
+  // summaries alone would otherwise copy the whole source to a work file).
+  if (d->spool) d->spool->last_pass();
   if (Status s = declare_source_columns(d); failed(s)) return s;
   if (Status s = send(d->result, sel::odo_init); failed(s)) return s;
   if (Status s = store_and_reopen(d, l, [self, d] { return row_loop(self, d); }, entry, dir); failed(s)) return s;

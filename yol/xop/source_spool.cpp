@@ -84,6 +84,10 @@ void SourceSpool::stop() {
   file_.close();
 }
 
+void SourceSpool::last_pass() {
+  if (!complete_) stop();
+}
+
 void SourceSpool::restart() {
   // A pass that ended early kept only some rows, and rows that cannot be
   // read back are of no use: recording starts over.

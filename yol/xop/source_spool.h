@@ -47,6 +47,10 @@ class SourceSpool {
   // The reader is read in another way from now on: the pass neither
   // records nor replays.
   void leave_pass() { in_pass_ = false; }
+  // The pass just started is the source's last: rows not all kept by now
+  // would never be replayed, so none are kept (a complete spool still
+  // replays).
+  void last_pass();
   // True when every row is kept and none of them went to the work file.
   bool in_memory() const { return complete_ && !spilled_; }
   // The kept rows taken as the rows of another source of `rows` rows whose

@@ -3,6 +3,7 @@
 // (never kept open between methods), keeps the document's state and releases
 // itself when its last holder lets go.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -223,12 +224,16 @@ constexpr AttributeDeclaration kAttributes[] = {
 // lockit: the document's lock taken for a reader of its stored rows, until
 // the same task sends unlock; item 0, when given, receives the count of the
 // changes begun on the document, so that the reader can tell whether what it
-// reads may have changed since it last looked.
+// reads may have changed since it last looked. Item 1, when given, receives
+// the count's address (a const std::atomic<int64_t>*, alive with the
+// document): a reader that took several rows under one hold compares it
+// before handing each on, and takes the lock again only when it moved.
 Status doc_lockit(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   DocumentData* d = document_data(self, context);
   if (!d->lock) return docst::no_memory;
   vtsgt(d->lock);
   if (count > 0) answer_i64(items[0], d->changes.load());
+  if (count > 1) answer_ptr(items[1], const_cast<std::atomic<int64_t>*>(&d->changes));
   return 0;
 }
 

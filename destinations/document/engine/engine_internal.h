@@ -3,6 +3,7 @@
 // engine reaches the documents only through the class system (YOL.DOCUMENT,
 // YOL.DOC_ITERATOR, YOL.TABLE_HELPER).
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -109,7 +110,8 @@ struct MemberBlock {
   Object* helper = nullptr;     // YOL.TABLE_HELPER attached to the data
   Callable* next = nullptr;     // the helper's next, found once
   ClassRecord* next_context = nullptr;
-  // The document's lockit and unlock, found once: every row is read under its lock.
+  // The document's lockit and unlock, found once: a block of rows is read
+  // under one hold of its lock.
   Callable* lock = nullptr;
   ClassRecord* lock_context = nullptr;
   Callable* unlock = nullptr;
@@ -121,9 +123,19 @@ struct MemberBlock {
   int64_t host_words[2] = {0, 0};
   std::string label;
   std::vector<Variable> variables;
-  std::vector<uint8_t> row;     // the row handed to the host
+  std::vector<uint8_t> row;     // the row handed to the host (its length; rows are handed from block)
   std::vector<uint8_t> source;  // the data object's row the helper fills
-  int64_t rows_read = 0;
+  // Rows read ahead under one hold of the document's lock, converted as the
+  // host reads them, handed on one by one while the document's change count
+  // stays where it was when they were read.
+  std::vector<uint8_t> block;
+  int32_t block_rows = 0;       // rows in block
+  int32_t block_next = 0;       // the next one to hand on
+  Status block_after = 0;       // what follows the block: 0 more rows, eng_st::end or a failure
+  const uint8_t* current_row = nullptr;
+  const std::atomic<int64_t>* change_count = nullptr;  // the document's, from lockit
+  int64_t rows_fetched = 0;     // rows taken from the helper since the first
+  int64_t rows_read = 0;        // rows handed to the host since the first
   int64_t changes_seen = -1;    // the document's change count the entry was last checked at
   bool at_end = false;
   bool current = false;         // a row was read and not yet passed
@@ -180,8 +192,10 @@ bool parse_physical(std::string_view physical, std::string* document, std::strin
 
 // Variables of a member's data object (the type and format map).
 Status build_variables(MemberBlock* m);
-// Reads the next row into the row buffer (eng_st::end at the end).
+// Hands on the next row (m->current_row; eng_st::end at the end).
 Status read_row(MemberBlock* m);
+// Forgets the rows read ahead: the helper starts again from its first row.
+void forget_block(MemberBlock* m);
 // Restores the member's output object and attaches the table helper; let go.
 Status restore_member(MemberBlock* m, int32_t access);
 void release_member(MemberBlock* m);

@@ -71,8 +71,7 @@ Status restore_member(MemberBlock* m, int32_t access) {
   m->output = items[1].type == ty::object ? items[1].v.obj : nullptr;
   if (!m->output) return eng_st::no_member;
   if (!failed(s = read_output(m))) s = attach_helper(m);
-  m->rows_read = 0;
-  m->at_end = m->current = false;
+  forget_block(m);
   return failed(s) ? eng_st::no_member : 0;
 }
 
@@ -139,8 +138,7 @@ Status yoeropn(void* member) {
   MemberBlock* m = open_member(member);
   if (!m) return eng_st::not_assigned;
   if (m->dead) return eng_st::no_member;
-  m->rows_read = 0;
-  m->at_end = m->current = false;
+  forget_block(m);
   return send(m->helper, sel::reset);
 }
 

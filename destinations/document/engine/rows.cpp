@@ -1,8 +1,11 @@
 // Reading a member's rows: the table helper puts the next stored row in the
 // data object's row, and each selected variable is converted into the row
-// buffer the host reads (numbers as doubles, texts cut or blank-padded to the
-// variable's length).
+// the host reads (numbers as doubles, texts cut or blank-padded to the
+// variable's length). Rows are read a block at a time under one hold of the
+// document's lock; a change to the document before the next row is handed
+// on sends the reader back to the entry first.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "destinations/document/engine/engine_internal.h"
@@ -44,10 +47,14 @@ std::string_view text_at(const uint8_t* at, const ColumnRecord* c) {
   return {text, strnlen(text, size_t(length))};
 }
 
-Status convert(MemberBlock* m, const Variable& v) {
+// Rows read ahead at most: the lock is held no longer than this many take.
+constexpr size_t kBlockBytes = size_t{64} << 10;
+constexpr int32_t kBlockRows = 256;
+
+Status convert(MemberBlock* m, const Variable& v, uint8_t* row) {
   const ColumnRecord* c = v.column;
   const uint8_t* at = m->source.data() + c->row_offset;
-  uint8_t* to = m->row.data() + v.offset;
+  uint8_t* to = row + v.offset;
   double number = 0;
   switch (c->type) {
     case coltype::byte: put_text({reinterpret_cast<const char*>(at), size_t(std::min(c->width, v.length))}, v, to); return 0;
@@ -72,14 +79,16 @@ Status convert(MemberBlock* m, const Variable& v) {
   return 0;
 }
 
-// The document's lock for the length of one row: no other task changes the
-// entry while its row is read.
+// The document's lock while a block of rows is read: no other task changes
+// the entry meanwhile.
 class RowLock {
  public:
   explicit RowLock(MemberBlock* m) : m_(m), document_(m->document.object) {
-    AttributeItem changes = item_of(attr::positional, ty::i64);
-    status_ = document_ && m->lock ? xobcall(document_, m->lock, m->lock_context, 1, &changes) : eng_st::no_member;
-    changes_ = changes.v.i64;
+    AttributeItem got[] = {item_of(attr::positional, ty::i64), item_of(attr::positional, ty::pointer)};
+    status_ = document_ && m->lock ? xobcall(document_, m->lock, m->lock_context, 2, got) : eng_st::no_member;
+    changes_ = got[0].v.i64;
+    if (!failed(status_) && got[1].type == ty::pointer)
+      m->change_count = static_cast<const std::atomic<int64_t>*>(got[1].v.ptr);
   }
   ~RowLock() {
     if (!failed(status_)) xobcall(document_, m_->unlock, m_->unlock_context, 0, nullptr);
@@ -108,28 +117,74 @@ Status check_entry(MemberBlock* m, int64_t changes) {
   m->changes_seen = changes;
   return 0;
 }
+
+// The entry looked at again under the lock when the document changed since
+// it was last checked; rows read before the change stay good to hand on.
+Status check_again(MemberBlock* m) {
+  if (m->document.object && m->change_count && m->change_count->load() == m->changes_seen) return 0;
+  const RowLock lock(m);
+  if (failed(lock.status())) return eng_st::no_member;
+  return check_entry(m, lock.changes());
+}
+
+// One stored row from the helper, converted into `row`; eng_st::end past the last.
+Status fetch_row(MemberBlock* m, uint8_t* row) {
+  AttributeItem items[] = {item_of(attr::at_end, ty::i32), item_ptr(attr::buffer, m->source.data())};
+  Status s = xobcall(m->helper, m->next, m->next_context, 2, items);
+  // A stored row that cannot be read ends nothing partly: the member is no
+  // longer readable.
+  if (failed(s)) return eng_st::no_member;
+  if (items[0].v.i32 != 0 || m->rows_fetched >= static_cast<int64_t>(m->rows)) return eng_st::end;
+  ++m->rows_fetched;
+  for (const Variable& v : m->variables)
+    if (v.selected && failed(s = convert(m, v, row))) return s;
+  return 0;
+}
+
+// The next rows read ahead under one hold of the lock; what ends them (the
+// last row, a failure) is kept to be answered once they are handed on.
+Status read_block(MemberBlock* m) {
+  const RowLock lock(m);
+  if (failed(lock.status())) return eng_st::no_member;
+  if (Status s = check_entry(m, lock.changes()); failed(s)) return s;
+  const size_t length = std::max<size_t>(m->row.size(), 1);
+  const int32_t most = static_cast<int32_t>(std::clamp<size_t>(kBlockBytes / length, 1, kBlockRows));
+  m->block.resize(length * size_t(most));
+  m->block_rows = m->block_next = 0;
+  while (m->block_rows < most) {
+    const Status s = fetch_row(m, m->block.data() + length * size_t(m->block_rows));
+    if (s != 0) {
+      m->block_after = s;
+      break;
+    }
+    ++m->block_rows;
+  }
+  return 0;
+}
 }  // namespace
+
+void forget_block(MemberBlock* m) {
+  m->block_rows = m->block_next = 0;
+  m->block_after = 0;
+  m->current_row = nullptr;
+  m->rows_fetched = m->rows_read = 0;
+  m->at_end = m->current = false;
+}
 
 Status read_row(MemberBlock* m) {
   if (m->at_end) return eng_st::end;
   if (!m->helper || !m->next) return eng_st::no_member;
-  const RowLock lock(m);
-  if (failed(lock.status())) return eng_st::no_member;
-  Status s = check_entry(m, lock.changes());
+  Status s = m->block_next < m->block_rows || m->block_after != 0 ? check_again(m) : read_block(m);
   if (failed(s)) return s;
-  AttributeItem items[] = {item_of(attr::at_end, ty::i32), item_ptr(attr::buffer, m->source.data())};
-  s = xobcall(m->helper, m->next, m->next_context, 2, items);
-  // A stored row that cannot be read ends nothing partly: the member is no
-  // longer readable.
-  if (failed(s)) return eng_st::no_member;
-  if (items[0].v.i32 != 0 || m->rows_read >= static_cast<int64_t>(m->rows)) {
-    m->at_end = true;
-    m->current = false;
-    return eng_st::end;
+  if (m->block_next == m->block_rows) {
+    if (m->block_after == eng_st::end) {
+      m->at_end = true;
+      m->current = false;
+    }
+    return m->block_after;
   }
+  m->current_row = m->block.data() + std::max<size_t>(m->row.size(), 1) * size_t(m->block_next++);
   ++m->rows_read;
-  for (const Variable& v : m->variables)
-    if (v.selected && failed(s = convert(m, v))) return s;
   m->current = true;
   return 0;
 }
@@ -142,8 +197,7 @@ Status yoeget(void* member, int32_t code, const uint8_t** row) {
   switch (code) {
     case engine_get::first:
       if (failed(s = send(m->helper, sel::reset))) return eng_st::no_member;
-      m->rows_read = 0;
-      m->at_end = false;
+      forget_block(m);
       s = read_row(m);
       break;
     case engine_get::next:
@@ -151,7 +205,7 @@ Status yoeget(void* member, int32_t code, const uint8_t** row) {
     case engine_get::current: s = m->current && !m->at_end ? 0 : eng_st::end; break;
     default: return eng_st::bad_mode;
   }
-  if (row) *row = s == 0 ? m->row.data() : nullptr;
+  if (row) *row = s == 0 ? m->current_row : nullptr;
   return s;
 }
 

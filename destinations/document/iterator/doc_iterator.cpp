@@ -30,6 +30,7 @@
 #include "host/core/options.h"
 #include "host/core/task_hold.h"
 #include "host/stores/itemstore.h"
+#include "host/stores/itemstore_copies.h"
 #include "yol/include/session_trace.h"
 
 namespace {
@@ -38,6 +39,9 @@ constexpr Status kLinkNowhere = st::make(0x0012218Cu);
 constexpr int32_t kMessageTable = 580, kLinkMessage = 396;
 constexpr char kStoreType[] = "_storetype_";
 constexpr int32_t kMaxChain = 1 << 20;  // "_entry_" members one directory may chain
+// "_entry_" members read per query at most, and at first: a chain in rising
+// numbers takes ever longer windows of them, one that jumps about shorter.
+constexpr int32_t kMaxWindow = 64, kFirstWindow = 8;
 
 namespace order {
 // 2, the creation order, is any order other than these two.
@@ -51,6 +55,12 @@ struct Level {
   IsHandle store = 0;              // the store of its document
   int32_t key = 0;                 // next "_entry_" copy; 0: the level is over
   std::set<int32_t> seen;          // the copies read so far
+  // "_entry_" members read ahead, in number order, while the document's
+  // change count stays at window_changes.
+  std::vector<ItemCopy> window;
+  int64_t window_changes = -1;
+  int32_t window_run = kFirstWindow;  // the next window's length
+  size_t window_used = 0;             // its members the chain took
   std::string path;                // its path text in its document ("" for the root)
   Object* document = nullptr;
   DocumentData* data = nullptr;
@@ -244,22 +254,45 @@ void fill_holder(Found& f, Level& l) {
   f.store = l.store;
 }
 
+// The "_entry_" member `key` of the level, from its window, which is read
+// again from `key` on when it does not hold it or the document changed
+// since; null when there is no such member.
+Status chained_entry(Level& l, int32_t key, const ItemCopy** entry) {
+  *entry = nullptr;
+  const int64_t changes = l.data ? l.data->changes.load() : 0;
+  auto at = std::lower_bound(l.window.begin(), l.window.end(), key,
+                             [](const ItemCopy& c, int32_t k) { return c.number < k; });
+  if (changes != l.window_changes || at == l.window.end() || at->number != key) {
+    // A window the chain took whole was well guessed: the next is longer.
+    const bool taken = !l.window.empty() && l.window_used >= l.window.size();
+    l.window_run = taken ? std::min(l.window_run * 2, kMaxWindow) : std::max(l.window_run / 2, 1);
+    if (Status st = itemstore_copies(l.dir, kEntryMember, key, l.window_run, &l.window); failed(st)) return st;
+    l.window_changes = changes;
+    l.window_used = 0;
+    at = l.window.begin();
+    if (at == l.window.end() || at->number != key) return 0;
+  }
+  ++l.window_used;
+  *entry = &*at;
+  return 0;
+}
+
 // The next "_entry_" of the level in orders 1 and 2; 1 when the level is over.
 Status next_chained(IterState& s, Level& l, const Filters& filters, Found* f, bool* over) {
   for (;;) {
     *over = l.key == 0;
     if (*over) return 0;
     if (!l.seen.insert(l.key).second || l.seen.size() > size_t(kMaxChain)) return broken_chain(l);
-    StoreInfo info{};
-    Status st = xysinfo(l.dir, &info, kEntryMember, sizeof kEntryMember - 1, l.key, is_info::data | is_info::label);
-    if (failed(st) || info.info_length != kDocEntryHeaderSize) return broken_chain(l);
+    const ItemCopy* entry = nullptr;
+    Status st = chained_entry(l, l.key, &entry);
+    if (failed(st) || !entry || entry->info.size() != size_t(kDocEntryHeaderSize)) return broken_chain(l);
     doc_entry_ext h{};
-    decode_doc_entry_ext(info.info, &h);
+    decode_doc_entry_ext(reinterpret_cast<const uint8_t*>(entry->info.data()), &h);
     l.key = h.keys[s.order == order::display ? entrykey::next : entrykey::made_after];
     if (!filters.pass(h)) continue;
-    f->name.assign(info.label ? info.label : "", size_t(std::max(info.label_length, 0)));
+    f->name = entry->label;
     f->number = h.keys[entrykey::item];
-    f->listed_size = uint32_t(info.size);
+    f->listed_size = uint32_t(entry->size);
     f->h = h;
     encode_doc_entry_ext(h, f->header);
     fill_holder(*f, l);

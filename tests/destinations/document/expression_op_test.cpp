@@ -258,3 +258,38 @@ TEST_F(ExpressionOperator, ALevelOverALargeSourceReadsEveryRowOnceInOrder) {
   EXPECT_EQ(counts[1].size(), 10u);
 }
 }  // namespace
+
+namespace {
+// Summaries alone at their level over a source of many of the data engine's
+// blocks: the data set gives every row once and in order, whatever block it
+// came in, and the row loop, the source's last pass, still copies every row.
+TEST_F(ExpressionOperator, SummariesOverASourceOfManyBlocksCountEveryRow) {
+  constexpr int64_t kRows = 1000;
+  std::vector<std::vector<Cell>> rows;
+  for (int64_t i = 0; i < kRows; ++i) rows.push_back({double(i + 1)});
+  source("A", {"x"}, rows);
+  term({"N", 0, opcode::n, {"x"}});
+  term({"S", 0, opcode::sum, {"x"}});
+  term({"P", 0, opcode::p95, {"x"}});
+  term({"M", 0, opcode::max, {"x"}});
+  double stored_rows = 0;
+  ASSERT_EQ(level(0, &stored_rows), 0) << log_;
+  ASSERT_EQ(stored_rows, double(kRows));
+  EXPECT_EQ(table()[0], (std::vector<std::string>{"x"}));
+  EXPECT_EQ(store().scalars["N"], "1000") << log_;
+  EXPECT_EQ(store().scalars["S"], "500500");
+  EXPECT_EQ(store().scalars["P"], "950.5");  // 95% of 1000 falls on a row: the average of it and the next
+  EXPECT_EQ(store().scalars["M"], "1000");
+  int64_t r = 0, wrong = 0;
+  each_row(
+      [&](const ColumnRecord* first) {
+        double d = 0;
+        std::memcpy(&d, first->source, sizeof d);
+        wrong += d != double(r + 1);
+        ++r;
+      },
+      int(kRows) + 1);
+  EXPECT_EQ(r, kRows);
+  EXPECT_EQ(wrong, 0);
+}
+}  // namespace

@@ -3,6 +3,7 @@
 // broken link and a hidden directory, walked in the three orders and at
 // depths 0 and -1; the end of a walk and its restart; chains of links; an
 // "_entry_" chain that loops.
+#include <algorithm>
 #include <cstring>
 
 #include "host/core/options.h"
@@ -200,6 +201,43 @@ TEST_F(DocstoreIterator, SeventeenLinksInARowAreTooMany) {
   EXPECT_EQ(got[0], "!80122195");  // L1: seventeen links
   EXPECT_EQ(got[1], "T 0");        // L2: sixteen
   EXPECT_EQ(got.back(), "end");
+}
+
+// A directory of more entries than the iterator reads ahead at once, one of
+// them placed first in display order: the walk gives each in its order, and
+// an entry deleted or made mid-walk is seen as the document now stands.
+TEST_F(DocstoreIterator, ALongChainOutOfNumberOrderAndChangedMidWalk) {
+  ASSERT_EQ(dir("\\D"), 0);
+  std::vector<std::string> names;
+  for (int i = 0; i < 150; ++i) {
+    names.push_back("E" + std::to_string(i));
+    ASSERT_EQ(dir("\\D\\" + names.back()), 0) << log_;
+  }
+  ASSERT_EQ(dir("\\D\\First", {item_text(attr::insert_before, "\\D\\E0")}), 0) << log_;
+  std::vector<std::string> golden = {"First 0"};
+  for (const std::string& n : names) golden.push_back(n + " 0");
+  golden.push_back("end");
+  Object* it = iterator("\\D", {});
+  std::vector<std::string> got;
+  for (int guard = 0; guard < 200; ++guard) {
+    got.push_back(step(it));
+    if (got.back() == "end") break;
+  }
+  EXPECT_EQ(got, golden);
+
+  // Mid-walk, E100 goes and Last comes at the end: the rest of the walk
+  // follows the chain as it now stands.
+  got.clear();
+  for (int i = 0; i < 20; ++i) got.push_back(step(it));
+  ASSERT_EQ(send(d_, sel::delete_storage, item_text(attr::positional, "\\D\\E100")), 0) << log_;
+  ASSERT_EQ(dir("\\D\\Last"), 0) << log_;
+  for (int guard = 0; guard < 200; ++guard) {
+    got.push_back(step(it));
+    if (got.back() == "end") break;
+  }
+  golden.erase(std::find(golden.begin(), golden.end(), "E100 0"));
+  golden.insert(golden.end() - 1, "Last 0");
+  EXPECT_EQ(got, golden) << log_;
 }
 
 TEST_F(DocstoreIterator, AnEntryChainInALoopEndsItsDirectoryOnly) {

@@ -132,6 +132,39 @@ TEST(SourceSpool, APassThatEndsEarlyOrReadsOutOfOrderKeepsNothing) {
   }
 }
 
+// The last pass of a source keeps nothing that is not kept already (no copy
+// of rows nobody will replay, not even through the work file); rows kept
+// whole before it are still replayed.
+TEST(SourceSpool, TheLastPassKeepsNothingNewAndStillReplaysWhatWasKept) {
+  const struct {
+    int64_t memory_limit;
+    bool kept_before;
+  } cases[] = {{64, false}, {SourceSpool::kDefaultMemoryLimit, false}, {64, true}, {1000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.memory_limit << " bytes, kept before " << c.kept_before);
+    Source s;
+    SourceSpool spool(c.memory_limit);
+    spool.begin(s.columns, 5, 10);
+    if (c.kept_before) record_pass(spool, s, 10);
+    spool.restart();
+    spool.last_pass();
+    ASSERT_EQ(spool.replaying(), c.kept_before);
+    for (int64_t r = 0; r < 10; ++r) {
+      if (c.kept_before) {
+        s.scramble();
+        ASSERT_EQ(spool.replay(), 0);
+        ASSERT_TRUE(s.holds(r)) << "row " << r;
+      } else {
+        s.deliver(r);
+        spool.record(r);
+      }
+    }
+    EXPECT_EQ(spool.in_memory(), c.kept_before && c.memory_limit >= 250);
+    spool.restart();
+    EXPECT_EQ(spool.replaying(), c.kept_before);
+  }
+}
+
 TEST(SourceSpool, SourcesItCannotKeepAreReadFromTheReader) {
   Source s;
   ColumnRecord odd = s.columns[0];
