@@ -11,11 +11,15 @@
 // a handler reads only the members its event has: an item the definition does
 // not give the event does not compile.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "host/core/attribute.h"
@@ -174,24 +178,95 @@ inline Status item_fault(int32_t selector, std::string_view item, int fault) {
     return !v.id.take(it) || kind_takes(Kind::kind, it.type);
 #include "destinations/generic/include/gendoc/document_events.def"
 
-// ---- a relay layer's own item: put in front, whatever the view held ----
-// Answers whether the event has the id; an item of a type its kind does not
-// take sets the view's status (a layer of our own put it: a fault of ours,
-// but answered, not asserted).
-#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...)                        \
-  inline bool put_named([[maybe_unused]] name& v, AttributeItem& it) {             \
-    switch (it.id) {                                                               \
-      __VA_ARGS__                                                                  \
-      default: return false;                                                       \
-    }                                                                              \
+// ---- a direct table from an item's id to its member ----
+// For the events read per cell (each layer of a cell's relay puts its own
+// items over the record): the member an id fills is found by one index, not
+// by a switch over the event's ids. Every member is an Item: one pointer.
+struct Slot {
+  int16_t id = 0;
+  uint16_t offset = 0;
+  Kind kind = Kind::any;
+  std::string_view name;
+  uint64_t types = types_of(Kind::any);  // the types under 64 its kind takes, one bit each
+
+  static constexpr uint64_t types_of(Kind kind) {
+    uint64_t bits = 0;
+    for (uint16_t type = 0; type < 64; ++type) bits |= uint64_t{kind_takes(kind, type)} << type;
+    return bits;
   }
-#define YOL_ITEM(id, kind, need, meaning)                                                  \
-  case attr::id:                                                                           \
-    v.id.put(&it);                                                                         \
-    if (!kind_takes(Kind::kind, it.type) && !failed(v.status))                             \
-      v.status = item_fault(v.kSelector, #id, kWrongType);                                 \
-    return true;
+  // Whether the slot's kind takes a type: one bit test for the common types.
+  bool takes(uint16_t type) const { return type < 64 ? (types >> type) & 1 : kind_takes(kind, type); }
+};
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...)        \
+  consteval auto slots_of(const name*) {                          \
+    using Event [[maybe_unused]] = name;                          \
+    return std::to_array<Slot>({Slot{} __VA_ARGS__});             \
+  }
+#define YOL_ITEM(id_, kind_, need, meaning) \
+  , Slot{attr::id_, static_cast<uint16_t>(offsetof(Event, id_)), Kind::kind_, #id_, Slot::types_of(Kind::kind_)}
 #include "destinations/generic/include/gendoc/document_events.def"
+
+// The table of an event: its slots (the first is none) and, for each id from
+// the lowest to the highest the event lists, the number of its slot or 0.
+template <class E>
+struct DirectSlots {
+  static constexpr auto slots = slots_of(static_cast<const E*>(nullptr));
+  static_assert(slots.size() > 1 && slots.size() <= 256, "a direct table numbers its slots in a byte");
+  static constexpr int16_t lowest = [] {
+    int16_t low = slots[1].id;
+    for (const Slot& s : slots) low = s.id != 0 && s.id < low ? s.id : low;
+    return low;
+  }();
+  static constexpr int16_t highest = [] {
+    int16_t high = slots[1].id;
+    for (const Slot& s : slots) high = s.id > high ? s.id : high;
+    return high;
+  }();
+  static constexpr auto index = [] {
+    std::array<uint8_t, size_t(highest - lowest) + 1> at{};
+    for (size_t k = 1; k < slots.size(); ++k) at[size_t(slots[k].id - lowest)] = static_cast<uint8_t>(k);
+    return at;
+  }();
+  // The slot of an id, or null for one the event does not list.
+  static const Slot* find(int16_t id) {
+    const auto k = static_cast<size_t>(static_cast<int32_t>(id) - lowest);
+    if (k >= index.size() || index[k] == 0) return nullptr;
+    return &slots[index[k]];
+  }
+  // The item a slot's member points at, and pointing it at another.
+  static AttributeItem* get(const E& v, const Slot& s) {
+    AttributeItem* it;
+    std::memcpy(&it, reinterpret_cast<const char*>(&v) + s.offset, sizeof it);
+    return it;
+  }
+  static void set(E& v, const Slot& s, AttributeItem* it) {
+    std::memcpy(reinterpret_cast<char*>(&v) + s.offset, &it, sizeof it);
+  }
+};
+static_assert(sizeof(Item<Kind::any>) == sizeof(AttributeItem*) && std::is_standard_layout_v<Item<Kind::any>>,
+              "a direct table writes a member as its one pointer");
+
+// As take_named (the first item of an id is kept), by the event's direct table.
+template <class E>
+bool take_direct(E& v, AttributeItem& it) {
+  const Slot* s = DirectSlots<E>::find(it.id);
+  if (!s || DirectSlots<E>::get(v, *s)) return true;
+  DirectSlots<E>::set(v, *s, &it);
+  return s->takes(it.type);
+}
+
+// A relay layer's own item, put in front whatever the view held. Answers
+// whether the event lists the id; an item of a type its kind does not take
+// sets the view's status (a layer of ours put it: a fault of ours, but
+// answered, not asserted).
+template <class E>
+bool put_direct(E& v, AttributeItem& it) {
+  const Slot* s = DirectSlots<E>::find(it.id);
+  if (!s) return false;
+  DirectSlots<E>::set(v, *s, &it);
+  if (!s->takes(it.type) && !failed(v.status)) v.status = item_fault(v.kSelector, s->name, kWrongType);
+  return true;
+}
 
 // ---- filling: a positional item by its place ----
 #define YOL_EVENT(name, text_, levels_, reach_, bind_, ...)                                               \

@@ -112,7 +112,7 @@ inline void CellRecord::read(int32_t count, AttributeItem* items) {
         next_count = it.v.counted.len;
         break;
       }
-      typed = ev::take_named(in, it) && typed;
+      typed = ev::take_direct(in, it) && typed;
     }
     items = next;
     count = next_count;
@@ -130,7 +130,7 @@ inline void CellRecord::hand_on(std::span<AttributeItem> sent) {
   YOL_ASSERT(sent.size() >= 2 && sent.back().id == kContinueList && sent[sent.size() - 2].id == attr::item_reading);
   for (size_t k = sent.size() - 2; k-- > 0;) {
     YOL_ASSERT(sent[k].id != kContinueList);
-    ev::put_named(in, sent[k]);
+    ev::put_direct(in, sent[k]);
   }
   sent[sent.size() - 2].v.ptr = this;
   list_ = sent.data();

@@ -193,6 +193,34 @@ TEST(CellRecord, ARecordServesOnlyItsOwnList) {
   EXPECT_EQ(CellRecord::of(3, moved.data()), nullptr);
 }
 
+// The direct table of the cell's event finds for every id what the event's
+// row gives it: the member the id names, nothing for an id the row does not
+// list (below, between and above its ids), and the type test of the member's
+// kind for every type.
+TEST(CellRecord, TheDirectTableFindsWhatTheRowLists) {
+  using Table = ev::DirectSlots<ev::cell_start>;
+  std::vector<int16_t> ids = {0, -1, static_cast<int16_t>(Table::lowest - 1), static_cast<int16_t>(Table::highest + 1),
+                              500};
+  for (const ev::Slot& s : Table::slots)
+    if (s.id) ids.push_back(s.id);
+  const uint16_t types[] = {0, ty::byte, ty::i16, ty::i32, ty::i64, ty::dbl, ty::object, ty::flag,
+                            ty::pointer, ty::text, ty::list, ty::handle, 63, 64, 200};
+  for (const int16_t id : ids) {
+    for (const uint16_t type : types) {
+      SCOPED_TRACE(testing::Message() << "id " << id << " type " << type);
+      AttributeItem it = item_i32(id, 1);
+      it.type = type;
+      ev::cell_start by_switch, by_table;
+      EXPECT_EQ(ev::take_named(by_switch, it), ev::take_direct(by_table, it));
+      expect_same_items(by_switch, by_table);
+      ev::cell_start put;
+      EXPECT_EQ(ev::put_direct(put, it), ev::lists_item(sel::cell_start, id) && id != 0);
+      expect_same_items(put, by_table);
+      EXPECT_EQ(failed(put.status), failed(ev::check(put)));
+    }
+  }
+}
+
 // A row's start is read through its typed view in one walk, as the table
 // and the row read it: the first item of an id wins, a continuation is
 // followed at its list's end and nothing after it is read, a list continued
