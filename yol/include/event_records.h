@@ -54,6 +54,7 @@
 #include "yol/include/string_manager.h"
 
 struct Object;
+struct MemoryValue;
 
 // Command types.
 namespace evcmd {
@@ -100,6 +101,17 @@ struct EventArgument {
   int32_t value;      // the event variable's number (kind 3), the style slot (kind 2)
   int32_t* call_count;  // the arguments of a function call (kind 12)
   FunctionCall* function;  // kind 12: the bound function, or null
+
+  // Run time of the markup interpreter, 0 when the event is restored: what
+  // the argument named at its last run, kept so that a statement run for
+  // every cell neither reads its text from the string manager nor looks its
+  // memory variable up by name again. The text holds while the generation
+  // of the handle texts does; the variable while its set's version does.
+  mutable const char* run_text;
+  mutable int32_t run_text_length;
+  mutable uint64_t run_text_generation;
+  mutable MemoryValue* run_memory;
+  mutable uint64_t run_memory_version;
 };
 
 struct EventCondition {

@@ -1,5 +1,7 @@
 #include "destinations/markup/document/byte_rule.h"
 
+#include <cstring>
+
 #include "host/core/letter_case.h"
 #include "host/services/text_services.h"
 
@@ -36,9 +38,24 @@ ByteRule byte_rule_of(std::string_view output_type) {
   return type.find("latex") != std::string::npos ? ByteRule::latex : ByteRule::keep;
 }
 
+// Whether each of the eight bytes of `word` is printable ASCII (0x20 to
+// 0x7E): no byte below 0x20 and none above 0x7E, tested on all eight at once.
+bool all_printable(uint64_t word) {
+  constexpr uint64_t kOnes = ~uint64_t{0} / 255;
+  constexpr uint64_t kHighs = kOnes * 0x80;
+  const uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
+  const uint64_t above = ((word + kOnes * (0x7F - 0x7E)) | word) & kHighs;
+  return (below | above) == 0;
+}
+
 size_t bytes_held(ByteRule rule, std::string_view text) {
   if (rule == ByteRule::keep) return text.size();
   size_t i = 0;
+  // Most of a text is printable ASCII: that is passed eight bytes at a time.
+  for (uint64_t word = 0; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (!all_printable(word)) break;
+  }
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     // The usual byte first: printable ASCII.

@@ -409,8 +409,12 @@ bool event_has_list(EventCallHost& host, EventCallState& state, int32_t number, 
 
 Status event_out(EventCallHost& host, EventCallState& state, int32_t count, AttributeItem* items) {
   if (count < 1 || !items) return 0;
-  std::string name;
-  Object* event = find_event(host, state, items[0], &name);
+  // A table's events are found by number, their names read where the table keeps them.
+  std::string room;
+  std::string_view name;
+  Object* event = items[0].type == ty::i32 ? numbered_event(host, state, items[0].v.i32, &name, &room)
+                                           : find_event(host, state, items[0], &room);
+  if (items[0].type != ty::i32) name = room;
   // A call that has nothing to run leaves the flag stack alone, also when
   // recording failed: its finish (or start) pairs with nothing.
   const EventData* d = event ? event_data(event) : nullptr;

@@ -1,5 +1,6 @@
 #include "destinations/markup/interpreter/memory_variables.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "host/core/letter_case.h"
@@ -13,7 +14,13 @@ constexpr int32_t kLowerCaseTable = 1;  // the host's numbered table that lower-
 bool already_lower(std::string_view name) {
   // Plain ASCII without capitals is the common case, settled without the table.
   bool plain = true;
-  for (const char ch : name) plain = plain && static_cast<unsigned char>(ch) < 0x80 && !(ch >= 'A' && ch <= 'Z');
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || (c >= 'A' && c <= 'Z')) {
+      plain = false;
+      break;
+    }
+  }
   if (plain) return true;
   char lowered[64];
   if (name.size() > sizeof lowered) return false;
@@ -40,6 +47,12 @@ void MemoryVariables::hint(std::string_view name, Values::iterator at) {
   hints_[hint_slot(name.data(), kHints)] = {name.data(), generation_, at};
 }
 
+void MemoryVariables::changed() {
+  // Shared by every set, so that a version kept from one set never matches another's.
+  static std::atomic<uint64_t> versions{0};
+  version_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 MemoryValue* MemoryVariables::find(std::string_view name) {
   if (Values::iterator* at = hinted(name)) return &(*at)->second;
   auto it = already_lower(name) ? values_.find(name) : values_.find(lower_case(name));
@@ -53,6 +66,7 @@ void MemoryVariables::set(std::string_view name, MemoryEntry value) {
   if (!v) {
     // A variable set anew (a separator unset at every row) is hinted at once.
     const auto made = values_.try_emplace(lower_case(name)).first;
+    changed();
     if (made->first == name) hint(name, made);
     v = &made->second;
   }
@@ -65,6 +79,7 @@ MemoryCollection* MemoryVariables::collection(std::string_view name, bool dictio
   if (v && v->collection) return v->collection.get();
   if (!make) return nullptr;
   MemoryValue& made = values_[lower_case(name)];
+  changed();
   made.entry = {};
   made.collection = std::make_unique<MemoryCollection>();
   made.collection->dictionary = dictionary;
@@ -73,16 +88,19 @@ MemoryCollection* MemoryVariables::collection(std::string_view name, bool dictio
 
 // Only the hints at the node removed go: the others still point at theirs.
 void MemoryVariables::remove(std::string_view name) {
-  const auto it = values_.find(lower_case(name));
+  // A name in lower case already (a separator unset at every row) is looked up as it stands.
+  const auto it = already_lower(name) ? values_.find(name) : values_.find(lower_case(name));
   if (it == values_.end()) return;
   for (Hint& h : hints_)
     if (h.generation == generation_ && h.at == it) h = {};
   values_.erase(it);
+  changed();
 }
 
 void MemoryVariables::clear() {
   ++generation_;
   values_.clear();
+  changed();
 }
 
 Iteration* MemoryVariables::iteration(std::string_view name) {

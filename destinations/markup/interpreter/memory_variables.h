@@ -49,8 +49,22 @@ struct Iteration {
 
 class MemoryVariables {
  public:
+  MemoryVariables() { changed(); }
+  // Kept finds point at this set's nodes: it stays where it was made.
+  MemoryVariables(const MemoryVariables&) = delete;
+  MemoryVariables& operator=(const MemoryVariables&) = delete;
   // Names are lower-cased by every call.
   MemoryValue* find(std::string_view name);
+  // As find, answered from `kept` while `version` is this set's: a statement
+  // that names the same variable at every cell looks it up once, and again
+  // only after a variable was made or removed (in any set: versions are
+  // never reused).
+  MemoryValue* find(std::string_view name, MemoryValue*& kept, uint64_t& version) {
+    if (version == version_) return kept;
+    kept = find(name);
+    version = version_;
+    return kept;
+  }
   void set(std::string_view name, MemoryEntry value);
   // The collection of a name, made (as a dictionary or a list) when the name
   // holds none; null when it holds a plain value and `make` is false.
@@ -79,8 +93,12 @@ class MemoryVariables {
   Values::iterator* hinted(std::string_view name);
   void hint(std::string_view name, Values::iterator at);
 
+  // A variable made or removed: every value kept by the find above is stale.
+  void changed();
+
   Values values_;
   std::map<std::string, Iteration> iterations_;
+  uint64_t version_ = 0;
   std::array<Hint, kHints> hints_{};
   uint64_t generation_ = 1;
 };

@@ -134,7 +134,7 @@ Status TagsetInterpreter::output(const EventArgument* a, bool quoted, bool skip_
       add_line_end();
       a = a->next;
     } else if (is_literal(a->kind)) {
-      const std::string_view text = refs_.text_of(a->text);
+      const std::string_view text = refs_.text_of(a);
       if (is_value(a->next ? a->next->kind : -1)) {
         held = text;
         a = a->next;
@@ -167,7 +167,7 @@ Status TagsetInterpreter::output_value(const EventArgument*& a, std::string_view
   const bool line_end = is_line_end(after);
   const EventArgument* resume = line_end ? after->next : after;
   Object* stream = nullptr;
-  if (a->kind == evarg::stream) stream = state_.streams.find(refs_.text_of(a->text));
+  if (a->kind == evarg::stream) stream = state_.streams.find(refs_.text_of(a));
   else if (a->kind == evarg::event_variable && a->value == tv::_value_) stream = loop_stream_;
   if (stream || a->kind == evarg::stream) {
     a = resume;
@@ -244,7 +244,7 @@ std::string TagsetInterpreter::build_text(const EventArgument* a) {
   std::string out;
   while (a) {
     if (is_literal(a->kind)) {
-      const std::string_view t = refs_.text_of(a->text);
+      const std::string_view t = refs_.text_of(a);
       if (a->kind == evarg::operator_) out += ' ';
       out += t;
       if (a->kind == evarg::operator_ || a->kind == evarg::comma) out += ' ';

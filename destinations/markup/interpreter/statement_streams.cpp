@@ -11,7 +11,7 @@
 std::string TagsetInterpreter::stream_name(const EventArgument* a) {
   if (!a) return {};
   if (a->kind == evarg::stream || a->kind == evarg::stream_name || a->kind == evarg::quoted)
-    return lower_case(refs_.text_of(a->text));
+    return lower_case(refs_.text_of(a));
   const TagsetValue v = refs_.simple_resolve(a);
   if (v.type == tval::number || v.type == tval::integer) return std::to_string(static_cast<int64_t>(v.number));
   return lower_case(v.text);

@@ -58,9 +58,9 @@ Status TagsetInterpreter::set_memory(EventCommand* c, const EventArgument* targe
   std::string built;
   const bool literal = value && value->kind == evarg::quoted && !value->next;
   if (!literal) built = build_text(value);
-  const std::string_view text = literal ? refs_.text_of(value->text) : std::string_view(built);
-  const std::string_view name = refs_.text_of(target->text);
-  const MemoryValue* held = text.empty() ? nullptr : state_.memory.find(name);
+  const std::string_view text = literal ? refs_.text_of(value) : std::string_view(built);
+  const std::string_view name = refs_.text_of(target);
+  const MemoryValue* held = text.empty() ? nullptr : refs_.memory_of(target);
   const bool same = held && !held->collection && held->entry.type == tval::text && held->entry.text == text;
   if (!same)
     if (Status s = write_pieces(); failed(s)) return s;
@@ -75,7 +75,7 @@ Status TagsetInterpreter::store(const EventArgument* target, MemoryEntry value) 
   const bool no_index = !sub || sub->kind == evarg::close_bracket;
   const TagsetValue index = no_index ? TagsetValue{} : refs_.subscript(sub);
   const bool key = index.type == tval::text || index.type == tval::character;
-  MemoryCollection* list = state_.memory.collection(refs_.text_of(target->text), key, true);
+  MemoryCollection* list = state_.memory.collection(refs_.text_of(target), key, true);
   if (list->dictionary) {
     if (!no_index) list->entries[lower_case(key ? std::string(index.text) : number_key(index.number))] = std::move(value);
     return 0;
@@ -111,7 +111,7 @@ Status TagsetInterpreter::set_stream(EventCommand* c, const EventArgument* targe
 Status TagsetInterpreter::unset(EventCommand* c) {
   if (Status s = write_pieces(); failed(s)) return s;
   for (const EventArgument* a = c->first; a;) {
-    const std::string_view name = refs_.text_of(a->text);
+    const std::string_view name = refs_.text_of(a);
     switch (a->kind) {
       case evarg::memory: state_.memory.remove(name); break;
       case evarg::all: state_.memory.clear(); break;
@@ -156,7 +156,7 @@ Status TagsetInterpreter::eval(EventCommand* c) {
     entry = {tval::text, 0, std::move(text)};
   }
   if (target->kind == evarg::indexed) return store(target, std::move(entry));
-  state_.memory.set(refs_.text_of(target->text), std::move(entry));
+  state_.memory.set(refs_.text_of(target), std::move(entry));
   return 0;
 }
 
@@ -263,7 +263,7 @@ std::vector<TagsetInterpreter::LoopVariable> TagsetInterpreter::variables_of(int
       break;
     case evset::variable:
       if (named && (named->kind == evarg::memory || named->kind == evarg::quoted))
-        if (MemoryValue* v = state_.memory.find(refs_.text_of(named->text)); v && v->collection)
+        if (MemoryValue* v = state_.memory.find(refs_.text_of(named)); v && v->collection)
           add_collection(*v->collection);
       break;
     default: break;

@@ -57,6 +57,20 @@ bool split_reference(std::string_view reference, char* kind, std::string_view* n
 
 bool reference_number(std::string_view text, int32_t* out) {
   if (text.empty() || text.size() > 11) return false;
+  // Digits alone (every slot reference) are read here; anything else as strtol reads it.
+  int64_t digits = 0;
+  bool plain = true;
+  for (const char ch : text) {
+    if (ch < '0' || ch > '9') {
+      plain = false;
+      break;
+    }
+    digits = digits * 10 + (ch - '0');
+  }
+  if (plain) {
+    *out = static_cast<int32_t>(digits);
+    return true;
+  }
   std::string copy(text);
   char* end = nullptr;
   const long v = std::strtol(copy.c_str(), &end, 10);
@@ -104,6 +118,23 @@ std::string_view VariableReferences::text_of(const void* handle) const {
   const std::string_view found(text, static_cast<size_t>(length));
   state_.handle_texts.keep(handle, found);
   return found;
+}
+
+std::string_view VariableReferences::text_of(const EventArgument* a) const {
+  const uint64_t now = handle_texts_generation();
+  if (a->run_text_generation == now) return {a->run_text, static_cast<size_t>(a->run_text_length)};
+  const std::string_view text = text_of(a->text);
+  // What could not be read is asked again at the next run.
+  if (!text.empty()) {
+    a->run_text = text.data();
+    a->run_text_length = size32(text.size());
+    a->run_text_generation = now;
+  }
+  return text;
+}
+
+MemoryValue* VariableReferences::memory_of(const EventArgument* a) const {
+  return state_.memory.find(text_of(a), a->run_memory, a->run_memory_version);
 }
 
 TagsetValue VariableReferences::style_slot(int32_t slot) const {
@@ -196,9 +227,9 @@ TagsetValue VariableReferences::element(std::string_view name, const TagsetValue
 
 TagsetValue VariableReferences::subscript(const EventArgument* node) const {
   if (!node || node->kind == evarg::close_bracket) return TagsetValue::of_number(0);
-  if (node->kind == evarg::quoted) return TagsetValue::of_text(text_of(node->text));
+  if (node->kind == evarg::quoted) return TagsetValue::of_text(text_of(node));
   // A minus sign before a number: an index counted from the end.
-  if (node->kind == evarg::operator_ && text_of(node->text) == "-" && node->next) {
+  if (node->kind == evarg::operator_ && text_of(node) == "-" && node->next) {
     TagsetValue v = simple_resolve(node->next);
     v.number = -v.number;
     return v;
@@ -214,7 +245,7 @@ TagsetValue VariableReferences::simple_resolve(const EventArgument* node) const 
     if (v.is_number() && expr_is_missing(v.number)) v.number = 0;
     return v;
   }
-  const std::string_view text = text_of(node->text);
+  const std::string_view text = text_of(node);
   TagsetValue v;
   switch (node->kind) {
     case evarg::quoted:
@@ -224,7 +255,7 @@ TagsetValue VariableReferences::simple_resolve(const EventArgument* node) const 
     case evarg::dynamic:
     case evarg::at_name: return dynamic(text, false);
     case evarg::memory: {
-      const MemoryValue* m = state_.memory.find(text);
+      const MemoryValue* m = memory_of(node);
       if (!m) return {};
       v = m->value();
       break;

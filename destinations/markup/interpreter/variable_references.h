@@ -56,6 +56,10 @@ class VariableReferences {
 
   // The text of a string handle of the event, read in place.
   std::string_view text_of(const void* handle) const;
+  // The text of an argument, kept in the argument once read.
+  std::string_view text_of(const EventArgument* a) const;
+  // The memory variable an argument names, kept in the argument once found.
+  MemoryValue* memory_of(const EventArgument* a) const;
   // The subscript of an element node: its node's own text when that is a
   // literal, else that node's value.
   TagsetValue subscript(const EventArgument* node) const;

@@ -418,6 +418,26 @@ TEST_F(Interpreter, KeptHandleTextsLastUntilAnEventIsMade) {
   EXPECT_EQ(texts.find(&handle), nullptr);
 }
 
+// Two documents of one tagset run the same statements, each with its own
+// memory variables: what a statement kept of one document's variable (its
+// text, the variable found) never answers for the other's, nor for a
+// variable removed and set again between calls.
+TEST_F(Interpreter, DocumentsOfOneTagsetKeepTheirOwnVariables) {
+  auto one = document("DEFINE EVENT e; PUT $sep VALUE; SET $sep ','; END; DEFINE EVENT r; UNSET $sep; END;");
+  ASSERT_NE(one, nullptr) << log_;
+  TestDocument two(one->tagset(), 1);
+  const struct {
+    TestDocument* doc;
+    const char* event;
+    const char* value;
+  } calls[] = {{one.get(), "e", "a"}, {&two, "e", "b"}, {one.get(), "e", "c"}, {&two, "e", "d"},
+               {one.get(), "r", ""},  {one.get(), "e", "f"}, {&two, "e", "g"}, {one.get(), "e", "h"}};
+  for (const auto& c : calls)
+    ASSERT_EQ(c.doc->send_event(c.event, {item_text(attr::value, c.value)}), 0) << log_;
+  EXPECT_EQ(one->text(), "a,cf,h");
+  EXPECT_EQ(two.text(), "b,d,g");
+}
+
 // A call fills only the variables its event's statements, and the events
 // they trigger, can read (with the few the document reads of every call);
 // when a statement's reads are not known before it runs, every variable.

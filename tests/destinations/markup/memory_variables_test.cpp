@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "destinations/markup/interpreter/memory_variables.h"
@@ -59,3 +60,40 @@ TEST(MemoryVariables, ARemovalLeavesTheOtherVariablesFound) {
 }
 
 }  // namespace
+
+// A find kept by a statement (its value and the set's version) gives what a
+// plain find gives after every kind of change between two runs: a value
+// changed in place, a variable removed, made again, made when it was absent,
+// the set cleared, and a second set in which the same name means another
+// variable.
+TEST(MemoryVariables, AKeptFindIsWhatAFindGivesAfterEveryChange) {
+  MemoryVariables m, other;
+  other.set("sep", {tval::text, 0, "other set"});
+  const std::string name = "sep";
+  MemoryValue* kept = nullptr;
+  uint64_t version = 0;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {"absent", [] {}, "<none>"},
+      {"made", [&] { m.set(name, {tval::text, 0, ","}); }, ","},
+      {"unchanged", [] {}, ","},
+      {"changed in place", [&] { m.set(name, {tval::text, 0, ";"}); }, ";"},
+      {"another made", [&] { m.set("x", {tval::text, 0, "x"}); }, ";"},
+      {"removed", [&] { m.remove(name); }, "<none>"},
+      {"made again", [&] { m.set(name, {tval::text, 0, "again"}); }, "again"},
+      {"made a list", [&] { m.collection(name, false, true)->list.push_back({tval::text, 0, "1"}); }, ""},
+      {"cleared", [&] { m.clear(); }, "<none>"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_EQ(text_of(m.find(name, kept, version)), step.expected);
+    EXPECT_EQ(m.find(name, kept, version), m.find(name));
+  }
+  // The other set's version never matches this one's: its own variable is found.
+  EXPECT_EQ(text_of(other.find(name, kept, version)), "other set");
+}
