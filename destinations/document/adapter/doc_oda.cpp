@@ -163,8 +163,11 @@ Status reported(Status s) {
 // Begins holding the store's transaction for the output (nothing when an
 // output holds it already). The root's path is opened only to reach the
 // store: the hold takes the store's handle from it and gives the path back.
+// The server's internal document (a report's staging) is never held: it is
+// read back within the step, and its outputs' ends do not all reach this
+// adapter, so a hold would keep its store open until the destination goes.
 Status hold_output(DocOdaState* st, Object* output) {
-  if (st->held || !output) return 0;
+  if (st->held || !output || st->temporary) return 0;
   HeldOutput h;
   h.output = output;
   OutputPathNode* root = nullptr;
