@@ -72,6 +72,7 @@ struct OpenOutput {
 // rolled back.
 struct HeldOutput {
   Object* output = nullptr;
+  int32_t level_id = 0;  // the output's own level: the output is done when it ends
   IsHandle store = 0;
   IsHandle holder = 0;  // a directory opened for writing: the transaction's
   DocumentState state;
@@ -166,10 +167,11 @@ Status reported(Status s) {
 // The server's internal document (a report's staging) is never held: it is
 // read back within the step, and its outputs' ends do not all reach this
 // adapter, so a hold would keep its store open until the destination goes.
-Status hold_output(DocOdaState* st, Object* output) {
-  if (st->held || !output || st->temporary) return 0;
+Status hold_output(DocOdaState* st, Object* output, const OutputPathNode* node) {
+  if (st->held || !output || !node || st->temporary) return 0;
   HeldOutput h;
   h.output = output;
+  h.level_id = node->level_id;
   OutputPathNode* root = nullptr;
   Status s = doc_open_entry(st->document, "\\", &root);
   if (failed(s)) return s;
@@ -389,6 +391,11 @@ void end_innermost(DocOdaState* st, bool check = false) {
   st->current = level.parent_path;
   st->visited.erase(level.level_id);
   st->made.pop_back();
+  // The held output's own level ended: the output is done, whether or not
+  // its end reaches this adapter.
+  if (st->held && st->held->level_id == level.level_id) {
+    if (const Status r = release_output(st, nullptr); failed(r) && !status_is(r, st::reported)) xprrlog(0, r);
+  }
 }
 
 // ---- the server's requests ----
@@ -454,7 +461,7 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   // Nothing is stored for a by-group output itself.
   if (upper_case(view) == "BY_VIEW") return reported(register_by_view(st, made, out));
   auto* node = static_cast<OutputPathNode*>(out->path_node);
-  Status s = hold_output(st, out->output);
+  Status s = hold_output(st, out->output, node);
   // The session's TITLE and FOOTNOTE lines, recorded when they changed; the
   // output takes the document's current records.
   if (!failed(s)) s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
