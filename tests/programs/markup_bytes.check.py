@@ -26,10 +26,8 @@ shutil.rmtree(work)
 # The CSV file is read as bytes taken one for one (latin-1): python's csv
 # module reads back every value of the data set, byte for byte (the values
 # are blank-padded in their records, so trailing blanks are not theirs), '%'
-# included: in a value it is text, not a directive. Byte 3 is still read as an
-# inline escape when the tagset's event cleans the value it writes: that one
-# row need only be there.
-REWRITTEN = {0x03}
+# and byte 3 included: in a value they are text, not a directive and an
+# inline escape (byte 3 is also the session's escape character by default).
 with sqlite3.connect("file:data/bytes.ydat?mode=ro", uri=True) as store:
     records = [r for (r,) in store.execute("SELECT record FROM observations ORDER BY number")]
 expected = [(int(struct.unpack(">d", r[:8])[0]), r[8:].rstrip(b" ").decode("latin-1")) for r in records]
@@ -38,6 +36,6 @@ with open("t.csv", newline="", encoding="latin-1") as f:
 if len(rows) != len(expected) or len(expected) != 263:
     problems.append(f"t.csv: {len(rows)} rows of a number and a text, expected {len(expected)} (263)")
 for (n, text), (want_n, want) in zip(rows, expected):
-    if n != want_n or (text != want and n not in REWRITTEN):
+    if n != want_n or text != want:
         problems.append(f"t.csv: row {want_n} reads back as {n}, {text.encode('latin-1')!r}, not {want.encode('latin-1')!r}")
 report(problems)

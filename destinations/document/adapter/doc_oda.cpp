@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "destinations/document/adapter/doc_directory.h"
 #include "destinations/document/adapter/doc_oda.h"
 #include "destinations/document/adapter/doc_row_store.h"
+#include "destinations/document/document/doc_paths.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/oda.h"
 #include "host/core/letter_case.h"
@@ -34,6 +36,7 @@ namespace {
 constexpr Status kNoDocument = st::make(0x80122189u);
 constexpr Status kUnnamedLevel = st::make(0x80122035u);
 constexpr int32_t kDefaultMode = 10;
+constexpr char kSystemDirectory[] = "_sys_";
 constexpr int32_t kDirectoryUpdate = 8, kDirectoryEmptied = 2;  // DIR= modes: use as it is, empty it first
 constexpr int32_t kEntryDirectory = 1, kEntryObject = 2;
 constexpr int32_t kDirectoryData = 4, kObjectData = 1;
@@ -57,6 +60,25 @@ struct OpenOutput {
   std::string path;
   int16_t footnotes = 0;
   std::vector<std::string> view_notes;
+};
+
+// The store's write transaction, held from an output's setup to its end so
+// that the output is stored whole (entry, object, rows, footnotes) or not at
+// all: a kill or a failed write meanwhile leaves the document as it was
+// before the output. The hold owns its item-store handles (the store and a
+// directory opened for writing below it) and no path of the document
+// manager, so it can end after the manager is gone. What the adapter and the
+// document knew at its start is kept, to be taken back when the output is
+// rolled back.
+struct HeldOutput {
+  Object* output = nullptr;
+  int32_t level_id = 0;  // the output's own level: the output is done when it ends
+  IsHandle store = 0;
+  IsHandle holder = 0;  // a directory opened for writing: the transaction's
+  DocumentState state;
+  size_t made = 0;
+  std::string current;
+  std::set<int32_t> visited;
 };
 
 // What the adapter keeps beside the root's fields, made at the first
@@ -84,6 +106,7 @@ struct DocOdaState {
   // Each output stored and not ended (footnotes it gains later are stored
   // with it at its end).
   std::map<Object*, OpenOutput> open_outputs;
+  std::optional<HeldOutput> held;  // at most one: outputs nested in it join it
 };
 
 struct DocOdaData {
@@ -138,8 +161,61 @@ Status reported(Status s) {
 
 // ---- the document ----
 
+// Begins holding the store's transaction for the output (nothing when an
+// output holds it already). The root's path is opened only to reach the
+// store: the hold takes the store's handle from it and gives the path back.
+// The server's internal document (a report's staging) is never held: it is
+// read back within the step, and its outputs' ends do not all reach this
+// adapter, so a hold would keep its store open until the destination goes.
+Status hold_output(DocOdaState* st, Object* output, const OutputPathNode* node) {
+  if (st->held || !output || !node || st->temporary) return 0;
+  HeldOutput h;
+  h.output = output;
+  h.level_id = node->level_id;
+  OutputPathNode* root = nullptr;
+  Status s = doc_open_entry(st->document, "\\", &root);
+  if (failed(s)) return s;
+  std::swap(h.store, root->root->container_dir);
+  doc_close_entry(st->document, &root);
+  // A directory below the store opened for writing holds the transaction,
+  // which the output's writes join.
+  s = xysopen(h.store, &h.holder, kSystemDirectory, size32(sizeof kSystemDirectory - 1), nullptr,
+              is_kind::directory, is_access::update, nullptr);
+  if (failed(s)) {
+    xysclos(h.store, is_close::keep);
+    return s;
+  }
+  if (const DocumentData* d = document_data(st->document, document_class()); d->state) h.state = *d->state;
+  h.made = st->made.size();
+  h.current = st->current;
+  h.visited = st->visited;
+  st->held = std::move(h);
+  return 0;
+}
+
+// Ends the hold the output took (whichever output holds it with null): with
+// commit, what the output stored is kept; without, or when the commit fails
+// or a write of the output failed (the store then rolls all of it back), the
+// directories made meanwhile and the document's state are taken back too.
+Status release_output(DocOdaState* st, Object* output, bool commit = true) {
+  if (!st->held || (output && st->held->output != output)) return 0;
+  HeldOutput h = std::move(*st->held);
+  st->held.reset();
+  Status s = xysclos(h.holder, commit ? is_close::keep : is_close::abandon);
+  if (const Status c = xysclos(h.store, is_close::keep); !failed(s)) s = c;
+  if (commit && !failed(s)) return 0;
+  if (DocumentData* d = document_data(st->document, document_class()); d->state) *d->state = h.state;
+  if (st->made.size() > h.made) st->made.resize(h.made);
+  st->current = h.current;
+  st->visited = h.visited;
+  return commit ? s : 0;
+}
+
+// An output still held when the document goes was never ended: it is
+// rolled back, so the store keeps only whole outputs.
 Status release_document(DocOdaState* st) {
   if (!st->document) return 0;
+  release_output(st, nullptr, false);
   Object* document = st->document;
   st->document = nullptr;
   st->current = "\\";
@@ -315,6 +391,11 @@ void end_innermost(DocOdaState* st, bool check = false) {
   st->current = level.parent_path;
   st->visited.erase(level.level_id);
   st->made.pop_back();
+  // The held output's own level ended: the output is done, whether or not
+  // its end reaches this adapter.
+  if (st->held && st->held->level_id == level.level_id) {
+    if (const Status r = release_output(st, nullptr); failed(r) && !status_is(r, st::reported)) xprrlog(0, r);
+  }
 }
 
 // ---- the server's requests ----
@@ -380,11 +461,15 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   // Nothing is stored for a by-group output itself.
   if (upper_case(view) == "BY_VIEW") return reported(register_by_view(st, made, out));
   auto* node = static_cast<OutputPathNode*>(out->path_node);
+  Status s = hold_output(st, out->output, node);
   // The session's TITLE and FOOTNOTE lines, recorded when they changed; the
   // output takes the document's current records.
-  Status s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
+  if (!failed(s)) s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
   if (!failed(s)) s = make_dirs(d, node, view_mask(view), out->string_manager);
-  if (failed(s)) return reported(s);
+  if (failed(s)) {
+    release_output(st, out->output, false);
+    return reported(s);
+  }
   // A segment in the temporary library is stored naming its copy in the
   // catalog; a copy that fails is said and the output stored as it is.
   CatalogCopy catalog(out->data, out->string_manager);
@@ -400,6 +485,7 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
     st->pending_titles.clear();
     st->titles_pending = false;
   }
+  if (failed(s)) release_output(st, out->output, false);
   return reported(s);
 }
 
@@ -430,15 +516,9 @@ class MadeNotes {
   std::vector<Object*> notes_;
 };
 
-// 428: footnotes the output gained while its rows came, and those its view
+// Footnotes the output gained while its rows came, and those its view
 // computed, are stored with it.
-Status oda_end_output(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                      Callable*) {
-  TraceGuard trace(self, context, selector);
-  DocOdaData* d = data(self, context);
-  if (!d->state || !d->state->document || count < 1 || !items[0].v.ptr) return 0;
-  const auto* out = static_cast<const OutputInterface*>(items[0].v.ptr);
-  DocOdaState* st = d->state;
+Status store_footnotes(Object* self, DocOdaState* st, const OutputInterface* out) {
   const auto kept = st->open_outputs.find(out->output);
   if (kept == st->open_outputs.end()) return 0;  // not stored here (a model's view, a by-group)
   const OpenOutput open = std::move(kept->second);
@@ -456,6 +536,18 @@ Status oda_end_output(Object* self, ClassRecord* context, int32_t selector, int3
   return reported(send(st->document, sel::make_context, item_text(attr::positional, open.path),
                        item_obj(attr::string_manager, out->string_manager),
                        item_list(attr::second_note_list, lines.data(), static_cast<uint16_t>(lines.size()))));
+}
+
+// 428, then the output's hold ends: what it stored is committed as one.
+Status oda_end_output(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  if (!d->state || !d->state->document || count < 1 || !items[0].v.ptr) return 0;
+  const auto* out = static_cast<const OutputInterface*>(items[0].v.ptr);
+  const Status s = store_footnotes(self, d->state, out);
+  const Status c = release_output(d->state, out->output, !failed(s));
+  return failed(s) ? s : reported(c);
 }
 
 // 530: the output manager frees a level of the output path (null: the innermost).
@@ -513,6 +605,7 @@ Status oda_term(Object* self, ClassRecord* context, int32_t selector, int32_t co
   TraceGuard trace(self, context, selector);
   DocOdaData* d = data(self, context);
   if (d->state) {
+    if (d->state->document) release_output(d->state, nullptr);
     while (!d->state->made.empty()) end_innermost(d->state);
     d->state->open_outputs.clear();
     d->state->pending_titles.clear();  // titles for an output that never came

@@ -96,8 +96,7 @@ Status genio_cell_value(Object* doc, std::string_view v, const CellValueRule& ru
     return s;
   }
   if (rule.raw) return 0;
-  const CellSplitRule split{rule.split_code, rule.width, rule.percent, rule.blank_switch, genio_session_escape(d),
-                            rule.value_text};
+  const CellSplitRule split{rule.split_code, rule.width, rule.percent, rule.blank_switch, genio_text_escape(genio_session_escape(d), rule.value_text), rule.value_text};
   if (plainly_kept(d, v, split) || !genio_cell_splits(d, v, split)) return 0;
   // A split code of 0 names no split character: the value is cleaned whole.
   const int32_t mode = rule.split_code == 0 ? kNoSplitCode : rule.split_code;

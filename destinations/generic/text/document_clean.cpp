@@ -413,7 +413,7 @@ void set_wrap(CleanRun& r, int32_t width) { genio_wrap_rule(r.d, r.length, width
 void session_characters(CleanRun& r) {
   const SessionControlBlock* b = r.d->session ? r.d->session : yolv::yolggcb(host_current_context());
   if (!b) return;
-  r.escape = b->escape_char;
+  r.escape = genio_text_escape(b->escape_char, r.value_text);
   if (b->function_open) r.open = static_cast<char>(b->function_open);
   if (b->function_close) r.close = static_cast<char>(b->function_close);
 }

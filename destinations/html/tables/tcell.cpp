@@ -70,6 +70,7 @@ struct CellPlan {
   bool no_wrap = false;    // 1605
   int32_t split_code = 0;  // 396
   bool percent = false;    // 917
+  bool value_text = false; // a data value (the cell carries its formatted value)
 };
 
 // The cell's items as a text document's reader finds them: the relay's
@@ -99,6 +100,7 @@ CellPlan plan(CellStyle& style, int32_t count, AttributeItem* items) {
   p.no_wrap = int_of(in.no_wrap.item()) != 0;
   p.split_code = int_of(in.text_flags.item());
   p.percent = int_of(in.print_directives.item()) != 0;
+  p.value_text = in.formatted_value.item() != nullptr;
   return p;
 }
 
@@ -108,7 +110,7 @@ CellPlan plan(CellStyle& style, int32_t count, AttributeItem* items) {
 Status cell_text(Object* doc, CellPlan& p, int32_t width, std::optional<std::string>* cleaned, std::string_view* out) {
   const std::string_view text = p.text.empty() ? std::string_view(" ") : p.text;
   if (genio_cell_negative(text)) p.no_wrap = true;
-  const CellValueRule rule{width, p.split_code, p.percent, p.blank_switch != 0 || p.preformatted, p.raw};
+  const CellValueRule rule{width, p.split_code, p.percent, p.blank_switch != 0 || p.preformatted, p.raw, p.value_text};
   std::string_view written;
   Status s = genio_cell_value(doc, text, rule, &written);
   if (failed(s)) return s;

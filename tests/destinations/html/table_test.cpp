@@ -140,6 +140,11 @@ TEST_F(Table, CellMarkup) {
       {"a sign after blanks keeps to its digits", "  - 5", "Num", {},
        " <TD ALIGN=RIGHT VALIGN=TOP bgcolor=\"#fff\" nowrap>  - 5</TD>\n"},
       {"a minus sign inside a word is no sign", "abcd-5", "Plain", {}, " <TD ALIGN=LEFT>abcd-5</TD>\n"},
+      // Byte 3, the session's escape character, is text in a data value
+      // (one the cell carries its formatted value for); in a heading it acts.
+      {"a data value keeps byte 3", "a\x03zb", "Plain", {item_text(attr::formatted_value, "a\x03zb")},
+       " <TD ALIGN=LEFT>a\x03zb</TD>\n"},
+      {"a heading's byte 3 is an escape", "a\x03zb", "Plain", {}, " <TD ALIGN=LEFT>ab</TD>\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(one_cell(c.text, c.style, c.more), c.lines) << c.what;
 }

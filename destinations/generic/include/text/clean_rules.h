@@ -54,6 +54,14 @@ inline uint8_t genio_session_escape(const GenioDocData* d) {
   return b ? static_cast<uint8_t>(b->escape_char) : 0;
 }
 
+// The escape byte in force in a text: in a data value the internal escape
+// byte 0x03 is text even when it is also the session's escape character (its
+// default), so that a value keeps every byte; an escape character the user
+// set to another byte still acts.
+inline uint8_t genio_text_escape(uint8_t session_escape, bool value_text) {
+  return value_text && session_escape == 0x03 ? 0 : session_escape;
+}
+
 // Whether a byte may be changed by cleaning under some rule with the escape
 // byte given: what an entry of the document's table `ruled` holds.
 inline uint8_t genio_ruled_byte(const GenioDocData* d, uint8_t c, uint8_t escape) {

@@ -267,6 +267,31 @@ TEST_F(DocumentTest, CleanKeepsFollowsTheSessionEscape) {
   finish(doc);
 }
 
+// Byte 3 is the session's escape character by default: in a data value it is
+// still text, while an escape character the user set to another byte acts.
+TEST_F(DocumentTest, AValueKeepsByteThreeThatIsTheSessionEscape) {
+  Object* doc = make_document();
+  SessionControlBlock& session = textout_test::test_session_block();
+  const uint8_t before = session.escape_char;
+  const AttributeItem value = item_i32(attr::data_value_text, 1);
+  const struct Case {
+    uint8_t escape;
+    std::string text;
+    std::vector<AttributeItem> items;
+    std::string expect;
+  } cases[] = {
+      {3, "a\x03zb", {value}, "a\x03zb"},
+      {3, "a\x03zb", {}, "ab"},  // a title's escape acts
+      {'~', "a\x03zb~nc", {value}, "a\x03zb<br>c"},
+  };
+  for (const Case& c : cases) {
+    session.escape_char = c.escape;
+    EXPECT_EQ(cleaned(doc, c.text, c.items), c.expect) << c.text << " escape " << int(c.escape);
+  }
+  session.escape_char = before;
+  finish(doc);
+}
+
 TEST_F(DocumentTest, FormattingFunctionsGetTheirArguments) {
   Object* doc = make_document();
   cleaned(doc,
