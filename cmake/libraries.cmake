@@ -11,8 +11,9 @@
 #                                       the module <name> whose code is compiled
 #                                       once, into <name>_code, which tests link
 #                                       to register the classes in-process
-#   yol_alone_check_target()            the target yol_alone_check: every library
-#                                       whose files a batched build batches
+#   yol_link_checks_target()            the target yol_link_checks: every link
+#                                       above that checks names (a build with
+#                                       the sanitizers under clang has none)
 
 # The archives are named by file, not by target: the libraries' own usage
 # (yolmodbase, which the module already links whole) does not come with them.
@@ -33,6 +34,7 @@ endif()
 function(yol_no_undefined target)
   if(YOL_CHECK_UNDEFINED)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    set_property(GLOBAL APPEND PROPERTY YOL_LINK_CHECKS ${target})
   endif()
 endfunction()
 
@@ -70,35 +72,13 @@ function(add_yol_module_library name)
   target_link_libraries(${name} PRIVATE $<TARGET_FILE:yolhostcm>)
 endfunction()
 
-# The per-file check (`make build-alone`, configured with YOL_UNITY=OFF)
-# builds yol_alone_check: the libraries of every folder that batches its files
-# in the batched build, each file now compiled on its own. The folders that
-# call yol_file_by_file() compile file by file in the test build already, so
-# they are left out; so are programs, each one file (its batch of one is that
-# file alone). The sources live in static and object libraries: a module or
-# shared library here is its libraries linked whole.
-function(_yol_batched_targets dir out)
-  set(found "")
-  get_directory_property(by_file DIRECTORY ${dir} DEFINITION YOL_FILE_BY_FILE)
-  if(NOT by_file)
-    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-      get_target_property(type ${target} TYPE)
-      if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
-        list(APPEND found ${target})
-      endif()
-    endforeach()
+# The links that check names, built together (`make test-loops` builds them in
+# the optimised build: the test build, with the sanitizers under clang, checks
+# none).
+function(yol_link_checks_target)
+  get_property(targets GLOBAL PROPERTY YOL_LINK_CHECKS)
+  add_custom_target(yol_link_checks)
+  if(targets)
+    add_dependencies(yol_link_checks ${targets})
   endif()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    _yol_batched_targets(${sub} below)
-    list(APPEND found ${below})
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-function(yol_alone_check_target)
-  _yol_batched_targets(${CMAKE_SOURCE_DIR} targets)
-  add_custom_target(yol_alone_check)
-  add_dependencies(yol_alone_check ${targets})
 endfunction()

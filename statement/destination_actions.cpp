@@ -40,9 +40,10 @@ constexpr int32_t report_tagset = 745;
 namespace dest {
 constexpr int16_t listing = 1;
 constexpr int16_t html = 2;
-constexpr int16_t document = 5;
-constexpr int16_t printer = 7;
-constexpr int16_t rtf = 9;
+// Dispatched by option group, not by keyword: kept so the list is whole.
+[[maybe_unused]] constexpr int16_t document = 5;
+[[maybe_unused]] constexpr int16_t printer = 7;
+[[maybe_unused]] constexpr int16_t rtf = 9;
 constexpr int16_t markup = 11;
 constexpr int16_t tagset = 12;
 constexpr int16_t pdf = 13;

@@ -40,6 +40,9 @@ TEST(Modules, EveryBuiltModuleLoads) {
   for (const auto& entry : std::filesystem::directory_iterator(host_module_dir(), ec)) {
     if (entry.path().extension() != ".so") continue;
     const std::string name = entry.path().stem().string();
+    // The remote event component's entry is not a class look-up: the remote
+    // tests load it as the remote object interface does.
+    if (name == "quvyolx") continue;
     EXPECT_NE(host_load_module(name), nullptr) << name << "\n" << log;
     expect_named_record(entry.path(), name);
     ++loaded;

@@ -82,9 +82,11 @@ TEST(DataSetCommonVariables, LeadAndFollowThePathLevels) {
       {persist::proc, {"_Proc_", "_Run_", "_Group1_", "_Group2_", "_Group3_", "X"}},
   };
   for (const Case& c : cases) {
+    // The request before the adapter: the adapter's end empties the levels
+    // left open, which refreshes the copies of every request still open.
+    Request q(c.persist);
     FakeAdapter adapter;
     Object* a = adapter.object();
-    Request q(c.persist);
     DataSetRequest& r = q.r;
     ASSERT_EQ(xoxopn(&r.handle, &r.block, nullptr), 0);
     Level region("North", 0), sales("Sales", 0), year("Y", dspath::numeric, 2024);

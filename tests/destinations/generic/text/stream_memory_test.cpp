@@ -133,7 +133,7 @@ TEST_F(MemoryStream, UnknownTranslationTableFailsTheCreation) {
 TEST(Wzsttbl, TranslatesEachByteInPlace) {
   uint8_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
-  table['a'] = 'x';
+  table[static_cast<uint8_t>('a')] = 'x';
   char text[] = "banana";
   wzsttbl(text, 6, table);
   EXPECT_STREQ(text, "bxnxnx");
