@@ -9,6 +9,11 @@
 
 #include "host/core/status.h"
 
+// The zero bytes that bring `size` to a multiple of `alignment` (a power of two).
+inline size_t padding_to(int64_t size, int32_t alignment) {
+  return static_cast<size_t>(-static_cast<uint64_t>(size) & (static_cast<uint64_t>(alignment) - 1));
+}
+
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
@@ -20,7 +25,7 @@ class ByteSink {
   // (a power of two, at most 8), then count bytes: what a sink whose size
   // and append are each a call of its own can do in one.
   virtual Status append_aligned(const void* data, size_t count, int32_t alignment) {
-    const size_t pad = static_cast<size_t>(-static_cast<uint64_t>(size()) & (static_cast<uint64_t>(alignment) - 1));
+    const size_t pad = padding_to(size(), alignment);
     if (pad == 0) return append(data, count);
     uint8_t joined[16] = {};
     if (count <= sizeof joined - pad) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/core/big_endian.h"
+#include "host/core/byte_sink.h"
 #include "host/stores/itemstore_internal.h"
 #include "host/stores/pack.h"
 
@@ -155,7 +156,7 @@ Status itemstore_append_aligned(IsHandle member, const void* data, size_t count,
   if (!h) return s;
   if ((!data && count > 0) || alignment < 1 || alignment > 8 || (alignment & (alignment - 1)) != 0)
     return remember(h, is_st::bad_request);
-  const size_t pad = static_cast<size_t>(-static_cast<uint64_t>(h->writer.size()) & (uint64_t(alignment) - 1));
+  const size_t pad = padding_to(h->writer.size(), alignment);
   if (pad + count > static_cast<size_t>(kIsMaxMember - h->writer.size())) return remember(h, is_st::too_long);
   return remember(h, h->writer.append_aligned(data, count, alignment));
 }
