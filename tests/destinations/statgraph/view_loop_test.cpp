@@ -294,6 +294,9 @@ struct DestViewEnv : ViewEnv {
     host_register_module("quvxml", quvxml);
     host_register_module("quvmrk", quvmrk);
     host_option_set("GENERIC", "");
+    // A small picture: every allocation of the drawing is still reached, and
+    // each of the loop's hundreds of attempts draws a few hundred pixels only.
+    EXPECT_EQ(send(graph, sel::set_attrs, item_i32(attr::width, 64), item_i32(attr::height, 48)), 0);
     add_test_class({"TEST", "STGVDEST", "BASE.OBJECT", 8,
                     {{sel::get_attrs, dest_document_get},
                      {sel::event_out, answer_zero},
