@@ -53,9 +53,11 @@ void MemoryVariables::changed() {
   version_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-MemoryValue* MemoryVariables::find(std::string_view name) {
+MemoryValue* MemoryVariables::find(std::string_view name) { return find_key(name, false); }
+
+MemoryValue* MemoryVariables::find_key(std::string_view name, bool lower) {
   if (Values::iterator* at = hinted(name)) return &(*at)->second;
-  auto it = already_lower(name) ? values_.find(name) : values_.find(lower_case(name));
+  auto it = lower || already_lower(name) ? values_.find(name) : values_.find(lower_case(name));
   if (it == values_.end()) return nullptr;
   if (it->first == name) hint(name, it);
   return &it->second;
@@ -87,9 +89,11 @@ MemoryCollection* MemoryVariables::collection(std::string_view name, bool dictio
 }
 
 // Only the hints at the node removed go: the others still point at theirs.
-void MemoryVariables::remove(std::string_view name) {
+void MemoryVariables::remove(std::string_view name) { remove_key(name, false); }
+
+void MemoryVariables::remove_key(std::string_view name, bool lower) {
   // A name in lower case already (a separator unset at every row) is looked up as it stands.
-  const auto it = already_lower(name) ? values_.find(name) : values_.find(lower_case(name));
+  const auto it = lower || already_lower(name) ? values_.find(name) : values_.find(lower_case(name));
   if (it == values_.end()) return;
   for (Hint& h : hints_)
     if (h.generation == generation_ && h.at == it) h = {};

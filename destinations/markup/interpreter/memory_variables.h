@@ -65,11 +65,20 @@ class MemoryVariables {
     version = version_;
     return kept;
   }
+  // As the find above, for a name in lower case already (a prepared
+  // statement's): it is looked up as it stands.
+  MemoryValue* find_lower(std::string_view lower, MemoryValue*& kept, uint64_t& version) {
+    if (version == version_) return kept;
+    kept = find_key(lower, true);
+    version = version_;
+    return kept;
+  }
   void set(std::string_view name, MemoryEntry value);
   // The collection of a name, made (as a dictionary or a list) when the name
   // holds none; null when it holds a plain value and `make` is false.
   MemoryCollection* collection(std::string_view name, bool dictionary, bool make);
   void remove(std::string_view name);
+  void remove_lower(std::string_view lower) { remove_key(lower, true); }
   void clear();
   const std::map<std::string, MemoryValue, std::less<>>& all() const { return values_; }
 
@@ -91,6 +100,8 @@ class MemoryVariables {
   };
   static constexpr size_t kHints = 16;
   Values::iterator* hinted(std::string_view name);
+  MemoryValue* find_key(std::string_view name, bool lower);
+  void remove_key(std::string_view name, bool lower);
   void hint(std::string_view name, Values::iterator at);
 
   // A variable made or removed: every value kept by the find above is stale.

@@ -30,6 +30,7 @@ TagsetInterpreter::TagsetInterpreter(TagsetDocument& document, TagsetState& stat
       levels_(state.spare_levels.take()),
       pieces_(state.spare_pieces.take()) {
   pieces_.reserve(kPiecesMax);
+  state_.prepared.run_started();
 }
 
 // Read at the first host expression of the run, not for every event: most
@@ -42,6 +43,7 @@ bool TagsetInterpreter::trace_where() {
 TagsetInterpreter::~TagsetInterpreter() {
   state_.spare_levels.give(std::move(levels_));
   state_.spare_pieces.give(std::move(pieces_));
+  state_.prepared.run_ended();
 }
 
 Status TagsetInterpreter::run(bool finish) {
@@ -54,7 +56,7 @@ Status TagsetInterpreter::run(bool finish) {
     if (budget_.first_refusal()) xpmlog(kMessages, kTooDeep, {std::string(call_.name)});
     return 0;
   }
-  levels_.push_back({first, nullptr, finish ? 1 : 0, false, false});
+  levels_.push_back({first, nullptr, finish ? 1 : 0, false, false, prepared_list(first)});
   ++budget_.levels();
   Status s = walk();
   // Levels a failure left open are closed, so that their environments and
@@ -106,6 +108,7 @@ Status TagsetInterpreter::step(EventCommand* c) {
   current_ = c;
   const size_t level = levels_.size() - 1;
   levels_[level].current = c->next;
+  current_prepared_ = levels_[level].prepared ? levels_[level].prepared->find(c, levels_[level].at) : nullptr;
   switch (c->type) {
     case evcmd::do_: flow_do(c); return 0;
     case evcmd::else_: flow_else(c); return 0;
@@ -183,6 +186,8 @@ void TagsetInterpreter::flow_done(EventCommand* c) {
 
 Status TagsetInterpreter::execute(EventCommand* c) {
   refs_.forget();
+  if (current_prepared_ && current_prepared_->command == c && current_prepared_->body != PreparedBody::none)
+    return run_prepared(c, *current_prepared_);
   switch (c->type) {
     case evcmd::put: return output(c->first, false);
     case evcmd::putq: return output(c->first, true);
@@ -271,7 +276,7 @@ Status TagsetInterpreter::open_level(EventCommand* opener, int32_t phase) {
   EventCommand* first =
       phase == 1 && opener->finish_target_count > 0 ? opener->finish_target : opener->start_target;
   if (!first) return 0;
-  Level level{first, opener, phase, false, false};
+  Level level{first, opener, phase, false, false, prepared_list(first)};
   if (opener->target_style) {
     if (Status s = write_pieces(); failed(s)) return s;
     if (Status s =

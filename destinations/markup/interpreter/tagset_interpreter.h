@@ -23,6 +23,8 @@ struct EventCommand;
 struct EventCondition;
 struct ExprNode;
 struct ExprResult;
+struct PreparedCommand;
+struct PreparedOperand;
 
 // Output pieces wait in a buffer of this many; more than kPiecesWaitMax
 // waiting are written before the next statement or operand.
@@ -38,6 +40,11 @@ constexpr int32_t kEvaluationsBeforeReset = 1000;
 // past a subscripted variable's subscript.
 const EventArgument* past_call(const EventArgument* call);
 const EventArgument* past_subscript(const EventArgument* indexed);
+
+// What a condition's function (1 the first operand's number, CMP, ANY,
+// EXISTS, CONTAINS) answers for its operands: the first two of `count`, and
+// whether any or all of them are nonzero.
+bool condition_function_truth(int32_t function, const TagsetValue* first, size_t count, bool any, bool all);
 
 class TagsetInterpreter {
  public:
@@ -80,6 +87,16 @@ class TagsetInterpreter {
   // statement). `prepared` keeps the statement's copy of the tree.
   bool evaluate(ExprNode* tree, ExprNode** prepared, EventCommand* c, ExprResult* result, std::string* text);
   bool trace_where();
+  // The statement's condition as its function decides, over prepared operands.
+  bool prepared_condition(const EventCommand* c, const PreparedCommand& p);
+
+  // Prepared statements (statement_prepared.cpp).
+  const PreparedList* prepared_list(const EventCommand* first);
+  Status run_prepared(EventCommand* c, const PreparedCommand& p);
+  TagsetValue prepared_value(const PreparedOperand& op);
+  Status prepared_output(const PreparedCommand& p, bool quoted);
+  Status prepared_set(EventCommand* c, const PreparedCommand& p);
+  Status prepared_unset(const PreparedCommand& p);
 
   // Output (statement_output.cpp).
   Status output(const EventArgument* first, bool quoted, bool skip_first = false);
@@ -131,6 +148,7 @@ class TagsetInterpreter {
   std::string loop_value_;
   Object* loop_stream_ = nullptr;  // `_value_` of PUTVARS over streams
   EventCommand* current_ = nullptr;  // the statement running, for messages
+  const PreparedCommand* current_prepared_ = nullptr;  // its prepared form, or null
   bool put_failed_ = false;           // a failed write is reported once
   int8_t trace_where_ = -1;           // the debug option names tagset_where (-1: not read yet)
   Object* saved_stream_ = nullptr;    // SET $$s marked its save point (keep or not)

@@ -1,0 +1,161 @@
+#include "destinations/markup/interpreter/prepared_statements.h"
+
+#include <optional>
+
+#include "destinations/markup/interpreter/argument_kinds.h"
+#include "destinations/markup/interpreter/handle_texts.h"
+#include "destinations/markup/interpreter/variable_references.h"
+#include "destinations/markup/document/variable_slots.h"
+#include "host/core/letter_case.h"
+#include "yol/include/event_records.h"
+
+namespace {
+// A value operand the prepared form reads itself: an event variable (not
+// `_value_`, which may stand for a stream), a style attribute, a memory
+// variable. Anything else leaves the statement to the interpreter.
+std::optional<PreparedOperand> value_operand(const EventArgument* a, const VariableReferences& refs) {
+  PreparedOperand op;
+  switch (a->kind) {
+    case evarg::event_variable:
+      if (a->value == tv::_value_) return std::nullopt;
+      op.kind = PreparedOperand::Kind::event_variable;
+      op.number = a->value;
+      return op;
+    case evarg::style_attribute:
+      op.kind = PreparedOperand::Kind::style_slot;
+      op.number = a->value;
+      return op;
+    case evarg::memory: {
+      const std::string_view name = refs.text_of(a);
+      // A name that cannot be read now is read at every run by the interpreter.
+      if (name.empty()) return std::nullopt;
+      op.kind = PreparedOperand::Kind::memory;
+      op.text = lower_case(name);
+      return op;
+    }
+    default: return std::nullopt;
+  }
+}
+
+// A condition's operands as its function reads them, in order.
+bool prepare_condition(const EventCommand* c, const VariableReferences& refs, PreparedCommand& p) {
+  const EventCondition* k = c->condition;
+  if (!k || k->function == 0) return false;
+  for (const EventArgument* a = k->first; a; a = a->next) {
+    if (!argument_counts_in_condition(a->kind)) continue;
+    if (a->kind == evarg::quoted) {
+      PreparedOperand op;
+      op.text = refs.text_of(a);
+      p.condition_operands.push_back(std::move(op));
+      continue;
+    }
+    std::optional<PreparedOperand> op = value_operand(a, refs);
+    if (!op) {
+      p.condition_operands.clear();
+      return false;
+    }
+    p.condition_operands.push_back(std::move(*op));
+  }
+  return true;
+}
+
+// A PUT's operands as its walk meets them: a literal before a value is held
+// for it, a line end after a literal or a value folds into its piece.
+bool prepare_put(const EventCommand* c, const VariableReferences& refs, PreparedCommand& p) {
+  for (const EventArgument* a = c->first; a;) {
+    if (a->kind == evarg::line_end) {
+      PreparedOperand op;
+      op.kind = PreparedOperand::Kind::line_end;
+      p.operands.push_back(std::move(op));
+      a = a->next;
+    } else if (argument_is_literal(a->kind)) {
+      PreparedOperand op;
+      op.text = refs.text_of(a);
+      op.held = argument_is_value(a->next ? a->next->kind : -1);
+      op.line_end = !op.held && argument_is_line_end(a->next);
+      a = op.line_end ? a->next->next : a->next;
+      p.operands.push_back(std::move(op));
+    } else if (argument_is_value(a->kind) || a->kind == evarg::name || a->kind == evarg::nmvar) {
+      std::optional<PreparedOperand> op = value_operand(a, refs);
+      if (!op) return false;
+      op->line_end = argument_is_line_end(a->next);
+      a = op->line_end ? a->next->next : a->next;
+      p.operands.push_back(std::move(*op));
+    } else {
+      a = a->next;
+    }
+  }
+  return true;
+}
+
+bool prepare_set(const EventCommand* c, const VariableReferences& refs, PreparedCommand& p) {
+  const EventArgument* target = c->first;
+  if (!target || target->kind != evarg::memory) return false;
+  const EventArgument* value = target->next;
+  if (!value || value->kind != evarg::quoted || value->next) return false;
+  std::optional<PreparedOperand> op = value_operand(target, refs);
+  if (!op) return false;
+  p.operands.push_back(std::move(*op));
+  p.literal = refs.text_of(value);
+  return true;
+}
+
+bool prepare_unset(const EventCommand* c, const VariableReferences& refs, PreparedCommand& p) {
+  for (const EventArgument* a = c->first; a; a = a->next) {
+    if (a->kind != evarg::memory) return false;
+    std::optional<PreparedOperand> op = value_operand(a, refs);
+    if (!op) return false;
+    p.operands.push_back(std::move(*op));
+  }
+  return true;
+}
+
+PreparedBody prepare_body(const EventCommand* c, const VariableReferences& refs, PreparedCommand& p) {
+  bool prepared = false;
+  PreparedBody body = PreparedBody::none;
+  switch (c->type) {
+    case evcmd::put:
+    case evcmd::putq:
+    case evcmd::putl:
+      prepared = prepare_put(c, refs, p);
+      body = PreparedBody::put;
+      break;
+    case evcmd::set:
+      prepared = prepare_set(c, refs, p);
+      body = PreparedBody::set_literal;
+      break;
+    case evcmd::unset:
+      prepared = prepare_unset(c, refs, p);
+      body = PreparedBody::unset_memory;
+      break;
+    default: break;
+  }
+  if (prepared) return body;
+  p.operands.clear();
+  p.literal.clear();
+  return PreparedBody::none;
+}
+}  // namespace
+
+PreparedCommand prepare_command(const EventCommand* c, const VariableReferences& refs) {
+  PreparedCommand p;
+  p.command = c;
+  p.condition = prepare_condition(c, refs, p);
+  p.body = prepare_body(c, refs, p);
+  return p;
+}
+
+const PreparedList* PreparedLists::of(const EventCommand* first, const VariableReferences& refs) {
+  if (!first) return nullptr;
+  const uint64_t now = handle_texts_generation();
+  if (generation_ != now) {
+    for (auto& [list_first, list] : lists_) retired_.push_back(std::move(list));
+    lists_.clear();
+    generation_ = now;
+  }
+  auto it = lists_.find(first);
+  if (it != lists_.end()) return it->second.get();
+  auto list = std::make_unique<PreparedList>();
+  for (const EventCommand* c = first; c; c = c->next) list->add(prepare_command(c, refs));
+  return lists_.emplace(first, std::move(list)).first->second.get();
+}

@@ -1,0 +1,114 @@
+// Statements run in their prepared form: the same steps as the statements
+// read as they run (statement_output.cpp, statement_variables.cpp,
+// statement_conditions.cpp), over operands whose texts, numbers and names
+// were read when the list was prepared.
+#include "destinations/markup/interpreter/prepared_statements.h"
+#include "destinations/markup/interpreter/tagset_interpreter.h"
+#include "host/parsing/expressions.h"
+#include "yol/include/event_records.h"
+
+const PreparedList* TagsetInterpreter::prepared_list(const EventCommand* first) {
+  return state_.prepare ? state_.prepared.of(first, refs_) : nullptr;
+}
+
+// As simple_resolve reads the operand.
+TagsetValue TagsetInterpreter::prepared_value(const PreparedOperand& op) {
+  TagsetValue v;
+  switch (op.kind) {
+    case PreparedOperand::Kind::literal: return TagsetValue::of_text(op.text);
+    case PreparedOperand::Kind::event_variable: v = refs_.event_variable(op.number); break;
+    case PreparedOperand::Kind::style_slot: v = refs_.style_slot(op.number); break;
+    case PreparedOperand::Kind::memory: {
+      const MemoryValue* m = state_.memory.find_lower(op.text, op.memory, op.version);
+      if (!m) return {};
+      v = m->value();
+      break;
+    }
+    case PreparedOperand::Kind::line_end: return {};
+  }
+  if (v.is_number() && expr_is_missing(v.number)) v.number = 0;
+  return v;
+}
+
+bool TagsetInterpreter::prepared_condition(const EventCommand* c, const PreparedCommand& p) {
+  TagsetValue first[2];
+  size_t count = 0;
+  bool any = false, all = true;
+  for (const PreparedOperand& op : p.condition_operands) {
+    const TagsetValue v = prepared_value(op);
+    if (count < 2) first[count] = v;
+    ++count;
+    any = any || v.number != 0;
+    all = all && v.number != 0;
+  }
+  return condition_function_truth(c->condition->function, first, count, any, all);
+}
+
+Status TagsetInterpreter::run_prepared(EventCommand* c, const PreparedCommand& p) {
+  switch (p.body) {
+    case PreparedBody::put: {
+      const Status s = prepared_output(p, c->type == evcmd::putq);
+      if (!failed(s) && c->type == evcmd::putl) add_line_end();
+      return s;
+    }
+    case PreparedBody::set_literal: return prepared_set(c, p);
+    case PreparedBody::unset_memory: return prepared_unset(p);
+    case PreparedBody::none: break;
+  }
+  return 0;
+}
+
+Status TagsetInterpreter::prepared_output(const PreparedCommand& p, bool quoted) {
+  if (Status s = make_room(); failed(s)) return s;
+  const int32_t quote = quoted ? wflag::quoted : 0;
+  std::string_view held;
+  for (const PreparedOperand& op : p.operands) {
+    if (Status s = make_room(); failed(s)) return s;
+    if (op.kind == PreparedOperand::Kind::line_end) {
+      add_line_end();
+    } else if (op.kind == PreparedOperand::Kind::literal) {
+      if (op.held) {
+        held = op.text;
+        continue;
+      }
+      if (!op.text.empty()) {
+        if (state_.started && state_.indent > 0) pieces_.push_back({nullptr, state_.indent, wflag::blanks});
+        add_text(op.text, quote | (op.line_end ? wflag::line_end : 0));
+        state_.started = op.line_end ? 1 : 0;
+      } else if (op.line_end) {
+        add_line_end();
+      }
+    } else {
+      std::string_view text;
+      if (Status s = value_text(prepared_value(op), &text); failed(s)) return s;
+      if (!text.empty()) {
+        if (state_.started && state_.indent > 0) pieces_.push_back({nullptr, state_.indent, wflag::blanks});
+        if (!held.empty()) add_text(held, quote);
+        add_text(text, quote | (op.line_end ? wflag::line_end : 0));
+        state_.started = op.line_end ? 1 : 0;
+      }
+    }
+    held = {};
+  }
+  return 0;
+}
+
+// As set_memory with one quoted text: the same text kept as it is.
+Status TagsetInterpreter::prepared_set(EventCommand* c, const PreparedCommand& p) {
+  const PreparedOperand& target = p.operands.front();
+  const std::string_view text = p.literal;
+  const MemoryValue* held = text.empty() ? nullptr : state_.memory.find_lower(target.text, target.memory, target.version);
+  const bool same = held && !held->collection && held->entry.type == tval::text && held->entry.text == text;
+  if (!same)
+    if (Status s = write_pieces(); failed(s)) return s;
+  if (text.empty()) return 0;
+  if (!budget_.bytes(static_cast<int64_t>(text.size()))) return budget_spent(c);
+  if (!same) state_.memory.set(target.text, {tval::text, 0, std::string(text)});
+  return 0;
+}
+
+Status TagsetInterpreter::prepared_unset(const PreparedCommand& p) {
+  if (Status s = write_pieces(); failed(s)) return s;
+  for (const PreparedOperand& op : p.operands) state_.memory.remove_lower(op.text);
+  return 0;
+}
