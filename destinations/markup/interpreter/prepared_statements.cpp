@@ -8,6 +8,7 @@
 #include "destinations/markup/document/variable_slots.h"
 #include "host/core/letter_case.h"
 #include "yol/include/event_records.h"
+#include "yol/include/event_template.h"
 
 namespace {
 // A value operand the prepared form reads itself: an event variable (not
@@ -142,6 +143,28 @@ PreparedCommand prepare_command(const EventCommand* c, const VariableReferences&
   p.command = c;
   p.condition = prepare_condition(c, refs, p);
   p.body = prepare_body(c, refs, p);
+  const bool plain_condition = !c->condition || (p.condition && c->condition->type != evcond::breakif);
+  const bool indent = c->type == evcmd::ndent || c->type == evcmd::xdent;
+  p.straight = plain_condition && (p.body != PreparedBody::none || indent);
+  return p;
+}
+
+// A TRIGGER runs its target's lists inside a straight list when they are
+// straight, on this file, with no style environment of their own.
+PreparedCommand PreparedLists::prepare(const EventCommand* c, const VariableReferences& refs) {
+  PreparedCommand p = prepare_command(c, refs);
+  if (c->type != evcmd::trigger) return p;
+  const bool this_file = c->target_file == 0 || c->target_file == evfile::fallback;
+  if (!c->target || !this_file || c->target_style) return p;
+  p.start_list = of(c->start_target, refs);
+  p.finish_list = of(c->finish_target, refs);
+  const bool start_ok = !c->start_target || p.start_list->straight();
+  const bool finish_ok = !c->finish_target || p.finish_list->straight();
+  const bool plain_condition = !c->condition || (p.condition && c->condition->type != evcond::breakif);
+  if (start_ok && finish_ok && plain_condition) {
+    p.body = PreparedBody::trigger;
+    p.straight = true;
+  }
   return p;
 }
 
@@ -155,7 +178,10 @@ const PreparedList* PreparedLists::of(const EventCommand* first, const VariableR
   }
   auto it = lists_.find(first);
   if (it != lists_.end()) return it->second.get();
-  auto list = std::make_unique<PreparedList>();
-  for (const EventCommand* c = first; c; c = c->next) list->add(prepare_command(c, refs));
-  return lists_.emplace(first, std::move(list)).first->second.get();
+  // Entered before its statements are prepared: a trigger of the list
+  // itself finds it not yet done, so not straight.
+  PreparedList* list = lists_.emplace(first, std::make_unique<PreparedList>()).first->second.get();
+  for (const EventCommand* c = first; c; c = c->next) list->add(prepare(c, refs));
+  list->done();
+  return list;
 }

@@ -35,11 +35,14 @@ struct PreparedOperand {
 };
 
 enum class PreparedBody : uint8_t {
-  none,         // run as the interpreter reads it
-  put,          // PUT, PUTQ, PUTL over prepared operands
-  set_literal,  // SET of a memory variable to one quoted text
-  unset_memory  // UNSET of memory variables
+  none,          // run as the interpreter reads it
+  put,           // PUT, PUTQ, PUTL over prepared operands
+  set_literal,   // SET of a memory variable to one quoted text
+  unset_memory,  // UNSET of memory variables
+  trigger        // TRIGGER of an event of this file whose lists are straight
 };
+
+class PreparedList;
 
 struct PreparedCommand {
   const EventCommand* command = nullptr;
@@ -49,6 +52,12 @@ struct PreparedCommand {
   PreparedBody body = PreparedBody::none;
   std::vector<PreparedOperand> operands;  // PUT: what it writes; SET and UNSET: the variables
   std::string literal;                    // SET: the text
+  // TRIGGER: the prepared lists of the target's start and finish.
+  const PreparedList* start_list = nullptr;
+  const PreparedList* finish_list = nullptr;
+  // The statement can run in a straight list: its body prepared (or an
+  // indentation step), its condition none or a prepared one that is no BREAKIF.
+  bool straight = false;
 };
 
 class PreparedList {
@@ -66,10 +75,21 @@ class PreparedList {
       }
     return nullptr;
   }
-  void add(PreparedCommand c) { commands_.push_back(std::move(c)); }
+  void add(PreparedCommand c) {
+    straight_ = straight_ && c.straight;
+    commands_.push_back(std::move(c));
+  }
+  const std::vector<PreparedCommand>& commands() const { return commands_; }
+  // Every statement runs in order, one after the other: no block, no
+  // loop, no BREAK, nothing read only as it runs. Such a list runs as a
+  // plain loop over its prepared statements, its triggers' lists inside it.
+  bool straight() const { return straight_ && done_; }
+  void done() { done_ = true; }
 
  private:
   std::vector<PreparedCommand> commands_;
+  bool straight_ = true;
+  bool done_ = false;  // made whole (a list that triggers itself is not straight)
 };
 
 // The prepared lists of one document, by the list's first statement. Every
@@ -88,11 +108,13 @@ class PreparedLists {
   void run_ended() { --running_; }
 
  private:
+  PreparedCommand prepare(const EventCommand* c, const VariableReferences& refs);
   uint64_t generation_ = 0;
   int32_t running_ = 0;
   std::unordered_map<const EventCommand*, std::unique_ptr<PreparedList>> lists_;
   std::vector<std::unique_ptr<PreparedList>> retired_;
 };
 
-// The prepared form of one statement (body none when nothing of it is).
+// The prepared form of one statement (body none when nothing of it is),
+// a TRIGGER's target lists left to the caller.
 PreparedCommand prepare_command(const EventCommand* c, const VariableReferences& refs);

@@ -53,6 +53,7 @@ Status TagsetInterpreter::run_prepared(EventCommand* c, const PreparedCommand& p
     }
     case PreparedBody::set_literal: return prepared_set(c, p);
     case PreparedBody::unset_memory: return prepared_unset(p);
+    case PreparedBody::trigger:  // run by the list, which knows its level
     case PreparedBody::none: break;
   }
   return 0;
@@ -111,4 +112,43 @@ Status TagsetInterpreter::prepared_unset(const PreparedCommand& p) {
   if (Status s = write_pieces(); failed(s)) return s;
   for (const PreparedOperand& op : p.operands) state_.memory.remove_lower(op.text);
   return 0;
+}
+
+Status TagsetInterpreter::run_straight(const PreparedList& list, int32_t phase, EventCommand* opener) {
+  for (const PreparedCommand& p : list.commands()) {
+    auto* c = const_cast<EventCommand*>(p.command);
+    if (!budget_.statement()) return budget_spent(c);
+    current_ = c;
+    current_prepared_ = &p;
+    if (c->condition && !condition(c)) continue;
+    Status s = 0;
+    if (p.body == PreparedBody::trigger) s = straight_trigger(c, p, phase, opener);
+    else if (p.body == PreparedBody::none) s = execute(c);
+    else s = run_prepared(c, p);
+    if (failed(s)) return s;
+  }
+  return 0;
+}
+
+// As open_level, the walk of the level and end_level, with no level kept:
+// the target's list runs inside the caller's.
+Status TagsetInterpreter::straight_trigger(EventCommand* c, const PreparedCommand& p, int32_t below_state,
+                                           EventCommand* below_opener) {
+  if (!c->target) return 0;
+  const int32_t phase = trigger_phase(c, below_state);
+  if (phase < 0) return 0;
+  const std::string_view name = refs_.text_of(c->name);
+  if (!may_open(name)) return 0;
+  const bool finish = phase == 1 && c->finish_target_count > 0;
+  const PreparedList* list = finish ? p.finish_list : p.start_list;
+  if (!list) return 0;
+  ++budget_.levels();
+  ++straight_depth_;
+  set_level_variables(name, phase);
+  const Status s = run_straight(*list, phase, c);
+  --straight_depth_;
+  --budget_.levels();
+  if (levels_.size() + static_cast<size_t>(straight_depth_) > 1)
+    set_level_variables(refs_.text_of(below_opener->name), below_state);
+  return s;
 }

@@ -74,7 +74,14 @@ class TagsetInterpreter {
   void leave_block(EventCommand* done);
   Status execute(EventCommand* c);
   Status trigger(EventCommand* c);
+  // The phase a TRIGGER opens its target in from a level of `level_state`, -1 for none.
+  static int32_t trigger_phase(const EventCommand* c, int32_t level_state);
   Status open_level(EventCommand* opener, int32_t phase);
+  // Whether a level may open for the event `name`: within the levels' limit
+  // (its message written once) and not blocked.
+  bool may_open(std::string_view name);
+  // The variables a level sets while it runs: the event that opened it, its phase.
+  void set_level_variables(std::string_view trigger_name, int32_t phase);
   void block(std::string_view name, int32_t by);
   Status budget_spent(EventCommand* c);
   std::string command_text(EventCommand* c);
@@ -97,6 +104,11 @@ class TagsetInterpreter {
   Status prepared_output(const PreparedCommand& p, bool quoted);
   Status prepared_set(EventCommand* c, const PreparedCommand& p);
   Status prepared_unset(const PreparedCommand& p);
+  // A straight list run as a loop (phase 0 start, 1 finish; `opener` the
+  // TRIGGER that opened it, null for the event's own list), and a TRIGGER of
+  // straight lists from a level whose phase and opener are given.
+  Status run_straight(const PreparedList& list, int32_t phase, EventCommand* opener);
+  Status straight_trigger(EventCommand* c, const PreparedCommand& p, int32_t below_state, EventCommand* below_opener);
 
   // Output (statement_output.cpp).
   Status output(const EventArgument* first, bool quoted, bool skip_first = false);
@@ -149,6 +161,7 @@ class TagsetInterpreter {
   Object* loop_stream_ = nullptr;  // `_value_` of PUTVARS over streams
   EventCommand* current_ = nullptr;  // the statement running, for messages
   const PreparedCommand* current_prepared_ = nullptr;  // its prepared form, or null
+  int32_t straight_depth_ = 0;  // straight lists running (levels not in levels_)
   bool put_failed_ = false;           // a failed write is reported once
   int8_t trace_where_ = -1;           // the debug option names tagset_where (-1: not read yet)
   Object* saved_stream_ = nullptr;    // SET $$s marked its save point (keep or not)
