@@ -156,6 +156,7 @@ PreparedCommand PreparedLists::prepare(const EventCommand* c, const VariableRefe
   if (c->type != evcmd::trigger) return p;
   const bool this_file = c->target_file == 0 || c->target_file == evfile::fallback;
   if (!c->target || !this_file || c->target_style) return p;
+  p.name = refs.text_of(c->name);
   p.start_list = of(c->start_target, refs);
   p.finish_list = of(c->finish_target, refs);
   const bool start_ok = !c->start_target || p.start_list->straight();

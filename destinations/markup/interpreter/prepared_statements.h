@@ -52,7 +52,8 @@ struct PreparedCommand {
   PreparedBody body = PreparedBody::none;
   std::vector<PreparedOperand> operands;  // PUT: what it writes; SET and UNSET: the variables
   std::string literal;                    // SET: the text
-  // TRIGGER: the prepared lists of the target's start and finish.
+  // TRIGGER: the event's name, and the prepared lists of its start and finish.
+  std::string name;
   const PreparedList* start_list = nullptr;
   const PreparedList* finish_list = nullptr;
   // The statement can run in a straight list: its body prepared (or an

@@ -2,6 +2,7 @@
 // read as they run (statement_output.cpp, statement_variables.cpp,
 // statement_conditions.cpp), over operands whose texts, numbers and names
 // were read when the list was prepared.
+#include "destinations/markup/document/variable_slots.h"
 #include "destinations/markup/interpreter/prepared_statements.h"
 #include "destinations/markup/interpreter/tagset_interpreter.h"
 #include "host/parsing/expressions.h"
@@ -9,6 +10,30 @@
 
 const PreparedList* TagsetInterpreter::prepared_list(const EventCommand* first) {
   return state_.prepare ? state_.prepared.of(first, refs_) : nullptr;
+}
+
+// The text value_text makes of the operand's value; an event variable or a
+// memory variable holding a text gives it as it lies.
+Status TagsetInterpreter::prepared_text(const PreparedOperand& op, std::string_view* text) {
+  if (op.kind == PreparedOperand::Kind::event_variable && call_.slots && op.number >= 0 &&
+      op.number < kTagsetVariableCount) {
+    const VariableSlot& slot = (*call_.slots)[op.number];
+    if (slot.type == ty::text) {
+      *text = slot.text;
+      return 0;
+    }
+  } else if (op.kind == PreparedOperand::Kind::memory) {
+    const MemoryValue* m = state_.memory.find_lower(op.text, op.memory, op.version);
+    if (!m) {
+      *text = {};
+      return 0;
+    }
+    if (!m->collection && m->entry.type == tval::text) {
+      *text = m->entry.text;
+      return 0;
+    }
+  }
+  return value_text(prepared_value(op), text);
 }
 
 // As simple_resolve reads the operand.
@@ -30,7 +55,31 @@ TagsetValue TagsetInterpreter::prepared_value(const PreparedOperand& op) {
   return v;
 }
 
+// Whether the operand's value is nonzero as simple_resolve gives it (a
+// text's number is its length, a character's 1), without making the value.
+bool TagsetInterpreter::prepared_truth(const PreparedOperand& op) {
+  if (op.kind == PreparedOperand::Kind::event_variable && call_.slots && op.number >= 0 &&
+      op.number < kTagsetVariableCount) {
+    const VariableSlot& slot = (*call_.slots)[op.number];
+    if (slot.type == ty::text) return !slot.text.empty();
+    if (slot.type == ty::i32) return slot.integer != 0;
+    if (slot.type != ty::byte) return false;
+  }
+  return prepared_value(op).number != 0;
+}
+
 bool TagsetInterpreter::prepared_condition(const EventCommand* c, const PreparedCommand& p) {
+  const int32_t function = c->condition->function;
+  // EXISTS and ANY read only whether each operand is nonzero.
+  if (function == evarg::exists || function == evarg::any) {
+    bool any = false, all = true;
+    for (const PreparedOperand& op : p.condition_operands) {
+      const bool truth = prepared_truth(op);
+      any = any || truth;
+      all = all && truth;
+    }
+    return function == evarg::exists ? all : any;
+  }
   TagsetValue first[2];
   size_t count = 0;
   bool any = false, all = true;
@@ -41,7 +90,7 @@ bool TagsetInterpreter::prepared_condition(const EventCommand* c, const Prepared
     any = any || v.number != 0;
     all = all && v.number != 0;
   }
-  return condition_function_truth(c->condition->function, first, count, any, all);
+  return condition_function_truth(function, first, count, any, all);
 }
 
 Status TagsetInterpreter::run_prepared(EventCommand* c, const PreparedCommand& p) {
@@ -81,7 +130,7 @@ Status TagsetInterpreter::prepared_output(const PreparedCommand& p, bool quoted)
       }
     } else {
       std::string_view text;
-      if (Status s = value_text(prepared_value(op), &text); failed(s)) return s;
+      if (Status s = prepared_text(op, &text); failed(s)) return s;
       if (!text.empty()) {
         if (state_.started && state_.indent > 0) pieces_.push_back({nullptr, state_.indent, wflag::blanks});
         if (!held.empty()) add_text(held, quote);
@@ -137,7 +186,8 @@ Status TagsetInterpreter::straight_trigger(EventCommand* c, const PreparedComman
   if (!c->target) return 0;
   const int32_t phase = trigger_phase(c, below_state);
   if (phase < 0) return 0;
-  const std::string_view name = refs_.text_of(c->name);
+  // A name that could not be read when the list was prepared is read now.
+  const std::string_view name = p.name.empty() ? refs_.text_of(c->name) : std::string_view(p.name);
   if (!may_open(name)) return 0;
   const bool finish = phase == 1 && c->finish_target_count > 0;
   const PreparedList* list = finish ? p.finish_list : p.start_list;

@@ -101,6 +101,8 @@ class TagsetInterpreter {
   const PreparedList* prepared_list(const EventCommand* first);
   Status run_prepared(EventCommand* c, const PreparedCommand& p);
   TagsetValue prepared_value(const PreparedOperand& op);
+  bool prepared_truth(const PreparedOperand& op);
+  Status prepared_text(const PreparedOperand& op, std::string_view* text);
   Status prepared_output(const PreparedCommand& p, bool quoted);
   Status prepared_set(EventCommand* c, const PreparedCommand& p);
   Status prepared_unset(const PreparedCommand& p);
