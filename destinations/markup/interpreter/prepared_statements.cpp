@@ -7,6 +7,7 @@
 #include "destinations/markup/interpreter/variable_references.h"
 #include "destinations/markup/document/variable_slots.h"
 #include "host/core/letter_case.h"
+#include "host/parsing/expressions.h"
 #include "yol/include/event_records.h"
 #include "yol/include/event_template.h"
 
@@ -89,6 +90,47 @@ bool prepare_put(const EventCommand* c, const VariableReferences& refs, Prepared
   return true;
 }
 
+// A reference the expression's resolver always gives a text or a number:
+// an event variable, a style attribute, a memory or a dynamic variable.
+bool plain_reference(const ExprNode* node) {
+  if (!node || node->kind != exprkind::name || node->name_length < 3) return false;
+  const char kind = node->name[0];
+  return node->name[1] == '_' && (kind == 'd' || kind == 'e' || kind == 'm' || kind == 's');
+}
+
+bool expression_side(const ExprNode* node, PreparedExpression& e, int32_t side) {
+  if (node && node->kind == exprkind::number) {
+    e.number[side] = node->number;
+    return true;
+  }
+  if (!plain_reference(node)) return false;
+  e.reference[side].assign(node->name, static_cast<size_t>(node->name_length));
+  return true;
+}
+
+// A comparison of two sides, one of them a number: the evaluator then
+// compares numbers, never two texts.
+bool prepare_comparison(const ExprNode* tree, PreparedExpression& e) {
+  if (!tree || tree->kind < exprkind::op_eq || tree->kind > exprkind::op_ge || tree->count != 2) return false;
+  const ExprNode* left = xowgetf(tree, 0);
+  const ExprNode* right = xowgetf(tree, 1);
+  if (!expression_side(left, e, 0) || !expression_side(right, e, 1)) return false;
+  if (!e.reference[0].empty() && !e.reference[1].empty()) return false;
+  e.op = tree->kind;
+  return true;
+}
+
+// EVAL of a memory variable to one variable's value.
+bool prepare_eval(const EventCommand* c, const VariableReferences& refs, PreparedCommand& p) {
+  const EventArgument* target = c->first;
+  if (!target || target->kind != evarg::memory || !plain_reference(c->expression)) return false;
+  std::optional<PreparedOperand> op = value_operand(target, refs);
+  if (!op) return false;
+  p.operands.push_back(std::move(*op));
+  p.expression.reference[0].assign(c->expression->name, static_cast<size_t>(c->expression->name_length));
+  return true;
+}
+
 bool prepare_set(const EventCommand* c, const VariableReferences& refs, PreparedCommand& p) {
   const EventArgument* target = c->first;
   if (!target || target->kind != evarg::memory) return false;
@@ -111,6 +153,23 @@ bool prepare_unset(const EventCommand* c, const VariableReferences& refs, Prepar
   return true;
 }
 
+// A statement that neither moves the walk nor opens a level (a TRIGGER may
+// still, when its target's lists are straight).
+bool runs_in_order(const EventCommand* c) {
+  if (c->condition && c->condition->type == evcond::breakif) return false;
+  switch (c->type) {
+    case evcmd::do_:
+    case evcmd::else_:
+    case evcmd::done:
+    case evcmd::stop:
+    case evcmd::continue_:
+    case evcmd::break_:
+    case evcmd::dovars:
+    case evcmd::trigger: return false;
+    default: return true;
+  }
+}
+
 PreparedBody prepare_body(const EventCommand* c, const VariableReferences& refs, PreparedCommand& p) {
   bool prepared = false;
   PreparedBody body = PreparedBody::none;
@@ -129,11 +188,16 @@ PreparedBody prepare_body(const EventCommand* c, const VariableReferences& refs,
       prepared = prepare_unset(c, refs, p);
       body = PreparedBody::unset_memory;
       break;
+    case evcmd::eval:
+      prepared = prepare_eval(c, refs, p);
+      body = PreparedBody::eval_variable;
+      break;
     default: break;
   }
   if (prepared) return body;
   p.operands.clear();
   p.literal.clear();
+  p.expression = {};
   return PreparedBody::none;
 }
 }  // namespace
@@ -143,9 +207,9 @@ PreparedCommand prepare_command(const EventCommand* c, const VariableReferences&
   p.command = c;
   p.condition = prepare_condition(c, refs, p);
   p.body = prepare_body(c, refs, p);
-  const bool plain_condition = !c->condition || (p.condition && c->condition->type != evcond::breakif);
-  const bool indent = c->type == evcmd::ndent || c->type == evcmd::xdent;
-  p.straight = plain_condition && (p.body != PreparedBody::none || indent);
+  if (c->condition && !p.condition && c->condition->function == 0 && c->type != evcmd::eval)
+    p.comparison = prepare_comparison(c->condition->tree, p.expression);
+  p.straight = runs_in_order(c);
   return p;
 }
 
@@ -161,7 +225,7 @@ PreparedCommand PreparedLists::prepare(const EventCommand* c, const VariableRefe
   p.finish_list = of(c->finish_target, refs);
   const bool start_ok = !c->start_target || p.start_list->straight();
   const bool finish_ok = !c->finish_target || p.finish_list->straight();
-  const bool plain_condition = !c->condition || (p.condition && c->condition->type != evcond::breakif);
+  const bool plain_condition = !c->condition || c->condition->type != evcond::breakif;
   if (start_ok && finish_ok && plain_condition) {
     p.body = PreparedBody::trigger;
     p.straight = true;

@@ -34,12 +34,23 @@ struct PreparedOperand {
   mutable uint64_t version = 0;
 };
 
+// A host expression the prepared form answers itself while its values are
+// plain numbers: a comparison of a variable with a number (`$span = 1`,
+// `font_weight > 0`), or, for EVAL, one variable. A side is a variable's
+// reference text as the expression names it, or a number ("" reference).
+struct PreparedExpression {
+  int16_t op = 0;  // the comparison's node kind; 0 for one variable
+  std::string reference[2];
+  double number[2] = {0, 0};
+};
+
 enum class PreparedBody : uint8_t {
   none,          // run as the interpreter reads it
   put,           // PUT, PUTQ, PUTL over prepared operands
   set_literal,   // SET of a memory variable to one quoted text
   unset_memory,  // UNSET of memory variables
-  trigger        // TRIGGER of an event of this file whose lists are straight
+  trigger,       // TRIGGER of an event of this file whose lists are straight
+  eval_variable  // EVAL of a memory variable to one variable's value
 };
 
 class PreparedList;
@@ -49,6 +60,10 @@ struct PreparedCommand {
   // A condition with a function (EXISTS, ANY, CMP, CONTAINS) over prepared operands.
   bool condition = false;
   std::vector<PreparedOperand> condition_operands;
+  // A condition that is a host expression of a comparison (and an EVAL's
+  // expression): answered here while its values are plain numbers.
+  bool comparison = false;
+  PreparedExpression expression;
   PreparedBody body = PreparedBody::none;
   std::vector<PreparedOperand> operands;  // PUT: what it writes; SET and UNSET: the variables
   std::string literal;                    // SET: the text
@@ -56,8 +71,9 @@ struct PreparedCommand {
   std::string name;
   const PreparedList* start_list = nullptr;
   const PreparedList* finish_list = nullptr;
-  // The statement can run in a straight list: its body prepared (or an
-  // indentation step), its condition none or a prepared one that is no BREAKIF.
+  // The statement can run in a straight list: it neither opens a level nor
+  // moves the walk (no block, loop, BREAK or BREAKIF, DOVARS, or TRIGGER
+  // other than a straight one).
   bool straight = false;
 };
 
@@ -82,8 +98,8 @@ class PreparedList {
   }
   const std::vector<PreparedCommand>& commands() const { return commands_; }
   // Every statement runs in order, one after the other: no block, no
-  // loop, no BREAK, nothing read only as it runs. Such a list runs as a
-  // plain loop over its prepared statements, its triggers' lists inside it.
+  // loop, no BREAK, no level opened but a straight one. Such a list runs as
+  // a plain loop over its statements, its triggers' lists inside it.
   bool straight() const { return straight_ && done_; }
   void done() { done_ = true; }
 

@@ -31,11 +31,14 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 bool TagsetInterpreter::condition(EventCommand* c) {
   EventCondition& k = *c->condition;
   bool truth = true;
-  if (current_prepared_ && current_prepared_->command == c && current_prepared_->condition) {
-    truth = prepared_condition(c, *current_prepared_);
+  const PreparedCommand* p = current_prepared_ && current_prepared_->command == c ? current_prepared_ : nullptr;
+  if (p && p->condition) {
+    truth = prepared_condition(c, *p);
   } else if (k.function == 0 && k.tree) {
-    ExprResult result{};
-    truth = !evaluate(k.tree, &k.prepared, c, &result, nullptr) || expr_true(result);
+    if (!p || !p->comparison || !prepared_comparison(p->expression, &truth)) {
+      ExprResult result{};
+      truth = !evaluate(k.tree, &k.prepared, c, &result, nullptr) || expr_true(result);
+    }
   } else if (k.function != 0) {
     truth = function_condition(k);
   }

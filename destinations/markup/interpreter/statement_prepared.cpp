@@ -2,6 +2,10 @@
 // read as they run (statement_output.cpp, statement_variables.cpp,
 // statement_conditions.cpp), over operands whose texts, numbers and names
 // were read when the list was prepared.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 #include "destinations/markup/document/variable_slots.h"
 #include "destinations/markup/interpreter/prepared_statements.h"
 #include "destinations/markup/interpreter/tagset_interpreter.h"
@@ -102,6 +106,7 @@ Status TagsetInterpreter::run_prepared(EventCommand* c, const PreparedCommand& p
     }
     case PreparedBody::set_literal: return prepared_set(c, p);
     case PreparedBody::unset_memory: return prepared_unset(p);
+    case PreparedBody::eval_variable: return prepared_eval(c, p);
     case PreparedBody::trigger:  // run by the list, which knows its level
     case PreparedBody::none: break;
   }
@@ -201,4 +206,79 @@ Status TagsetInterpreter::straight_trigger(EventCommand* c, const PreparedComman
   if (levels_.size() + static_cast<size_t>(straight_depth_) > 1)
     set_level_variables(refs_.text_of(below_opener->name), below_state);
   return s;
+}
+
+namespace {
+// A text the host's expressions read as a number with no doubt: an optional
+// minus sign, digits and at most one decimal point (no blanks, no exponent,
+// no missing value), read as they read it.
+bool plain_number(std::string_view text, double* number) {
+  constexpr size_t kLongest = 24;
+  if (text.empty() || text.size() > kLongest) return false;
+  bool digit = false, point = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch >= '0' && ch <= '9') digit = true;
+    else if (ch == '.' && !point) point = true;
+    else if (!(ch == '-' && i == 0)) return false;
+  }
+  if (!digit) return false;
+  char copy[kLongest + 1];
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = 0;
+  *number = std::strtod(copy, nullptr);
+  return std::isfinite(*number);
+}
+
+// As the evaluator's value of a number node.
+double number_value(double n) { return std::isfinite(n) || expr_is_missing(n) ? n : expr_missing(); }
+}  // namespace
+
+bool TagsetInterpreter::expression_number(const PreparedExpression& e, int32_t side, double* number) {
+  const std::string& reference = e.reference[side];
+  if (reference.empty()) {
+    *number = e.number[side];
+  } else {
+    TagsetValue v;
+    if (failed(refs_.resolve_variable_string(reference, &v))) return false;
+    if (v.type == tval::text) return plain_number(v.text, number);
+    if (!v.is_number()) return false;
+    *number = v.number;
+  }
+  return std::isfinite(*number) && !expr_is_missing(*number);
+}
+
+bool TagsetInterpreter::prepared_comparison(const PreparedExpression& e, bool* truth) {
+  if (trace_where()) return false;
+  double a = 0, b = 0;
+  if (!expression_number(e, 0, &a) || !expression_number(e, 1, &b)) return false;
+  switch (e.op) {
+    case exprkind::op_eq: *truth = a == b; return true;
+    case exprkind::op_ne: *truth = a != b; return true;
+    case exprkind::op_lt: *truth = a < b; return true;
+    case exprkind::op_gt: *truth = a > b; return true;
+    case exprkind::op_le: *truth = a <= b; return true;
+    case exprkind::op_ge: *truth = a >= b; return true;
+    default: return false;
+  }
+}
+
+// As eval over a tree of one variable: its text (cut as the expression cuts
+// texts) or its number becomes the memory variable's value.
+Status TagsetInterpreter::prepared_eval(EventCommand* c, const PreparedCommand& p) {
+  if (trace_where()) return eval(c);
+  TagsetValue v;
+  if (failed(refs_.resolve_variable_string(p.expression.reference[0], &v)) || (v.type != tval::text && !v.is_number()))
+    return eval(c);
+  if (Status s = write_pieces(); failed(s)) return s;
+  MemoryEntry entry;
+  if (v.type == tval::text) {
+    const std::string_view text = v.text.substr(0, static_cast<size_t>(kExprTextMax));
+    if (!budget_.bytes(static_cast<int64_t>(text.size()))) return budget_spent(c);
+    entry = {tval::text, 0, std::string(text)};
+  } else {
+    entry = {tval::number, number_value(v.number), {}};
+  }
+  state_.memory.set(p.operands.front().text, std::move(entry));
+  return 0;
 }

@@ -24,6 +24,7 @@ struct EventCondition;
 struct ExprNode;
 struct ExprResult;
 struct PreparedCommand;
+struct PreparedExpression;
 struct PreparedOperand;
 
 // Output pieces wait in a buffer of this many; more than kPiecesWaitMax
@@ -106,6 +107,11 @@ class TagsetInterpreter {
   Status prepared_output(const PreparedCommand& p, bool quoted);
   Status prepared_set(EventCommand* c, const PreparedCommand& p);
   Status prepared_unset(const PreparedCommand& p);
+  Status prepared_eval(EventCommand* c, const PreparedCommand& p);
+  // A prepared comparison's answer in *truth; false when a value is not a
+  // plain number (or the evaluations are traced): the host evaluates it then.
+  bool prepared_comparison(const PreparedExpression& e, bool* truth);
+  bool expression_number(const PreparedExpression& e, int32_t side, double* number);
   // A straight list run as a loop (phase 0 start, 1 finish; `opener` the
   // TRIGGER that opened it, null for the event's own list), and a TRIGGER of
   // straight lists from a level whose phase and opener are given.
