@@ -98,6 +98,25 @@ bool plain_reference(const ExprNode* node) {
   return node->name[1] == '_' && (kind == 'd' || kind == 'e' || kind == 'm' || kind == 's');
 }
 
+// A reference read as an operand: m_x a memory variable (its lower-case
+// name), e_N an event variable, s_N a style attribute.
+void reference_operand(PreparedExpression& e, int32_t side) {
+  const std::string& reference = e.reference[side];
+  PreparedOperand& op = e.variable[side];
+  const std::string_view name = std::string_view(reference).substr(2);
+  int32_t number = 0;
+  if (reference[0] == 'm') {
+    op.kind = PreparedOperand::Kind::memory;
+    op.text = lower_case(name);
+  } else if ((reference[0] == 'e' || reference[0] == 's') && reference_number(name, &number)) {
+    op.kind = reference[0] == 'e' ? PreparedOperand::Kind::event_variable : PreparedOperand::Kind::style_slot;
+    op.number = number;
+  } else {
+    return;
+  }
+  e.operand[side] = true;
+}
+
 bool expression_side(const ExprNode* node, PreparedExpression& e, int32_t side) {
   if (node && node->kind == exprkind::number) {
     e.number[side] = node->number;
@@ -105,6 +124,7 @@ bool expression_side(const ExprNode* node, PreparedExpression& e, int32_t side) 
   }
   if (!plain_reference(node)) return false;
   e.reference[side].assign(node->name, static_cast<size_t>(node->name_length));
+  reference_operand(e, side);
   return true;
 }
 
@@ -128,6 +148,7 @@ bool prepare_eval(const EventCommand* c, const VariableReferences& refs, Prepare
   if (!op) return false;
   p.operands.push_back(std::move(*op));
   p.expression.reference[0].assign(c->expression->name, static_cast<size_t>(c->expression->name_length));
+  reference_operand(p.expression, 0);
   return true;
 }
 

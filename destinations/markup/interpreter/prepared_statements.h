@@ -42,6 +42,10 @@ struct PreparedExpression {
   int16_t op = 0;  // the comparison's node kind; 0 for one variable
   std::string reference[2];
   double number[2] = {0, 0};
+  // A memory variable, event variable or style attribute the reference
+  // names, read as an operand (a dynamic variable is resolved by its text).
+  bool operand[2] = {false, false};
+  PreparedOperand variable[2];
 };
 
 enum class PreparedBody : uint8_t {

@@ -158,7 +158,7 @@ Status TagsetInterpreter::prepared_set(EventCommand* c, const PreparedCommand& p
     if (Status s = write_pieces(); failed(s)) return s;
   if (text.empty()) return 0;
   if (!budget_.bytes(static_cast<int64_t>(text.size()))) return budget_spent(c);
-  if (!same) state_.memory.set(target.text, {tval::text, 0, std::string(text)});
+  if (!same) state_.memory.set_lower(target.text, target.memory, target.version, {tval::text, 0, std::string(text)});
   return 0;
 }
 
@@ -234,13 +234,29 @@ bool plain_number(std::string_view text, double* number) {
 double number_value(double n) { return std::isfinite(n) || expr_is_missing(n) ? n : expr_missing(); }
 }  // namespace
 
+// As resolve_variable_string gives the reference's value: an absent memory
+// variable, event variable or style attribute is an empty text, a character a text.
+Status TagsetInterpreter::expression_value(const PreparedExpression& e, int32_t side, TagsetValue* v) {
+  if (!e.operand[side]) return refs_.resolve_variable_string(e.reference[side], v);
+  const PreparedOperand& op = e.variable[side];
+  if (op.kind == PreparedOperand::Kind::memory) {
+    const MemoryValue* m = state_.memory.find_lower(op.text, op.memory, op.version);
+    *v = m ? m->value() : TagsetValue::of_text({});
+  } else {
+    *v = op.kind == PreparedOperand::Kind::event_variable ? refs_.event_variable(op.number) : refs_.style_slot(op.number);
+    if (v->type == tval::none) *v = TagsetValue::of_text({});
+  }
+  if (v->type == tval::character) v->type = tval::text;
+  return 0;
+}
+
 bool TagsetInterpreter::expression_number(const PreparedExpression& e, int32_t side, double* number) {
   const std::string& reference = e.reference[side];
   if (reference.empty()) {
     *number = e.number[side];
   } else {
     TagsetValue v;
-    if (failed(refs_.resolve_variable_string(reference, &v))) return false;
+    if (failed(expression_value(e, side, &v))) return false;
     if (v.type == tval::text) return plain_number(v.text, number);
     if (!v.is_number()) return false;
     *number = v.number;
@@ -268,8 +284,7 @@ bool TagsetInterpreter::prepared_comparison(const PreparedExpression& e, bool* t
 Status TagsetInterpreter::prepared_eval(EventCommand* c, const PreparedCommand& p) {
   if (trace_where()) return eval(c);
   TagsetValue v;
-  if (failed(refs_.resolve_variable_string(p.expression.reference[0], &v)) || (v.type != tval::text && !v.is_number()))
-    return eval(c);
+  if (failed(expression_value(p.expression, 0, &v)) || (v.type != tval::text && !v.is_number())) return eval(c);
   if (Status s = write_pieces(); failed(s)) return s;
   MemoryEntry entry;
   if (v.type == tval::text) {
@@ -279,6 +294,7 @@ Status TagsetInterpreter::prepared_eval(EventCommand* c, const PreparedCommand& 
   } else {
     entry = {tval::number, number_value(v.number), {}};
   }
-  state_.memory.set(p.operands.front().text, std::move(entry));
+  const PreparedOperand& target = p.operands.front();
+  state_.memory.set_lower(target.text, target.memory, target.version, std::move(entry));
   return 0;
 }

@@ -112,6 +112,7 @@ class TagsetInterpreter {
   // plain number (or the evaluations are traced): the host evaluates it then.
   bool prepared_comparison(const PreparedExpression& e, bool* truth);
   bool expression_number(const PreparedExpression& e, int32_t side, double* number);
+  Status expression_value(const PreparedExpression& e, int32_t side, TagsetValue* v);
   // A straight list run as a loop (phase 0 start, 1 finish; `opener` the
   // TRIGGER that opened it, null for the event's own list), and a TRIGGER of
   // straight lists from a level whose phase and opener are given.
