@@ -223,6 +223,16 @@ bool plain_number(std::string_view text, double* number) {
     else if (!(ch == '-' && i == 0)) return false;
   }
   if (!digit) return false;
+  // Whole numbers of up to 15 digits are read exactly by hand (the common
+  // case: a measure, a flag), anything else as the expressions read it.
+  constexpr size_t kExactDigits = 15;
+  const bool negative = text[0] == '-';
+  if (!point && text.size() - (negative ? 1 : 0) <= kExactDigits) {
+    int64_t whole = 0;
+    for (size_t i = negative ? 1 : 0; i < text.size(); ++i) whole = whole * 10 + (text[i] - '0');
+    *number = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+    return true;
+  }
   char copy[kLongest + 1];
   std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = 0;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -82,30 +83,96 @@ std::string log_without_options(const std::string& log) {
   return out;
 }
 
+// A tagset of the prepared form's cases, on the CSV tagset: an event of the
+// parent redefined, a trigger that sets a variable a later event reads, a
+// memory variable changed between cells, comparisons with a number of texts,
+// numbers, missing and absent values, EVAL of an event variable and of a
+// memory variable, EXISTS, ANY, CMP and CONTAINS over every kind of operand,
+// a trigger of an event with a block, and a statement the form leaves to the
+// interpreter (a macro variable) among prepared ones.
+constexpr const char* kCasesTagset = R"(proc template;
+  define tagset tagsets.prepcases;
+    parent = tagsets.csv;
+    define event row;
+      start:
+        unset $cell_separator;
+        set $row_mark 'r';
+        eval $cells 0;
+      finish:
+        put ' cells=' $cells ' last=' $last_value nl;
+    end;
+    define event data;
+      start:
+        trigger mark_cell;
+        trigger csv_value;
+        put '[big]' / if $width > 3;
+        put '[one]' / if $span = 1;
+        put '[neg]' / if $neg < 0;
+        put '[absent]' / if $never_set = 0;
+        put '[missing]' / if $missing_value = 1;
+        put '[col]' colstart / if colstart >= 2;
+        put '{' $row_mark '}' / if any($row_mark, $never_set);
+        put '(both)' / if exists(value, colstart);
+        put '(cmp)' / if cmp(type, 'DOUBLE');
+        put '(has1)' / if contains(value, '1');
+        put '&sysday' / if exists($never_set);
+        set $row_mark 'x';
+        do / if exists(colspan);
+          put '<span ' colspan '>';
+        done;
+    end;
+    define event mark_cell;
+      eval $width colstart;
+      eval $last_value value;
+      eval $span $width;
+      eval $neg '-5';
+      eval $missing_value '.';
+      eval $cells $cells;
+    end;
+  end;
+run;
+)";
+
 using PreparedForms = ProgramRun;
+
+// The same program run with the statements read as they run and prepared:
+// the same status, files and log.
+void expect_same_either_way(const std::string& with_options, const std::string& without_options, std::string& log,
+                            const std::function<int32_t(const std::string&)>& run_program) {
+  log.clear();
+  const int32_t interpreted_status = run_program(with_options);
+  const std::map<std::string, std::string> interpreted = written_files();
+  const std::string interpreted_log = log_without_options(log);
+  remove_written(interpreted);
+  log.clear();
+  const int32_t prepared_status = run_program(without_options);
+  const std::map<std::string, std::string> prepared = written_files();
+  const std::string prepared_log = log_without_options(log);
+  remove_written(prepared);
+  EXPECT_EQ(prepared_status, interpreted_status);
+  ASSERT_TRUE(prepared.count("out"));
+  EXPECT_GT(prepared.at("out").size(), 200u);
+  ASSERT_EQ(prepared.size(), interpreted.size());
+  for (const auto& [name, bytes] : prepared) {
+    ASSERT_TRUE(interpreted.count(name)) << name;
+    EXPECT_EQ(first_difference(bytes, interpreted.at(name)), "") << name;
+  }
+  EXPECT_EQ(first_difference(prepared_log, interpreted_log), "") << "the log";
+}
 
 TEST_F(PreparedForms, EveryShippedTagsetWritesTheSameBytesAndLogEitherWay) {
   for (const Destination& d : kDestinations) {
     SCOPED_TRACE(d.statement);
-    log_.clear();
-    const int32_t interpreted_status = run(program(d, true));
-    const std::map<std::string, std::string> interpreted = written_files();
-    const std::string interpreted_log = log_without_options(log_);
-    remove_written(interpreted);
-    log_.clear();
-    const int32_t prepared_status = run(program(d, false));
-    const std::map<std::string, std::string> prepared = written_files();
-    const std::string prepared_log = log_without_options(log_);
-    remove_written(prepared);
-    EXPECT_EQ(prepared_status, interpreted_status);
-    ASSERT_TRUE(prepared.count("out"));
-    EXPECT_GT(prepared.at("out").size(), 200u);
-    ASSERT_EQ(prepared.size(), interpreted.size());
-    for (const auto& [name, bytes] : prepared) {
-      ASSERT_TRUE(interpreted.count(name)) << name;
-      EXPECT_EQ(first_difference(bytes, interpreted.at(name)), "") << name;
-    }
-    EXPECT_EQ(first_difference(prepared_log, interpreted_log), "") << "the log";
+    expect_same_either_way(program(d, true), program(d, false), log_,
+                           [&](const std::string& p) { return run(p); });
   }
+}
+
+TEST_F(PreparedForms, TheFormsCasesWriteTheSameBytesAndLogEitherWay) {
+  ASSERT_EQ(run(kCasesTagset), 0);
+  remove_written(written_files());
+  const Destination cases{"TAGSETS.PREPCASES FILE='out'", "TAGSETS.PREPCASES CLOSE"};
+  expect_same_either_way(program(cases, true), program(cases, false), log_,
+                         [&](const std::string& p) { return run(p); });
 }
 }  // namespace
