@@ -223,6 +223,37 @@ PreparedBody prepare_body(const EventCommand* c, const VariableReferences& refs,
 }
 }  // namespace
 
+int32_t PreparedList::index_of(const EventCommand* c) const {
+  for (size_t i = 0; i < commands_.size(); ++i)
+    if (commands_[i].command == c) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// A DO, ELSE or DONE of a block that is no WHILE loop, whose jumps stay in
+// the list: where its jump goes, and for an ELSE its block's DONE.
+bool PreparedList::resolve_block(PreparedCommand& p) {
+  const EventCommand* c = p.command;
+  const bool loop = c->condition && c->condition->type == evcond::while_;
+  if (loop || (c->jump && c->jump->condition && c->jump->condition->type == evcond::while_)) return false;
+  if (c->type == evcmd::done) return true;
+  if (c->jump && (p.jump = index_of(c->jump)) < 0) return false;
+  if (c->type != evcmd::else_) return true;
+  if (c->back && c->back->condition && c->back->condition->type == evcond::while_) return false;
+  const EventCommand* done = c->jump;
+  while (done && done->type != evcmd::done) done = done->jump;
+  return !done || (p.block_end = index_of(done)) >= 0;
+}
+
+void PreparedList::done() {
+  bool straight = true;
+  for (PreparedCommand& p : commands_) {
+    const int32_t type = p.command->type;
+    if (type == evcmd::do_ || type == evcmd::else_ || type == evcmd::done) p.straight = resolve_block(p);
+    straight = straight && p.straight;
+  }
+  straight_ = straight;
+}
+
 PreparedCommand prepare_command(const EventCommand* c, const VariableReferences& refs) {
   PreparedCommand p;
   p.command = c;

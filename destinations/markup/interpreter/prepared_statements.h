@@ -75,10 +75,15 @@ struct PreparedCommand {
   std::string name;
   const PreparedList* start_list = nullptr;
   const PreparedList* finish_list = nullptr;
-  // The statement can run in a straight list: it neither opens a level nor
-  // moves the walk (no block, loop, BREAK or BREAKIF, DOVARS, or TRIGGER
-  // other than a straight one).
+  // The statement can run in a straight list: it opens no level (no DOVARS,
+  // no TRIGGER but a straight one) and moves the walk only within its list
+  // (a DO, ELSE or DONE of a block that is no WHILE loop; no STOP, CONTINUE,
+  // BREAK or BREAKIF).
   bool straight = false;
+  // DO and ELSE: where the statement's jump goes in the list, and for an
+  // ELSE the DONE of its block; -1 for none.
+  int32_t jump = -1;
+  int32_t block_end = -1;
 };
 
 class PreparedList {
@@ -96,21 +101,21 @@ class PreparedList {
       }
     return nullptr;
   }
-  void add(PreparedCommand c) {
-    straight_ = straight_ && c.straight;
-    commands_.push_back(std::move(c));
-  }
+  void add(PreparedCommand c) { commands_.push_back(std::move(c)); }
   const std::vector<PreparedCommand>& commands() const { return commands_; }
-  // Every statement runs in order, one after the other: no block, no
-  // loop, no BREAK, no level opened but a straight one. Such a list runs as
-  // a plain loop over its statements, its triggers' lists inside it.
-  bool straight() const { return straight_ && done_; }
-  void done() { done_ = true; }
+  // Every statement runs in order, or jumps within its blocks: no loop, no
+  // BREAK, no level opened but a straight one. Such a list runs as a plain
+  // loop over its statements, its triggers' lists inside it.
+  bool straight() const { return straight_; }
+  // The list made whole: its blocks' jumps found, whether it is straight.
+  void done();
 
  private:
+  int32_t index_of(const EventCommand* c) const;
+  bool resolve_block(PreparedCommand& p);
   std::vector<PreparedCommand> commands_;
-  bool straight_ = true;
-  bool done_ = false;  // made whole (a list that triggers itself is not straight)
+  // False until done (a list that triggers itself is not straight).
+  bool straight_ = false;
 };
 
 // The prepared lists of one document, by the list's first statement. Every

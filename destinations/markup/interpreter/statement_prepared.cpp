@@ -168,12 +168,40 @@ Status TagsetInterpreter::prepared_unset(const PreparedCommand& p) {
   return 0;
 }
 
+// As go_to_branch: a branch with a condition is where the walk goes on,
+// one without is passed; no branch, the next statement.
+size_t TagsetInterpreter::straight_branch(const PreparedList& list, const PreparedCommand& p, size_t at) {
+  if (p.jump < 0) return at + 1;
+  const auto target = static_cast<size_t>(p.jump);
+  return list.commands()[target].command->condition ? target : target + 1;
+}
+
+// As flow_do and flow_else for a block that is no loop: where the walk goes on.
+size_t TagsetInterpreter::straight_flow(const PreparedList& list, const PreparedCommand& p, size_t at) {
+  auto* c = const_cast<EventCommand*>(p.command);
+  if (c->type == evcmd::else_ && (!c->condition || (c->back && c->back->taken)))
+    return p.block_end >= 0 ? static_cast<size_t>(p.block_end) + 1 : at + 1;
+  if (c->type == evcmd::done || !c->condition || condition(c)) {
+    if (c->type != evcmd::done) c->taken = 1;
+    return at + 1;
+  }
+  c->taken = 0;
+  return straight_branch(list, p, at);
+}
+
 Status TagsetInterpreter::run_straight(const PreparedList& list, int32_t phase, EventCommand* opener) {
-  for (const PreparedCommand& p : list.commands()) {
+  const std::vector<PreparedCommand>& commands = list.commands();
+  for (size_t at = 0; at < commands.size();) {
+    const PreparedCommand& p = commands[at];
     auto* c = const_cast<EventCommand*>(p.command);
     if (!budget_.statement()) return budget_spent(c);
     current_ = c;
     current_prepared_ = &p;
+    if (c->type == evcmd::do_ || c->type == evcmd::else_ || c->type == evcmd::done) {
+      at = straight_flow(list, p, at);
+      continue;
+    }
+    ++at;
     if (c->condition && !condition(c)) continue;
     Status s = 0;
     if (p.body == PreparedBody::trigger) s = straight_trigger(c, p, phase, opener);

@@ -117,6 +117,8 @@ class TagsetInterpreter {
   // TRIGGER that opened it, null for the event's own list), and a TRIGGER of
   // straight lists from a level whose phase and opener are given.
   Status run_straight(const PreparedList& list, int32_t phase, EventCommand* opener);
+  size_t straight_flow(const PreparedList& list, const PreparedCommand& p, size_t at);
+  size_t straight_branch(const PreparedList& list, const PreparedCommand& p, size_t at);
   Status straight_trigger(EventCommand* c, const PreparedCommand& p, int32_t below_state, EventCommand* below_opener);
 
   // Output (statement_output.cpp).

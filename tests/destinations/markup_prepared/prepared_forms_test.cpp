@@ -88,8 +88,8 @@ std::string log_without_options(const std::string& log) {
 // memory variable changed between cells, comparisons with a number of texts,
 // numbers, missing and absent values, EVAL of an event variable and of a
 // memory variable, EXISTS, ANY, CMP and CONTAINS over every kind of operand,
-// a trigger of an event with a block, and a statement the form leaves to the
-// interpreter (a macro variable) among prepared ones.
+// a block with branches, and a statement the form leaves to the interpreter
+// (a macro variable) among prepared ones.
 constexpr const char* kCasesTagset = R"(proc template;
   define tagset tagsets.prepcases;
     parent = tagsets.csv;
@@ -119,6 +119,10 @@ constexpr const char* kCasesTagset = R"(proc template;
         set $row_mark 'x';
         do / if exists(colspan);
           put '<span ' colspan '>';
+        else / if $span = 2;
+          put '<second>';
+        else;
+          put '<plain>';
         done;
     end;
     define event mark_cell;
