@@ -60,6 +60,8 @@ class DocumentCalls : public EventCallHost {
     return yolv::yolgstl(d_->tagset, d_->strings, nullptr, name.data(), size32(name.size()));
   }
   Object* default_event() override { return d_->default_event; }
+  // With its string manager: the names are read through it.
+  const void* tagset_identity() override { return d_->tagset && d_->strings ? d_->tagset : nullptr; }
   std::string event_name(Object* event) override { return handle_text(template_data(event)->name); }
   std::string handle_text(void* handle) override {
     return handle && d_->strings ? markup_handle_text(d_->strings, handle) : std::string();

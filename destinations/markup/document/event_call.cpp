@@ -97,7 +97,9 @@ Object* find_event(EventCallHost& host, EventCallState& state, const AttributeIt
     case ty::text:
     case ty::handle: {
       *name = first.type == ty::text ? std::string(first.text_view()) : host.handle_text(first.v.ptr);
-      Object* e = host.tagset_event(*name);
+      const void* tagset = host.tagset_identity();
+      Object* e = tagset ? state.named.find(tagset, *name, [&](std::string_view n) { return host.tagset_event(n); })
+                         : host.tagset_event(*name);
       return e ? e : host.default_event();
     }
     default: return nullptr;

@@ -16,6 +16,7 @@
 
 #include "destinations/markup/document/event_table.h"
 #include "destinations/markup/document/flag_stack.h"
+#include "destinations/markup/document/named_events.h"
 #include "destinations/markup/document/variable_slots.h"
 #include "destinations/markup/document/variables_read.h"
 #include "destinations/markup/interpreter/spare_vectors.h"
@@ -71,6 +72,9 @@ class EventCallHost {
   virtual ~EventCallHost() = default;
   // The tagset's event of a name, or null; the default event, or null.
   virtual Object* tagset_event(std::string_view name) = 0;
+  // What the events of a name are looked up in (the tagset), so that a call
+  // may keep what a name found while it stays the same; null: look up always.
+  virtual const void* tagset_identity() { return nullptr; }
   virtual Object* default_event() = 0;
   // The text of an event's name, and of a string handle of the tagset.
   virtual std::string event_name(Object* event) = 0;
@@ -112,6 +116,7 @@ struct EventCallState {
   EnvironmentFlagStack flags;
   std::set<std::string> blocked;  // events blocked, by lower-case name (the statements count the blocks)
   VariablesReadKeeper reads;      // what the events run lately read
+  NamedEvents named;              // the events of the names sent as texts
   // The room of the calls' extra items, given back after each call, so that
   // a cell's call does not allocate it again (a nested call takes its own).
   SpareVectors<AttributeItem> spare_extra;

@@ -13,6 +13,7 @@
 #include "host/collections/associative_array.h"
 #include "host/core/letter_case.h"
 #include "host/classes/methods.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 // A piece with a byte its file cannot hold points at its held form instead.
@@ -140,7 +141,12 @@ void markup_take_options(Object* options, TagsetState& state) {
 Status markup_run_statements(Object* document, const EventRun& run) {
   MarkupDocData* d = markup_doc(document);
   if (!d->calls) return 0;
-  if (!d->statements && !(d->statements = new (std::nothrow) TagsetState)) return st::out_of_memory;
+  if (!d->statements) {
+    if (!(d->statements = new (std::nothrow) TagsetState)) return st::out_of_memory;
+    // Read once for the document: the statements' prepared form can be
+    // turned off to compare what it writes with the statements read as they run.
+    d->statements->prepare = yolv::zbugi("tagset_unprepared") <= 0;
+  }
   TagsetState& state = *d->statements;
   state.indent = d->indentation;
   state.indent_step = d->indent_step;

@@ -53,23 +53,31 @@ void MemoryVariables::changed() {
   version_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-MemoryValue* MemoryVariables::find(std::string_view name) {
+MemoryValue* MemoryVariables::find(std::string_view name) { return find_key(name, false); }
+
+MemoryValue* MemoryVariables::place(std::string_view name, bool lower) {
   if (Values::iterator* at = hinted(name)) return &(*at)->second;
-  auto it = already_lower(name) ? values_.find(name) : values_.find(lower_case(name));
+  auto it = lower || already_lower(name) ? values_.find(name) : values_.find(lower_case(name));
   if (it == values_.end()) return nullptr;
   if (it->first == name) hint(name, it);
   return &it->second;
 }
 
+MemoryValue* MemoryVariables::find_key(std::string_view name, bool lower) {
+  MemoryValue* v = place(name, lower);
+  return v && v->present ? v : nullptr;
+}
+
 void MemoryVariables::set(std::string_view name, MemoryEntry value) {
-  MemoryValue* v = find(name);
+  MemoryValue* v = place(name, false);
   if (!v) {
-    // A variable set anew (a separator unset at every row) is hinted at once.
     const auto made = values_.try_emplace(lower_case(name)).first;
     changed();
     if (made->first == name) hint(name, made);
     v = &made->second;
   }
+  // A variable removed and set anew (a separator unset at every row) takes its place again.
+  v->present = true;
   v->collection.reset();
   v->entry = std::move(value);
 }
@@ -80,21 +88,22 @@ MemoryCollection* MemoryVariables::collection(std::string_view name, bool dictio
   if (!make) return nullptr;
   MemoryValue& made = values_[lower_case(name)];
   changed();
+  made.present = true;
   made.entry = {};
   made.collection = std::make_unique<MemoryCollection>();
   made.collection->dictionary = dictionary;
   return made.collection.get();
 }
 
-// Only the hints at the node removed go: the others still point at theirs.
-void MemoryVariables::remove(std::string_view name) {
-  // A name in lower case already (a separator unset at every row) is looked up as it stands.
-  const auto it = already_lower(name) ? values_.find(name) : values_.find(lower_case(name));
-  if (it == values_.end()) return;
-  for (Hint& h : hints_)
-    if (h.generation == generation_ && h.at == it) h = {};
-  values_.erase(it);
-  changed();
+void MemoryVariables::remove(std::string_view name) { remove_key(name, false); }
+
+// The place stays, empty: every hint and kept find still points at it.
+void MemoryVariables::remove_key(std::string_view name, bool lower) {
+  MemoryValue* v = place(name, lower);
+  if (!v) return;
+  v->present = false;
+  v->collection.reset();
+  v->entry = {};
 }
 
 void MemoryVariables::clear() {

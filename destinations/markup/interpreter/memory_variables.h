@@ -36,6 +36,10 @@ struct MemoryCollection {
 struct MemoryValue {
   MemoryEntry entry;                              // a number or a text
   std::unique_ptr<MemoryCollection> collection;  // or a collection
+  // False once the variable was removed: its place stays for the name, so
+  // that what a statement kept of it stays a place to look at (a tagset
+  // names its variables by the texts it holds, so the places are few).
+  bool present = true;
   TagsetValue value() const {
     return collection ? TagsetValue::of_number(collection->count()) : entry.value();
   }
@@ -60,18 +64,46 @@ class MemoryVariables {
   // only after a variable was made or removed (in any set: versions are
   // never reused).
   MemoryValue* find(std::string_view name, MemoryValue*& kept, uint64_t& version) {
-    if (version == version_) return kept;
-    kept = find(name);
-    version = version_;
-    return kept;
+    if (version != version_) {
+      kept = place(name, false);
+      version = version_;
+    }
+    return kept && kept->present ? kept : nullptr;
+  }
+  // As the find above, for a name in lower case already (a prepared
+  // statement's): it is looked up as it stands.
+  MemoryValue* find_lower(std::string_view lower, MemoryValue*& kept, uint64_t& version) {
+    if (version != version_) {
+      kept = place(lower, true);
+      version = version_;
+    }
+    return kept && kept->present ? kept : nullptr;
   }
   void set(std::string_view name, MemoryEntry value);
+  // As set, for a name in lower case already, found through the find above.
+  void set_lower(std::string_view lower, MemoryValue*& kept, uint64_t& version, MemoryEntry value) {
+    MemoryValue* v = find_lower(lower, kept, version);
+    if (!v) return set(lower, std::move(value));
+    v->collection.reset();
+    v->entry = std::move(value);
+  }
   // The collection of a name, made (as a dictionary or a list) when the name
   // holds none; null when it holds a plain value and `make` is false.
   MemoryCollection* collection(std::string_view name, bool dictionary, bool make);
   void remove(std::string_view name);
+  void remove_lower(std::string_view lower) { remove_key(lower, true); }
   void clear();
-  const std::map<std::string, MemoryValue, std::less<>>& all() const { return values_; }
+  // Every variable present, by lower-case name.
+  template <class Fn>
+  void each(Fn fn) const {
+    for (const auto& [name, value] : values_)
+      if (value.present) fn(name, value);
+  }
+  size_t size() const {
+    size_t n = 0;
+    each([&](const std::string&, const MemoryValue&) { ++n; });
+    return n;
+  }
 
   Iteration* iteration(std::string_view name);
   Iteration& start_iteration(std::string_view name);
@@ -91,9 +123,13 @@ class MemoryVariables {
   };
   static constexpr size_t kHints = 16;
   Values::iterator* hinted(std::string_view name);
+  MemoryValue* find_key(std::string_view name, bool lower);
+  // The place of a name, its variable present or removed; null when it never had one.
+  MemoryValue* place(std::string_view name, bool lower);
+  void remove_key(std::string_view name, bool lower);
   void hint(std::string_view name, Values::iterator at);
 
-  // A variable made or removed: every value kept by the find above is stale.
+  // A place made, or every place gone: what the finds above kept is stale.
   void changed();
 
   Values values_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "destinations/markup/events/event_internal.h"
+#include "destinations/markup/interpreter/argument_kinds.h"
+#include "destinations/markup/interpreter/prepared_statements.h"
 #include "destinations/markup/interpreter/tagset_interpreter.h"
 #include "host/parsing/expressions.h"
 #include "host/core/letter_case.h"
@@ -16,10 +18,6 @@
 namespace {
 constexpr int32_t kMessages = 580;
 constexpr int32_t kUnresolved = 692;
-
-bool counts_in_condition(int32_t kind) {
-  return (kind >= evarg::quoted && kind <= evarg::memory) || kind == evarg::stream || kind == evarg::indexed;
-}
 
 // As comparing the two lower-cased, byte by byte with no copies.
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -33,9 +31,14 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 bool TagsetInterpreter::condition(EventCommand* c) {
   EventCondition& k = *c->condition;
   bool truth = true;
-  if (k.function == 0 && k.tree) {
-    ExprResult result{};
-    truth = !evaluate(k.tree, &k.prepared, c, &result, nullptr) || expr_true(result);
+  const PreparedCommand* p = current_prepared_ && current_prepared_->command == c ? current_prepared_ : nullptr;
+  if (p && p->condition) {
+    truth = prepared_condition(c, *p);
+  } else if (k.function == 0 && k.tree) {
+    if (!p || !p->comparison || !prepared_comparison(p->expression, &truth)) {
+      ExprResult result{};
+      truth = !evaluate(k.tree, &k.prepared, c, &result, nullptr) || expr_true(result);
+    }
   } else if (k.function != 0) {
     truth = function_condition(k);
   }
@@ -51,7 +54,7 @@ bool TagsetInterpreter::function_condition(const EventCondition& k) {
   size_t count = 0;
   bool any = false, all = true;
   for (const EventArgument* a = k.first; a;) {
-    if (!counts_in_condition(a->kind)) {
+    if (!argument_counts_in_condition(a->kind)) {
       a = a->next;
       continue;
     }
@@ -62,7 +65,11 @@ bool TagsetInterpreter::function_condition(const EventCondition& k) {
     all = all && v.number != 0;
     a = a->kind == evarg::indexed ? past_subscript(a) : a->next;
   }
-  switch (k.function) {
+  return condition_function_truth(k.function, first, count, any, all);
+}
+
+bool condition_function_truth(int32_t function, const TagsetValue* first, size_t count, bool any, bool all) {
+  switch (function) {
     case 1: return count > 0 && static_cast<int64_t>(first[0].number) != 0;
     case evarg::cmp: return count >= 2 && same_ignoring_case(first[0].text, first[1].text);
     case evarg::any: return any;

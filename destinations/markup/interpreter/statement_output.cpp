@@ -7,6 +7,7 @@
 #include <span>
 
 #include "destinations/markup/document/variable_slots.h"
+#include "destinations/markup/interpreter/argument_kinds.h"
 #include "destinations/markup/events/event_internal.h"
 #include "destinations/markup/interpreter/tagset_interpreter.h"
 #include "host/core/conditions.h"
@@ -17,25 +18,6 @@
 #include "yol/include/event_template.h"
 
 namespace {
-bool is_literal(int32_t kind) {
-  return kind == evarg::quoted || kind == evarg::number || (kind >= evarg::operator_ && kind <= evarg::format);
-}
-// Operands a literal before them waits for.
-bool is_value(int32_t kind) {
-  switch (kind) {
-    case evarg::style_attribute:
-    case evarg::event_variable:
-    case evarg::dynamic:
-    case evarg::at_name:
-    case evarg::memory:
-    case evarg::stream:
-    case evarg::call:
-    case evarg::indexed: return true;
-    default: return false;
-  }
-}
-bool is_line_end(const EventArgument* a) { return a && a->kind == evarg::line_end; }
-
 std::string format_number(double number, bool integer) {
   char buffer[40];
   if (integer) std::snprintf(buffer, sizeof buffer, "%d", static_cast<int32_t>(number));
@@ -133,14 +115,14 @@ Status TagsetInterpreter::output(const EventArgument* a, bool quoted, bool skip_
     if (a->kind == evarg::line_end) {
       add_line_end();
       a = a->next;
-    } else if (is_literal(a->kind)) {
+    } else if (argument_is_literal(a->kind)) {
       const std::string_view text = refs_.text_of(a);
-      if (is_value(a->next ? a->next->kind : -1)) {
+      if (argument_is_value(a->next ? a->next->kind : -1)) {
         held = text;
         a = a->next;
         continue;
       }
-      const bool line_end = is_line_end(a->next);
+      const bool line_end = argument_is_line_end(a->next);
       if (!text.empty()) {
         if (state_.started && state_.indent > 0) pieces_.push_back({nullptr, state_.indent, wflag::blanks});
         add_text(text, quote | (line_end ? wflag::line_end : 0));
@@ -149,7 +131,7 @@ Status TagsetInterpreter::output(const EventArgument* a, bool quoted, bool skip_
         add_line_end();
       }
       a = line_end ? a->next->next : a->next;
-    } else if (is_value(a->kind) || a->kind == evarg::name || a->kind == evarg::nmvar) {
+    } else if (argument_is_value(a->kind) || a->kind == evarg::name || a->kind == evarg::nmvar) {
       if (Status s = output_value(a, &held, quoted); failed(s)) return s;
     } else {
       a = a->next;
@@ -164,7 +146,7 @@ Status TagsetInterpreter::output_value(const EventArgument*& a, std::string_view
   const EventArgument* after = a->next;
   if (a->kind == evarg::indexed) after = past_subscript(a);
   if (a->kind == evarg::call) after = past_call(a);
-  const bool line_end = is_line_end(after);
+  const bool line_end = argument_is_line_end(after);
   const EventArgument* resume = line_end ? after->next : after;
   Object* stream = nullptr;
   if (a->kind == evarg::stream) stream = state_.streams.find(refs_.text_of(a));
@@ -243,7 +225,7 @@ Status TagsetInterpreter::copy_own_text(Object* stream) {
 std::string TagsetInterpreter::build_text(const EventArgument* a) {
   std::string out;
   while (a) {
-    if (is_literal(a->kind)) {
+    if (argument_is_literal(a->kind)) {
       const std::string_view t = refs_.text_of(a);
       if (a->kind == evarg::operator_) out += ' ';
       out += t;
@@ -256,7 +238,7 @@ std::string TagsetInterpreter::build_text(const EventArgument* a) {
       std::string result;
       const EventArgument* end = nullptr;
       if (!failed(call_value(a, &end, &result))) out += result;
-    } else if (is_value(a->kind) || a->kind == evarg::name || a->kind == evarg::nmvar) {
+    } else if (argument_is_value(a->kind) || a->kind == evarg::name || a->kind == evarg::nmvar) {
       const TagsetValue v = a->kind == evarg::stream ? TagsetValue{} : refs_.simple_resolve(a);
       if (v.type == tval::number || v.type == tval::integer) out += format_number(v.number, v.type == tval::integer);
       else if (v.type == tval::text || v.type == tval::character) out += v.text;

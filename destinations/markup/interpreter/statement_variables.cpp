@@ -240,11 +240,11 @@ std::vector<TagsetInterpreter::LoopVariable> TagsetInterpreter::variables_of(int
       }
       break;
     case evset::memory:
-      for (const auto& [name, value] : state_.memory.all()) {
-        if (value.collection) continue;
+      state_.memory.each([&](const std::string& name, const MemoryValue& value) {
+        if (value.collection) return;
         if (value.entry.type == tval::number || !value.entry.text.empty())
           out.push_back({name, value_string(value.entry.value())});
-      }
+      });
       break;
     case evset::dynamic:
       for (int32_t i = 0; call_.dynamic && i < assoc_array_count(call_.dynamic); ++i) {

@@ -30,6 +30,7 @@ TagsetInterpreter::TagsetInterpreter(TagsetDocument& document, TagsetState& stat
       levels_(state.spare_levels.take()),
       pieces_(state.spare_pieces.take()) {
   pieces_.reserve(kPiecesMax);
+  state_.prepared.run_started();
 }
 
 // Read at the first host expression of the run, not for every event: most
@@ -42,6 +43,7 @@ bool TagsetInterpreter::trace_where() {
 TagsetInterpreter::~TagsetInterpreter() {
   state_.spare_levels.give(std::move(levels_));
   state_.spare_pieces.give(std::move(pieces_));
+  state_.prepared.run_ended();
 }
 
 Status TagsetInterpreter::run(bool finish) {
@@ -54,7 +56,17 @@ Status TagsetInterpreter::run(bool finish) {
     if (budget_.first_refusal()) xpmlog(kMessages, kTooDeep, {std::string(call_.name)});
     return 0;
   }
-  levels_.push_back({first, nullptr, finish ? 1 : 0, false, false});
+  const PreparedList* prepared = prepared_list(first);
+  if (prepared && prepared->straight()) {
+    ++budget_.levels();
+    ++straight_depth_;
+    const Status s = run_straight(*prepared, finish ? 1 : 0, nullptr);
+    --straight_depth_;
+    --budget_.levels();
+    const Status w = write_pieces();
+    return failed(s) ? s : w;
+  }
+  levels_.push_back({first, nullptr, finish ? 1 : 0, false, false, prepared});
   ++budget_.levels();
   Status s = walk();
   // Levels a failure left open are closed, so that their environments and
@@ -94,11 +106,21 @@ Status TagsetInterpreter::end_level() {
   EventCommand* opener = done.opener;
   if (below.ended) below.current = nullptr;
   else below.current = opener->type == evcmd::dovars && opener->resume_position > 0 ? opener : opener->next;
-  if (levels_.size() > 1) {
-    call_.slots->set_text(tv::trigger_name, refs_.text_of(levels_.back().opener->name));
-    call_.slots->set_text(tv::state, state_text(below.state));
-  }
+  if (levels_.size() > 1) set_level_variables(refs_.text_of(levels_.back().opener->name), below.state);
   return s;
+}
+
+void TagsetInterpreter::set_level_variables(std::string_view trigger_name, int32_t phase) {
+  call_.slots->set_text(tv::trigger_name, trigger_name);
+  call_.slots->set_text(tv::state, state_text(phase));
+}
+
+bool TagsetInterpreter::may_open(std::string_view name) {
+  if (budget_.levels() >= kRunLevelLimit) {
+    if (budget_.first_refusal()) xpmlog(kMessages, kTooDeep, {std::string(name)});
+    return false;
+  }
+  return state_.block_counts.empty() || !state_.block_counts.count(lower_case(name));
 }
 
 Status TagsetInterpreter::step(EventCommand* c) {
@@ -106,6 +128,7 @@ Status TagsetInterpreter::step(EventCommand* c) {
   current_ = c;
   const size_t level = levels_.size() - 1;
   levels_[level].current = c->next;
+  current_prepared_ = levels_[level].prepared ? levels_[level].prepared->find(c, levels_[level].at) : nullptr;
   switch (c->type) {
     case evcmd::do_: flow_do(c); return 0;
     case evcmd::else_: flow_else(c); return 0;
@@ -183,6 +206,9 @@ void TagsetInterpreter::flow_done(EventCommand* c) {
 
 Status TagsetInterpreter::execute(EventCommand* c) {
   refs_.forget();
+  if (current_prepared_ && current_prepared_->command == c && current_prepared_->body != PreparedBody::none &&
+      current_prepared_->body != PreparedBody::trigger)
+    return run_prepared(c, *current_prepared_);
   switch (c->type) {
     case evcmd::put: return output(c->first, false);
     case evcmd::putq: return output(c->first, true);
@@ -247,31 +273,27 @@ Status TagsetInterpreter::trigger(EventCommand* c) {
     const std::string_view anchor = call_.slots ? call_.slots->value(tv::anchor) : std::string_view();
     return doc_.trigger_elsewhere(file, c->target, anchor, call_.item_count, call_.items, &handled);
   }
-  const int32_t level_state = levels_.back().state;
-  int32_t phase = -1;
-  if (c->phase == 1) {
-    if (c->start_target_count > 0) phase = 0;
-  } else if (c->phase == 2) {
-    if (c->finish_target_count > 0) phase = 1;
-  } else if (level_state == 1) {
-    if (c->finish_target_count > 0 || (c->start_target_count > 0 && !c->target_has_sections)) phase = 1;
-  } else if (c->start_target_count > 0) {
-    phase = 0;
-  }
+  if (current_prepared_ && current_prepared_->command == c && current_prepared_->body == PreparedBody::trigger)
+    return straight_trigger(c, *current_prepared_, levels_.back().state, levels_.back().opener);
+  const int32_t phase = trigger_phase(c, levels_.back().state);
   return phase < 0 ? 0 : open_level(c, phase);
+}
+
+int32_t TagsetInterpreter::trigger_phase(const EventCommand* c, int32_t level_state) {
+  if (c->phase == 1) return c->start_target_count > 0 ? 0 : -1;
+  if (c->phase == 2) return c->finish_target_count > 0 ? 1 : -1;
+  if (level_state == 1)
+    return c->finish_target_count > 0 || (c->start_target_count > 0 && !c->target_has_sections) ? 1 : -1;
+  return c->start_target_count > 0 ? 0 : -1;
 }
 
 Status TagsetInterpreter::open_level(EventCommand* opener, int32_t phase) {
   const std::string_view name = refs_.text_of(opener->name);
-  if (budget_.levels() >= kRunLevelLimit) {
-    if (budget_.first_refusal()) xpmlog(kMessages, kTooDeep, {std::string(name)});
-    return 0;
-  }
-  if (!state_.block_counts.empty() && state_.block_counts.count(lower_case(name))) return 0;
+  if (!may_open(name)) return 0;
   EventCommand* first =
       phase == 1 && opener->finish_target_count > 0 ? opener->finish_target : opener->start_target;
   if (!first) return 0;
-  Level level{first, opener, phase, false, false};
+  Level level{first, opener, phase, false, false, prepared_list(first)};
   if (opener->target_style) {
     if (Status s = write_pieces(); failed(s)) return s;
     if (Status s =
@@ -282,8 +304,7 @@ Status TagsetInterpreter::open_level(EventCommand* opener, int32_t phase) {
   }
   levels_.push_back(level);
   ++budget_.levels();
-  call_.slots->set_text(tv::trigger_name, name);
-  call_.slots->set_text(tv::state, state_text(phase));
+  set_level_variables(name, phase);
   return 0;
 }
 

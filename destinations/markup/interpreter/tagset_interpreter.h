@@ -23,6 +23,9 @@ struct EventCommand;
 struct EventCondition;
 struct ExprNode;
 struct ExprResult;
+struct PreparedCommand;
+struct PreparedExpression;
+struct PreparedOperand;
 
 // Output pieces wait in a buffer of this many; more than kPiecesWaitMax
 // waiting are written before the next statement or operand.
@@ -38,6 +41,11 @@ constexpr int32_t kEvaluationsBeforeReset = 1000;
 // past a subscripted variable's subscript.
 const EventArgument* past_call(const EventArgument* call);
 const EventArgument* past_subscript(const EventArgument* indexed);
+
+// What a condition's function (1 the first operand's number, CMP, ANY,
+// EXISTS, CONTAINS) answers for its operands: the first two of `count`, and
+// whether any or all of them are nonzero.
+bool condition_function_truth(int32_t function, const TagsetValue* first, size_t count, bool any, bool all);
 
 class TagsetInterpreter {
  public:
@@ -67,7 +75,14 @@ class TagsetInterpreter {
   void leave_block(EventCommand* done);
   Status execute(EventCommand* c);
   Status trigger(EventCommand* c);
+  // The phase a TRIGGER opens its target in from a level of `level_state`, -1 for none.
+  static int32_t trigger_phase(const EventCommand* c, int32_t level_state);
   Status open_level(EventCommand* opener, int32_t phase);
+  // Whether a level may open for the event `name`: within the levels' limit
+  // (its message written once) and not blocked.
+  bool may_open(std::string_view name);
+  // The variables a level sets while it runs: the event that opened it, its phase.
+  void set_level_variables(std::string_view trigger_name, int32_t phase);
   void block(std::string_view name, int32_t by);
   Status budget_spent(EventCommand* c);
   std::string command_text(EventCommand* c);
@@ -80,6 +95,31 @@ class TagsetInterpreter {
   // statement). `prepared` keeps the statement's copy of the tree.
   bool evaluate(ExprNode* tree, ExprNode** prepared, EventCommand* c, ExprResult* result, std::string* text);
   bool trace_where();
+  // The statement's condition as its function decides, over prepared operands.
+  bool prepared_condition(const EventCommand* c, const PreparedCommand& p);
+
+  // Prepared statements (statement_prepared.cpp).
+  const PreparedList* prepared_list(const EventCommand* first);
+  Status run_prepared(EventCommand* c, const PreparedCommand& p);
+  TagsetValue prepared_value(const PreparedOperand& op);
+  bool prepared_truth(const PreparedOperand& op);
+  Status prepared_text(const PreparedOperand& op, std::string_view* text);
+  Status prepared_output(const PreparedCommand& p, bool quoted);
+  Status prepared_set(EventCommand* c, const PreparedCommand& p);
+  Status prepared_unset(const PreparedCommand& p);
+  Status prepared_eval(EventCommand* c, const PreparedCommand& p);
+  // A prepared comparison's answer in *truth; false when a value is not a
+  // plain number (or the evaluations are traced): the host evaluates it then.
+  bool prepared_comparison(const PreparedExpression& e, bool* truth);
+  bool expression_number(const PreparedExpression& e, int32_t side, double* number);
+  Status expression_value(const PreparedExpression& e, int32_t side, TagsetValue* v);
+  // A straight list run as a loop (phase 0 start, 1 finish; `opener` the
+  // TRIGGER that opened it, null for the event's own list), and a TRIGGER of
+  // straight lists from a level whose phase and opener are given.
+  Status run_straight(const PreparedList& list, int32_t phase, EventCommand* opener);
+  size_t straight_flow(const PreparedList& list, const PreparedCommand& p, size_t at);
+  size_t straight_branch(const PreparedList& list, const PreparedCommand& p, size_t at);
+  Status straight_trigger(EventCommand* c, const PreparedCommand& p, int32_t below_state, EventCommand* below_opener);
 
   // Output (statement_output.cpp).
   Status output(const EventArgument* first, bool quoted, bool skip_first = false);
@@ -131,6 +171,8 @@ class TagsetInterpreter {
   std::string loop_value_;
   Object* loop_stream_ = nullptr;  // `_value_` of PUTVARS over streams
   EventCommand* current_ = nullptr;  // the statement running, for messages
+  const PreparedCommand* current_prepared_ = nullptr;  // its prepared form, or null
+  int32_t straight_depth_ = 0;  // straight lists running (levels not in levels_)
   bool put_failed_ = false;           // a failed write is reported once
   int8_t trace_where_ = -1;           // the debug option names tagset_where (-1: not read yet)
   Object* saved_stream_ = nullptr;    // SET $$s marked its save point (keep or not)

@@ -10,6 +10,7 @@
 #include "destinations/generic/include/text/document.h"
 #include "destinations/markup/interpreter/handle_texts.h"
 #include "destinations/markup/interpreter/memory_variables.h"
+#include "destinations/markup/interpreter/prepared_statements.h"
 #include "destinations/markup/interpreter/spare_vectors.h"
 #include "destinations/markup/interpreter/tagset_streams.h"
 
@@ -17,14 +18,17 @@ struct EventCommand;
 
 // One statement list running: where it stands, the TRIGGER or DOVARS that
 // opened it (null for the event's own list), its phase (0 start, 1 finish),
-// whether a BREAKIF ended it while a nested level ran, and whether an
-// environment was opened for it.
+// whether a BREAKIF ended it while a nested level ran, whether an
+// environment was opened for it, and its prepared form with where the walk
+// stands in it.
 struct TagsetLevel {
   EventCommand* current;
   EventCommand* opener;
   int32_t state;
   bool ended;
   bool environment;
+  const PreparedList* prepared = nullptr;
+  int32_t at = 0;
 };
 
 struct TagsetState {
@@ -43,4 +47,8 @@ struct TagsetState {
   SpareVectors<TagsetLevel> spare_levels;
   // The texts of the events' string handles, read once.
   HandleTexts handle_texts;
+  // The statement lists' prepared forms; none when the diagnostic option
+  // asks for every statement to be read as it runs.
+  PreparedLists prepared;
+  bool prepare = true;
 };

@@ -65,10 +65,11 @@ class VariableReferences {
   TagsetValue subscript(const EventArgument* node) const;
   TagsetValue element(std::string_view name, const TagsetValue& index) const;
   TagsetValue stream_test(std::string_view name) const;
-
- private:
+  // A style attribute's and an event variable's value by number.
   TagsetValue style_slot(int32_t slot) const;
   TagsetValue event_variable(int32_t number) const;
+
+ private:
   TagsetValue macro(std::string_view name) const;
   TagsetValue dynamic(std::string_view name, bool as_text) const;
   TagsetValue element_reference(std::string_view name) const;

@@ -56,7 +56,7 @@ TEST(MemoryVariables, ARemovalLeavesTheOtherVariablesFound) {
     EXPECT_EQ(text_of(m.find(separator)), std::to_string(row));
     m.set(separator, {tval::text, 0, ","});
   }
-  EXPECT_EQ(m.all().size(), 2u);
+  EXPECT_EQ(m.size(), 2u);
 }
 
 }  // namespace
