@@ -433,8 +433,7 @@ Status compute_statistics(SummaryData* d) {
       } else {
         for (size_t i = 0; i < x.size(); ++i) summary_add(&v, x[i], (*weights)[i], true);
       }
-      const double value = summary_statistic(r.statistic, &v);
-      p->values.push_back(std::isnan(value) ? host_missing_value('.') : value);
+      p->values.push_back(summary_output_value(r.statistic, &v));
     }
   }
   d->output_rows = 0;

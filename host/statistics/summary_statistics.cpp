@@ -8,6 +8,8 @@
 
 #include <boost/math/distributions/students_t.hpp>
 
+#include "host/formats/format_values.h"
+
 namespace {
 namespace ss = summary_stat;
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -34,18 +36,24 @@ struct Moments {
   double var = kNone, std = kNone;
 };
 
-Moments moments(const SummaryValues& v) {
+// The moments a statistic needs: the extremes and the deviations from the
+// mean only when asked for (each is a pass over the values, and each comes
+// out the same whichever others are computed).
+Moments moments(const SummaryValues& v, bool extremes, bool deviations) {
   Moments m;
   m.n = static_cast<double>(v.x.size());
   if (v.x.empty()) return m;
-  m.min = *std::min_element(v.x.begin(), v.x.end());
-  m.max = *std::max_element(v.x.begin(), v.x.end());
+  if (extremes) {
+    m.min = *std::min_element(v.x.begin(), v.x.end());
+    m.max = *std::max_element(v.x.begin(), v.x.end());
+  }
   for (size_t i = 0; i < v.x.size(); ++i) {
     m.sumwgt += weight(v, i);
     m.sum += weight(v, i) * v.x[i];
     m.uss += weight(v, i) * v.x[i] * v.x[i];
   }
   m.mean = m.sum / m.sumwgt;
+  if (!deviations) return m;
   // The deviations from the mean in a second pass keep the variance exact
   // where the sums of squares would cancel.
   for (size_t i = 0; i < v.x.size(); ++i) m.css += weight(v, i) * (v.x[i] - m.mean) * (v.x[i] - m.mean);
@@ -100,7 +108,10 @@ double confidence_limit(const Moments& m, double side) {
 }
 
 double moment(int32_t statistic, const SummaryValues& v) {
-  const Moments m = moments(v);
+  const bool extremes = statistic == ss::min || statistic == ss::max || statistic == ss::range;
+  const bool sums = statistic == ss::n || statistic == ss::nmiss || statistic == ss::sumwgt || statistic == ss::sum ||
+                    statistic == ss::mean || statistic == ss::uss;
+  const Moments m = moments(v, extremes, !extremes && !sums);
   switch (statistic) {
     case ss::n: return m.n;
     case ss::nmiss: return static_cast<double>(v.missing);
@@ -220,4 +231,9 @@ double summary_statistic(int32_t statistic, SummaryValues* v) {
   for (const Percent& p : kPercents)
     if (p.statistic == statistic) return quantile(v, p.percent);
   return moment(statistic, *v);
+}
+
+double summary_output_value(int32_t statistic, SummaryValues* v) {
+  const double value = summary_statistic(statistic, v);
+  return std::isnan(value) ? host_missing_value('.') : value;
 }

@@ -64,3 +64,6 @@ void summary_take(SummaryValues* v, std::vector<double> x);
 // (a selection without weights, a sort with them); the moments do not
 // depend on their order.
 double summary_statistic(int32_t statistic, SummaryValues* v);
+// The statistic as a summary's output row holds it: the host's missing value
+// where the data cannot give it.
+double summary_output_value(int32_t statistic, SummaryValues* v);

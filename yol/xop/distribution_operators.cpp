@@ -4,8 +4,10 @@
 // reader of the level's source, and declares its result columns (ELLIPSE
 // sets scalars). BIN leaves its bins as properties of the analysed source
 // column, where a fit of the same column finds the histogram it draws on.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "host/core/messages.h"
@@ -35,23 +37,15 @@ struct ColumnReader {
 
 // Up to *count rows of one or two columns; `end` when no row was left.
 int32_t read_rows(ColumnReader* r, double* first, double* second, int32_t* count, int32_t end) {
-  ExpOpData* d = r->d;
-  int32_t n = 0;
-  while (n < *count && d->delivered < d->source_rows) {
-    if (Status s = xop_next_row(d); failed(s)) return static_cast<int32_t>(s);
-    ++d->delivered;
-    double v = xop_missing_value();
-    xop_read_number(r->first, &v);
-    first[n] = v;
-    if (second && r->second) {
-      double w = xop_missing_value();
-      xop_read_number(r->second, &w);
-      second[n] = w;
-    }
-    ++n;
-  }
-  *count = n;
-  return n == 0 ? end : 0;
+  const ColumnRecord* columns[] = {r->first, r->second};
+  double* const out[] = {first, second};
+  const size_t wanted = second && r->second ? 2 : 1;
+  int64_t got = 0;
+  if (Status s = xop_next_values(r->d, std::span(columns, wanted), std::span(out, wanted), std::max(*count, 0), &got);
+      failed(s))
+    return static_cast<int32_t>(s);
+  *count = static_cast<int32_t>(got);
+  return got == 0 ? end : 0;
 }
 
 int32_t bin_get(BinRequest* request, double* values, double* weights, int32_t* count) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <strings.h>
@@ -45,7 +46,11 @@ const XopOperator* xop_operator(int32_t code) {
 }
 
 bool xop_missing(double value) { return expr_is_missing(value) || std::isnan(value); }
-double xop_missing_value() { return expr_missing(); }
+// Asked for each value a reader delivers: made once.
+double xop_missing_value() {
+  static const double missing = expr_missing();
+  return missing;
+}
 
 int32_t xop_truncate(double value) {
   if (std::isnan(value) || value >= 2147483647.0) return 2147483647;
@@ -107,14 +112,62 @@ bool xop_numeric(const ColumnRecord* c) {
                c->type == coltype::number);
 }
 
-bool xop_read_number(const ColumnRecord* c, double* value) {
+namespace {
+template <typename T>
+bool numbers_as(const uint8_t* at, size_t stride, int64_t n, double* out) {
+  for (int64_t i = 0; i < n; ++i, at += stride) {
+    T x;
+    std::memcpy(&x, at, sizeof x);
+    out[i] = static_cast<double>(x);
+  }
+  return true;
+}
+
+// The values of a numeric column in `n` rows `stride` bytes apart into
+// `out`; false (nothing written) for a column of another type.
+bool numbers_at(const ColumnRecord* c, const uint8_t* at, size_t stride, int64_t n, double* out) {
   switch (c->type) {
-    case coltype::i16: { int16_t x; std::memcpy(&x, c->source, sizeof x); *value = x; return true; }
-    case coltype::i32: { int32_t x; std::memcpy(&x, c->source, sizeof x); *value = x; return true; }
-    case coltype::i64: { int64_t x; std::memcpy(&x, c->source, sizeof x); *value = double(x); return true; }
-    case coltype::number: std::memcpy(value, c->source, sizeof *value); return true;
+    case coltype::i16: return numbers_as<int16_t>(at, stride, n, out);
+    case coltype::i32: return numbers_as<int32_t>(at, stride, n, out);
+    case coltype::i64: return numbers_as<int64_t>(at, stride, n, out);
+    case coltype::number: return numbers_as<double>(at, stride, n, out);
     default: return false;
   }
+}
+}  // namespace
+
+bool xop_read_number(const ColumnRecord* c, double* value) {
+  return numbers_at(c, static_cast<const uint8_t*>(c->source), 0, 1, value);
+}
+
+Status xop_next_values(ExpOpData* d, std::span<const ColumnRecord* const> columns, std::span<double* const> out,
+                       int64_t most, int64_t* got) {
+  *got = 0;
+  most = std::min(most, d->source_rows - d->delivered);
+  SourceSpool* spool = d->spool;
+  std::vector<int32_t> places;
+  for (const ColumnRecord* c : columns)
+    if (spool && spool->replaying()) places.push_back(spool->place_of(c));
+  // Rows the spool keeps are read where they lie, each column at its place.
+  const bool in_place = !places.empty() && std::find(places.begin(), places.end(), -1) == places.end();
+  while (*got < most) {
+    int64_t taken = 1;
+    if (in_place) {
+      const uint8_t* rows = nullptr;
+      if (Status s = spool->take(most - *got, &rows, &taken); failed(s)) return s;
+      if (taken == 0) return 0;
+      for (size_t k = 0; k < columns.size(); ++k)
+        if (!numbers_at(columns[k], rows + places[k], size_t(spool->row_bytes()), taken, out[k] + *got))
+          std::fill_n(out[k] + *got, taken, xop_missing_value());
+    } else {
+      if (Status s = xop_next_row(d); failed(s)) return s;
+      for (size_t k = 0; k < columns.size(); ++k)
+        if (!xop_read_number(columns[k], out[k] + *got)) out[k][*got] = xop_missing_value();
+    }
+    *got += taken;
+    d->delivered += taken;
+  }
+  return 0;
 }
 
 int64_t xop_rows_to_read(const ExpOpData* d, const OperatorStage* stage) {
@@ -140,15 +193,20 @@ Status xop_read_series(ExpOpData* d, const std::vector<const ColumnRecord*>& col
     if (std::find(numbers.begin(), numbers.end(), c->number) == numbers.end()) numbers.push_back(c->number);
   }
   if (Status s = xop_attach(d, &numbers); failed(s)) return s;
+  constexpr int64_t kChunk = 4096;
   series->assign(columns.size(), {});
   for (auto& one : *series) one.reserve(size_t(std::max<int64_t>(rows, 0)));
-  for (int64_t r = 0; r < rows; ++r) {
-    if (Status s = xop_next_row(d); failed(s)) return s;
-    ++d->delivered;
+  std::vector<double*> out(columns.size());
+  for (int64_t got = 0, read = 0; got < rows; got += read) {
+    const int64_t n = std::min(kChunk, rows - got);
     for (size_t k = 0; k < columns.size(); ++k) {
-      double v = 0;
-      xop_read_number(columns[k], &v);
-      (*series)[k].push_back(v);
+      (*series)[k].resize(size_t(got + n));
+      out[k] = (*series)[k].data() + got;
+    }
+    if (Status s = xop_next_values(d, columns, out, n, &read); failed(s)) return s;
+    if (read < n) {
+      for (auto& one : *series) one.resize(size_t(got + read));
+      break;
     }
   }
   return 0;

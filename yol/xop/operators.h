@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -72,6 +73,12 @@ bool xop_read_number(const ColumnRecord* c, double* value);
 bool xop_numeric(const ColumnRecord* c);
 // The rows a stage reads: the source's, at most the column's "___NOBS___".
 int64_t xop_rows_to_read(const ExpOpData* d, const OperatorStage* stage);
+// Up to `most` next rows of the columns' numbers, each column's into its
+// array of `out` (missing for a column of another type); `*got` the rows
+// read, fewer at the source's end. Rows the source spool keeps are read
+// where they lie rather than one at a time through the value buffers.
+Status xop_next_values(ExpOpData* d, std::span<const ColumnRecord* const> columns, std::span<double* const> out,
+                       int64_t most, int64_t* got);
 // Reads `rows` rows of numeric columns into one series each (missing values
 // as they are); the reader is attached to exactly these columns first.
 Status xop_read_series(ExpOpData* d, const std::vector<const ColumnRecord*>& columns, int64_t rows,

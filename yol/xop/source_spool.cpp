@@ -80,7 +80,7 @@ void SourceSpool::stop() {
   kept_ = cursor_ = 0;
   complete_ = in_pass_ = spilled_ = false;
   std::vector<uint8_t>().swap(buffer_);
-  buffer_at_ = 0;
+  buffer_at_ = filled_ = 0;
   file_.close();
 }
 
@@ -104,19 +104,22 @@ void SourceSpool::record(int64_t row) {
     stop();
     return;
   }
-  const size_t at = buffer_.size();
-  buffer_.resize(at + size_t(row_bytes_));
-  uint8_t* to = buffer_.data() + at;
+  // The buffer grows a block of rows at a time, not a row at a time.
+  if (filled_ + size_t(row_bytes_) > buffer_.size())
+    buffer_.resize(std::max(filled_ + size_t(row_bytes_), std::min(2 * buffer_.size(), size_t(memory_limit_))));
+  uint8_t* to = buffer_.data() + filled_;
   for (const Column& c : columns_) {
     std::memcpy(to, c.record->source, size_t(c.bytes));
     to += c.bytes;
   }
+  filled_ += size_t(row_bytes_);
   ++kept_;
-  if (int64_t(buffer_.size()) + row_bytes_ > memory_limit_ && kept_ < rows_ && !flush()) return;
+  if (int64_t(filled_) + row_bytes_ > memory_limit_ && kept_ < rows_ && !flush()) return;
   if (kept_ == rows_) {
     complete_ = true;
     in_pass_ = false;  // this pass read the reader to its end; the next one replays
     if (spilled_ && !flush()) return;
+    buffer_.resize(filled_);  // what is kept, and no more
   }
 }
 
@@ -127,11 +130,11 @@ bool SourceSpool::flush() {
     return false;
   }
   spilled_ = true;
-  if (failed(file_.write(buffer_.data(), buffer_.size()))) {
+  if (failed(file_.write(buffer_.data(), filled_))) {
     stop();
     return false;
   }
-  buffer_.clear();
+  filled_ = 0;
   return true;
 }
 
@@ -146,17 +149,40 @@ Status SourceSpool::refill() {
   return s;
 }
 
+void SourceSpool::put_back(const uint8_t* row) {
+  for (const Column& c : columns_) {
+    std::memcpy(c.record->source, row, size_t(c.bytes));
+    row += c.bytes;
+  }
+}
+
 Status SourceSpool::replay() {
-  if (cursor_ >= rows_) return 0;
+  const uint8_t* row = nullptr;
+  int64_t taken = 0;
+  return take(1, &row, &taken);
+}
+
+Status SourceSpool::take(int64_t most, const uint8_t** rows, int64_t* taken) {
+  *taken = 0;
+  *rows = nullptr;
+  if (cursor_ >= rows_ || most <= 0) return 0;
   if (spilled_ && buffer_at_ >= buffer_.size())
     if (Status s = refill(); failed(s)) return s;
   const size_t at = spilled_ ? buffer_at_ : size_t(cursor_ * row_bytes_);
-  const uint8_t* from = buffer_.data() + at;
-  for (const Column& c : columns_) {
-    std::memcpy(c.record->source, from, size_t(c.bytes));
-    from += c.bytes;
-  }
-  buffer_at_ = at + size_t(row_bytes_);
-  ++cursor_;
+  const int64_t held = int64_t(spilled_ ? buffer_.size() - at : size_t(rows_ - cursor_) * size_t(row_bytes_)) / row_bytes_;
+  *taken = std::min(most, held);
+  *rows = buffer_.data() + at;
+  put_back(*rows + size_t(*taken - 1) * size_t(row_bytes_));
+  buffer_at_ = at + size_t(*taken) * size_t(row_bytes_);
+  cursor_ += *taken;
   return 0;
+}
+
+int32_t SourceSpool::place_of(const ColumnRecord* c) const {
+  int32_t at = 0;
+  for (const Column& k : columns_) {
+    if (k.record == c) return k.number ? at : -1;
+    at += k.bytes;
+  }
+  return -1;
 }

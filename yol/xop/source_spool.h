@@ -44,6 +44,16 @@ class SourceSpool {
   // The pass's next row back into the buffers; past the last row nothing
   // changes, as with the reader.
   Status replay();
+  // The pass's next rows at once, up to `most`, read where they are kept:
+  // `*rows` their bytes, row_bytes() a row, `*taken` how many (0 past the
+  // last row). The buffers then hold the last row taken, as after as many
+  // replays. Only while replaying.
+  Status take(int64_t most, const uint8_t** rows, int64_t* taken);
+  int32_t row_bytes() const { return row_bytes_; }
+  // Where a column's value lies in a row taken, -1 when the spool keeps
+  // none of it or keeps a number that reads back otherwise (a double of
+  // fewer than 8 bytes).
+  int32_t place_of(const ColumnRecord* c) const;
   // The reader is read in another way from now on: the pass neither
   // records nor replays.
   void leave_pass() { in_pass_ = false; }
@@ -70,6 +80,8 @@ class SourceSpool {
   };
   bool flush();
   Status refill();
+  // The row's values into the buffers.
+  void put_back(const uint8_t* row);
   // The rows cannot be kept (a row came out of order, the work file
   // failed): they are forgotten; the next pass records again.
   void stop();
@@ -87,5 +99,6 @@ class SourceSpool {
   bool spilled_ = false;  // rows went to the work file
   std::vector<uint8_t> buffer_;  // rows not yet written (recording) or read ahead (replaying)
   size_t buffer_at_ = 0;         // replaying: the next row's offset in buffer_
+  size_t filled_ = 0;            // recording: the bytes of buffer_ rows are in
   WorkFile file_;
 };

@@ -293,3 +293,32 @@ TEST_F(ExpressionOperator, SummariesOverASourceOfManyBlocksCountEveryRow) {
   EXPECT_EQ(wrong, 0);
 }
 }  // namespace
+
+namespace {
+// Summaries beside a sort and a longer stage: they are taken from the
+// sorted table the level reads from then on (its rows already kept by the
+// sort), only over the source's rows, and come out as the data set's read
+// gives them; the level's table keeps every row.
+TEST_F(ExpressionOperator, SummariesBesideOtherTermsCountOnlyTheSourceRows) {
+  source("A", {"x", "y"},
+         {{3.0, 10.0}, {1.0, 20.0}, {4.0, 30.0}, {missing_, 40.0}, {1.0, 50.0}, {5.0, 60.0}});
+  term({"D", 0, opcode::dsort, {"y"}});
+  term({"L", 0, opcode::lags, {"x", "Max=9"}});
+  term({"MX", 0, opcode::mean, {"x"}});
+  term({"NX", 0, opcode::n, {"x"}});
+  term({"MISS", 0, opcode::nmiss, {"x"}});
+  term({"SD", 0, opcode::stddev, {"y"}});
+  term({"P", 0, opcode::p95, {"y"}});
+  term({"S", 0, opcode::sum, {"y"}});
+  double rows = 0;
+  ASSERT_EQ(level(0, &rows), 0) << log_;
+  EXPECT_EQ(rows, 10);
+  EXPECT_EQ(table()[0], (std::vector<std::string>{"L", "D", "x", "y"}));
+  EXPECT_EQ(scalar("MX"), 2.8) << log_;
+  EXPECT_EQ(scalar("NX"), 5);
+  EXPECT_EQ(scalar("MISS"), 1);
+  EXPECT_DOUBLE_EQ(scalar("SD"), std::sqrt(350.0));
+  EXPECT_EQ(scalar("P"), 60);
+  EXPECT_EQ(scalar("S"), 210);
+}
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -97,6 +98,61 @@ TEST(SourceSpool, ReplaysEveryRowInMemoryAndThroughTheWorkFile) {
       EXPECT_TRUE(s.holds(c.rows - 1));
       EXPECT_EQ(s.counter, 77);
     }
+  }
+}
+
+// Rows taken in place, many at a time, are the rows replayed one by one:
+// the numbers at their places in each row, never more rows than a buffer
+// holds or the source has, and the buffers hold the last row taken. Texts,
+// handles and counters have no place to be read at.
+TEST(SourceSpool, TakesRowsInPlaceAsTheyWouldReplay) {
+  const struct {
+    int64_t memory_limit, rows, most;
+  } cases[] = {{SourceSpool::kDefaultMemoryLimit, 1000, 64},  // in memory: as many as asked
+               {SourceSpool::kDefaultMemoryLimit, 10, 64},    // fewer rows than asked
+               {64, 1000, 64},                                // spilled: two rows a buffer
+               {250, 37, 3},                                  // ten rows a buffer, three at a time
+               {25, 7, 5}};                                   // one row a buffer
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.memory_limit << " bytes, " << c.rows << " rows, " << c.most << " at a time");
+    Source s;
+    SourceSpool spool(c.memory_limit);
+    spool.begin(s.columns, 5, c.rows);
+    record_pass(spool, s, c.rows);
+    ASSERT_EQ(spool.row_bytes(), 25);
+    EXPECT_EQ(spool.place_of(&s.columns[0]), 0);
+    EXPECT_EQ(spool.place_of(&s.columns[1]), 8);
+    for (int k : {2, 3, 4}) EXPECT_EQ(spool.place_of(&s.columns[k]), -1) << "column " << k;
+    const int64_t per_buffer = std::max<int64_t>(c.memory_limit / 25, 1);
+    spool.restart();
+    ASSERT_TRUE(spool.replaying());
+    int64_t next = 0;
+    while (next < c.rows) {
+      s.scramble();
+      const uint8_t* rows = nullptr;
+      int64_t taken = 0;
+      ASSERT_EQ(spool.take(c.most, &rows, &taken), 0);
+      ASSERT_GT(taken, 0) << "at row " << next;
+      EXPECT_LE(taken, std::min(c.most, spool.in_memory() ? c.rows : per_buffer));
+      for (int64_t i = 0; i < taken; ++i) {
+        double number = 0;
+        int32_t integer = 0;
+        std::memcpy(&number, rows + 25 * i, sizeof number);
+        std::memcpy(&integer, rows + 25 * i + 8, sizeof integer);
+        Source want;
+        want.deliver(next + i);
+        ASSERT_EQ(number, want.number) << "row " << next + i;
+        ASSERT_EQ(integer, want.integer) << "row " << next + i;
+      }
+      next += taken;
+      ASSERT_TRUE(s.holds(next - 1));
+    }
+    EXPECT_EQ(next, c.rows);
+    const uint8_t* rows = nullptr;
+    int64_t taken = 1;
+    EXPECT_EQ(spool.take(c.most, &rows, &taken), 0);
+    EXPECT_EQ(taken, 0) << "past the last row";
+    EXPECT_TRUE(s.holds(c.rows - 1));
   }
 }
 
