@@ -2,7 +2,9 @@
 // commands, a split character line breaks, blanks may become hard spaces.
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "destinations/generic/gendoc/escape_handlers.h"
 #include "destinations/generic/gendoc/gen_walk.h"
@@ -211,6 +213,20 @@ struct Translation {
     w.resize(last_split_break);
   }
 
+  // Whether translating leaves text[from, n) as it is: no byte of it is a
+  // split character, a protected blank or one an introducer can begin with
+  // (most texts, and nothing to bind among them either).
+  bool untouched(int32_t from) const {
+    const bool blanks = protect;
+    for (int32_t i = from; i < n; ++i) {
+      const char c = t[i];
+      if (c == set.escape || c == esc::introducer || c == '(' || (blanks && c == ' ') ||
+          (split >= 0 && static_cast<unsigned char>(c) == split))
+        return false;
+    }
+    return true;
+  }
+
   // The room to take before translating: the text, one more for every split
   // character, protected blank and introducer, more for what escapes expand to.
   int32_t estimate(int32_t from) const {
@@ -253,8 +269,14 @@ Status no_room(PageGlobals* g) {
 
 // Puts the bytes at the end (or the front) of the string and binds the
 // references among them.
-Status place(PageGlobals* g, Pool* pool, GenString* s, const std::string& w, int32_t reserve, int32_t flags,
+Status place(PageGlobals* g, Pool* pool, GenString* s, std::string_view w, int32_t reserve, int32_t flags,
              bool bind = true) {
+  // Bytes of the string's own area are copied out first: making room may move them.
+  const std::less<const char*> before;
+  if (!w.empty() && s->text && !before(w.data(), s->text) && before(w.data(), s->text + s->capacity)) {
+    const std::string own(w);
+    return place(g, pool, s, own, reserve, flags, bind);
+  }
   const auto size = size32(w.size());
   if (!gen_reserve(pool, s, reserve > size ? reserve : size)) return no_room(g);
   if (flags & genflag::prepend) {
@@ -280,20 +302,22 @@ Status append_gen_string(PageGlobals* g, Pool* pool, GenString* s, const char* t
     s->length += length;
     return 0;
   }
-  if (flags & genflag::formatted) return place(g, pool, s, std::string(text, static_cast<size_t>(length)), 0, flags);
+  if (flags & genflag::formatted) return place(g, pool, s, std::string_view(text, static_cast<size_t>(length)), 0, flags);
   if ((flags & genflag::verbatim) || !g) return place(g, pool, s, disarm(text, length), 0, flags);
 
   Translation tr{g, pool, flags, settings_of(g), text, length};
-  const EncodingRecord* encoding = host_anchor()->encoding;
-  tr.multi_byte = encoding && (encoding->mode & 0xFF) != 0;
   int32_t from = 0;
   tr.split = resolve_split(text, length, split, &from);
   const bool split_present =
       tr.split >= 0 && (tr.split != 0 || std::memchr(text + from, 0, static_cast<size_t>(length - from)));
   tr.protect = (flags & genflag::protect_blanks) || (split_present && !(flags & genflag::keep_blanks));
+  const std::string_view as_given(text + from, static_cast<size_t>(length - from));
+  if (!(flags & genflag::percent) && tr.untouched(from))
+    return place(g, pool, s, as_given, length - from, flags, false);
+  const EncodingRecord* encoding = host_anchor()->encoding;
+  tr.multi_byte = encoding && (encoding->mode & 0xFF) != 0;
   const int32_t need = tr.estimate(from);
-  if (need == length - from && !(flags & genflag::percent))
-    return place(g, pool, s, std::string(text + from, static_cast<size_t>(length - from)), need, flags);
+  if (need == length - from && !(flags & genflag::percent)) return place(g, pool, s, as_given, need, flags);
   tr.run(from);
   // The references in the translation were bound as the handlers wrote them.
   Status placed = place(g, pool, s, tr.w, need, flags, false);

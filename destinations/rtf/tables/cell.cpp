@@ -38,12 +38,12 @@ class TextSink : public RtfSink {
     bytes.append(end);
     return 0;
   }
-  std::string link_base() override { return base_; }
+  std::string link_base() override { return std::string(base_); }
   std::string bytes;
   RtfLongText long_text;
 
  private:
-  std::string base_;
+  std::string_view base_;  // the document's, which outlives the cell's end
   RtfRowSpool* spool_;
 };
 
@@ -98,8 +98,8 @@ CellWordsKey words_key(const AttributeItem* style, bool head, const RtfEnvRecord
 
 // The words of a cell's paragraph, from the row's few remembered words when
 // they are there.
-const std::string& cell_words(RtfRowCells& row, const AttributeItem* style, bool head, const RtfEnvRecord* cell,
-                              const RtfEnvRecord* table, bool link) {
+const RtfCellWords& cell_words(RtfRowCells& row, const AttributeItem* style, bool head, const RtfEnvRecord* cell,
+                               const RtfEnvRecord* table, bool link) {
   const CellWordsKey key = words_key(style, head, cell, table, link);
   for (const auto& [k, words] : row.words)
     if (k == key) return words;
