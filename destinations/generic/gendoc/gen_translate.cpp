@@ -1,5 +1,7 @@
 // append_gen_string: user text into a formatted string. Inline escapes become
 // commands, a split character line breaks, blanks may become hard spaces.
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -213,20 +215,6 @@ struct Translation {
     w.resize(last_split_break);
   }
 
-  // Whether translating leaves text[from, n) as it is: no byte of it is a
-  // split character, a protected blank or one an introducer can begin with
-  // (most texts, and nothing to bind among them either).
-  bool untouched(int32_t from) const {
-    const bool blanks = protect;
-    for (int32_t i = from; i < n; ++i) {
-      const char c = t[i];
-      if (c == set.escape || c == esc::introducer || c == '(' || (blanks && c == ' ') ||
-          (split >= 0 && static_cast<unsigned char>(c) == split))
-        return false;
-    }
-    return true;
-  }
-
   // The room to take before translating: the text, one more for every split
   // character, protected blank and introducer, more for what escapes expand to.
   int32_t estimate(int32_t from) const {
@@ -248,6 +236,31 @@ struct Translation {
     return static_cast<int32_t>(need > INT32_MAX ? INT32_MAX : need);
   }
 };
+
+// The bytes translating may change: the escape character, byte 3, the "(" of
+// "(*ESC*)", the split character and, when they are protected, blanks. The
+// last setting's table is kept: a document's texts are translated with one.
+const std::array<bool, 256>& stop_bytes(char escape, int32_t split, bool blanks) {
+  struct Kept {
+    int32_t key = -1;
+    std::array<bool, 256> stops{};
+  };
+  thread_local Kept kept;
+  const int32_t key = (static_cast<unsigned char>(escape) << 10) | ((split + 1) & 0x1FF) << 1 | (blanks ? 1 : 0);
+  if (key == kept.key) return kept.stops;
+  kept.stops.fill(false);
+  for (const char c : {escape, esc::introducer, '('}) kept.stops[static_cast<unsigned char>(c)] = true;
+  if (split >= 0) kept.stops[static_cast<size_t>(split)] = true;
+  if (blanks) kept.stops[static_cast<unsigned char>(' ')] = true;
+  kept.key = key;
+  return kept.stops;
+}
+
+// Whether translating leaves the text as it is: no byte of it is one
+// translating may change (most texts, and nothing to bind among them either).
+bool untouched(std::string_view text, const std::array<bool, 256>& stops) {
+  return std::none_of(text.begin(), text.end(), [&](char c) { return stops[static_cast<unsigned char>(c)]; });
+}
 
 int32_t resolve_split(const char* t, int32_t n, int32_t split, int32_t* from) {
   *from = 0;
@@ -305,15 +318,18 @@ Status append_gen_string(PageGlobals* g, Pool* pool, GenString* s, const char* t
   if (flags & genflag::formatted) return place(g, pool, s, std::string_view(text, static_cast<size_t>(length)), 0, flags);
   if ((flags & genflag::verbatim) || !g) return place(g, pool, s, disarm(text, length), 0, flags);
 
-  Translation tr{g, pool, flags, settings_of(g), text, length};
+  const Settings set = settings_of(g);
   int32_t from = 0;
-  tr.split = resolve_split(text, length, split, &from);
+  const int32_t split_byte = resolve_split(text, length, split, &from);
   const bool split_present =
-      tr.split >= 0 && (tr.split != 0 || std::memchr(text + from, 0, static_cast<size_t>(length - from)));
-  tr.protect = (flags & genflag::protect_blanks) || (split_present && !(flags & genflag::keep_blanks));
+      split_byte >= 0 && (split_byte != 0 || std::memchr(text + from, 0, static_cast<size_t>(length - from)));
+  const bool protect = (flags & genflag::protect_blanks) || (split_present && !(flags & genflag::keep_blanks));
   const std::string_view as_given(text + from, static_cast<size_t>(length - from));
-  if (!(flags & genflag::percent) && tr.untouched(from))
+  if (!(flags & genflag::percent) && untouched(as_given, stop_bytes(set.escape, split_byte, protect)))
     return place(g, pool, s, as_given, length - from, flags, false);
+  Translation tr{g, pool, flags, set, text, length};
+  tr.split = split_byte;
+  tr.protect = protect;
   const EncodingRecord* encoding = host_anchor()->encoding;
   tr.multi_byte = encoding && (encoding->mode & 0xFF) != 0;
   const int32_t need = tr.estimate(from);

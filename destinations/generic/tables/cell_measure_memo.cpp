@@ -1,7 +1,6 @@
 // CellMeasureMemo (cell_measure_memo.h).
 #include "destinations/generic/tables/cell_measure_memo.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -11,7 +10,7 @@ size_t place_of(int32_t column) {
 }  // namespace
 
 bool CellMeasureMemo::Key::operator==(const Key& o) const {
-  return length == o.length && conditions == o.conditions && std::memcmp(shape.data(), o.shape.data(), length) == 0;
+  return length == o.length && std::memcmp(shape.data(), o.shape.data(), length) == 0 && conditions == o.conditions;
 }
 
 bool CellMeasureMemo::make_key(const Conditions& conditions, std::string_view text, bool digits_alike, Key* key) {

@@ -103,7 +103,11 @@ const RtfCellWords& cell_words(RtfRowCells& row, const AttributeItem* style, boo
   const CellWordsKey key = words_key(style, head, cell, table, link);
   for (const auto& [k, words] : row.words)
     if (k == key) return words;
-  std::string words = rtf_cell_words(style, head) + format_words(cell, table, link) + " ";
+  RtfCellWords words(rtf_cell_words(style, head) + format_words(cell, table, link) + " ");
+  // Kinds of cell that differ only in what makes no word (a decimal column's
+  // head and a right-aligned column) share one copy of their words.
+  for (const auto& [k, kept] : row.words)
+    if (kept == words) words = kept;
   if (row.words.size() < RtfRowCells::kWordsKept) return row.words.emplace_back(key, std::move(words)).second;
   auto& slot = row.words[row.next_word++ % RtfRowCells::kWordsKept];
   slot = {key, std::move(words)};
@@ -143,7 +147,9 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
   Object* env = style && style[envslot::self].type == ty::object ? style[envslot::self].v.obj : nullptr;
   const RtfEnvRecord* own = rtf_env_record(env);
   const RtfEnvRecord* table = table_record(doc);
-  RtfSpoolCell cell;
+  if (!d->row) d->row = new RtfRowCells;
+  // The cell is made in its place in the row (whose list keeps its room from row to row).
+  RtfSpoolCell& cell = d->row->cells.emplace_back();
   cell.first_column = c->first_column ? c->first_column->number : 1;
   cell.span = std::max(1, c->span);
   cell.row_span = std::max(1, c->row_span);
@@ -151,7 +157,6 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
   const char h = style ? gen_slot_letter(style[envslot::horizontal]) : 0;
   cell.decimal = (h == 'D' || h == 'd') && c->section == section::body ? 1 : 0;
   cell.valign = vertical_letter(own);
-  if (!d->row) d->row = new RtfRowCells;
   cell.words = cell_words(*d->row, style, c->section == section::head, own, table, link);
   cell.text = std::move(text.bytes);
   cell.long_text = text.long_text;
@@ -163,7 +168,6 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
                          rtf_text_width(given, own && own->font_half_points ? own->font_half_points : 20) + sides);
   }
   if (d->row->height == 0 && own && own->cell_height > 0) d->row->height = own->cell_height;
-  d->row->cells.push_back(std::move(cell));
   return 0;
 }
 
@@ -188,7 +192,10 @@ int32_t rtf_text_width(std::string_view text, int32_t half_points) {
   int64_t longest = 0, line = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Most texts are one line: their bytes are summed without a look for breaks.
+  const size_t first_escape = std::min(text.find(kRtfEscape), n);
+  for (size_t i = 0; i < first_escape; ++i) line += kByteWeights[p[i]];
+  for (size_t i = first_escape; i < n; ++i) {
     if (p[i] == static_cast<unsigned char>(kRtfEscape) && i + 1 < n && p[i + 1] == 'n') {
       longest = std::max(longest, line);
       line = 0;

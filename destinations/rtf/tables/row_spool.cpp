@@ -75,7 +75,11 @@ std::string rtf_row_record(const RtfSpoolRow& row) {
 }
 
 int32_t RtfSpoolWords::number(const RtfCellWords& words) {
-  if (last_ >= 0 && kept_[static_cast<size_t>(last_)] == words) return last_;
+  if (last_ >= 0 && kept_[static_cast<size_t>(last_)].shares(words)) return last_;
+  // The cells of a row share the words of their kind: the same words are
+  // found first, equal ones only then.
+  for (size_t k = 0; k < kept_.size(); ++k)
+    if (kept_[k].shares(words)) return last_ = static_cast<int32_t>(k);
   for (size_t k = 0; k < kept_.size(); ++k)
     if (kept_[k] == words) return last_ = static_cast<int32_t>(k);
   if (kept_.size() >= kKept) return -1;
