@@ -35,7 +35,7 @@ class TextSink : public RtfSink {
       return failed(s) ? st::reported : 0;
     }
     bytes.append(text);
-    bytes.append(end);
+    if (!end.empty()) bytes.append(end);
     return 0;
   }
   std::string link_base() override { return std::string(base_); }
@@ -192,10 +192,7 @@ int32_t rtf_text_width(std::string_view text, int32_t half_points) {
   int64_t longest = 0, line = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  // Most texts are one line: their bytes are summed without a look for breaks.
-  const size_t first_escape = std::min(text.find(kRtfEscape), n);
-  for (size_t i = 0; i < first_escape; ++i) line += kByteWeights[p[i]];
-  for (size_t i = first_escape; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     if (p[i] == static_cast<unsigned char>(kRtfEscape) && i + 1 < n && p[i + 1] == 'n') {
       longest = std::max(longest, line);
       line = 0;
