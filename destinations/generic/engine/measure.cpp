@@ -183,7 +183,8 @@ bool plain_measure_context(PageGlobals* g, AttributeItem* record, PlainMeasureCo
   if (!font) font = static_cast<FontData*>(g->default_font);
   const FontWidthTable* table = font && font->handle ? host_font_width_table(measuring(g), font->handle) : nullptr;
   if (!table) return false;
-  *out = PlainMeasureContext{table->serial, font->ascent, font->descent, g->measure_indent, g->scale_x, g->scale_y, false};
+  *out = PlainMeasureContext{table->serial, font->ascent,  font->descent, g->measure_indent,
+                             g->scale_x,    g->scale_y,    false};
   // A digit's ink counts only where it reaches beyond the font's own height
   // and depth, which every line has at least.
   auto within = [&] {

@@ -315,7 +315,8 @@ Status append_gen_string(PageGlobals* g, Pool* pool, GenString* s, const char* t
     s->length += length;
     return 0;
   }
-  if (flags & genflag::formatted) return place(g, pool, s, std::string_view(text, static_cast<size_t>(length)), 0, flags);
+  const std::string_view given(text, static_cast<size_t>(length));
+  if (flags & genflag::formatted) return place(g, pool, s, given, 0, flags);
   if ((flags & genflag::verbatim) || !g) return place(g, pool, s, disarm(text, length), 0, flags);
 
   const Settings set = settings_of(g);
