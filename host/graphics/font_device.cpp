@@ -267,6 +267,18 @@ int32_t count_chars(const char* text, int32_t length) {
   return n;
 }
 
+// How the table's digits compare (FontWidthTable says why it matters).
+void describe_digits(FontWidthTable* t) {
+  const auto zero = static_cast<size_t>('0');
+  t->digits_advance_alike = t->digits_ink_alike = true;
+  for (size_t c = zero; c <= static_cast<size_t>('9'); ++c) {
+    t->digits_advance_alike = t->digits_advance_alike && t->advance[c] == t->advance[zero];
+    t->digits_ink_alike = t->digits_ink_alike && t->above[c] == t->above[zero] && t->below[c] == t->below[zero];
+    t->digits_above = std::max(t->digits_above, t->above[c]);
+    t->digits_below = std::max(t->digits_below, t->below[c]);
+  }
+}
+
 // The table of a font: the test font's fixed metrics at a scale of 1, or
 // the face's, read under the library lock; null when one cannot be read.
 std::unique_ptr<FontWidthTable> make_table(const DeviceFont* f) {
@@ -283,6 +295,9 @@ std::unique_ptr<FontWidthTable> make_table(const DeviceFont* f) {
     t->above[c] = std::max(0, scaled(t->units, static_cast<double>(m.top)));
     t->below[c] = std::max(0, scaled(t->units, static_cast<double>(m.bottom)));
   }
+  describe_digits(t.get());
+  static std::atomic<uint64_t> tables{0};
+  t->serial = ++tables;
   return t;
 }
 }  // namespace

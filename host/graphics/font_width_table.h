@@ -21,6 +21,17 @@ struct FontWidthTable {
   // ink is the rounded ink of the highest.
   int32_t above[kChars] = {};
   int32_t below[kChars] = {};
+  // A number no other table of the process has had: what was measured with a
+  // table can be remembered by it, and no later font's table is taken for it.
+  uint64_t serial = 0;
+  // The ten digits advance alike (most fonts' figures are tabular); their
+  // highest ink above and below the baseline, in device units, and whether
+  // every digit has that same ink. Texts whose digits differ only in which
+  // digit they are then measure alike wherever the ink does not count.
+  bool digits_advance_alike = false;
+  bool digits_ink_alike = false;
+  int32_t digits_above = 0;
+  int32_t digits_below = 0;
   // The extent of a text as yugdtxs gives it; false (nothing written) when
   // the text holds a character the table does not.
   bool extent(const char* text, int32_t length, int32_t* ascent, int32_t* descent, int32_t* width) const;

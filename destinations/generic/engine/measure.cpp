@@ -176,3 +176,21 @@ Status measure_plain(PageGlobals* g, const char* text, int32_t length, Attribute
   Measure m{g, font, out, caller_flags};
   return add_text(m, text, length, 0);
 }
+
+bool plain_measure_context(PageGlobals* g, AttributeItem* record, PlainMeasureContext* out) {
+  // The font and device font measure_plain takes (set_style_, no variant).
+  FontData* font = record_font(record);
+  if (!font) font = static_cast<FontData*>(g->default_font);
+  const FontWidthTable* table = font && font->handle ? host_font_width_table(measuring(g), font->handle) : nullptr;
+  if (!table) return false;
+  *out = PlainMeasureContext{table->serial, font->ascent,  font->descent, g->measure_indent,
+                             g->scale_x,    g->scale_y,    false};
+  // A digit's ink counts only where it reaches beyond the font's own height
+  // and depth, which every line has at least.
+  auto within = [&] {
+    return to_units(std::trunc(table->digits_above * g->scale_y + 0.5)) <= font->ascent &&
+           to_units(std::trunc(table->digits_below * g->scale_y + 0.5)) <= font->descent;
+  };
+  out->digits_alike = table->digits_advance_alike && (table->digits_ink_alike || within());
+  return true;
+}

@@ -1,8 +1,12 @@
 // append_gen_string: user text into a formatted string. Inline escapes become
 // commands, a split character line breaks, blanks may become hard spaces.
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "destinations/generic/gendoc/escape_handlers.h"
 #include "destinations/generic/gendoc/gen_walk.h"
@@ -233,6 +237,31 @@ struct Translation {
   }
 };
 
+// The bytes translating may change: the escape character, byte 3, the "(" of
+// "(*ESC*)", the split character and, when they are protected, blanks. The
+// last setting's table is kept: a document's texts are translated with one.
+const std::array<bool, 256>& stop_bytes(char escape, int32_t split, bool blanks) {
+  struct Kept {
+    int32_t key = -1;
+    std::array<bool, 256> stops{};
+  };
+  thread_local Kept kept;
+  const int32_t key = (static_cast<unsigned char>(escape) << 10) | ((split + 1) & 0x1FF) << 1 | (blanks ? 1 : 0);
+  if (key == kept.key) return kept.stops;
+  kept.stops.fill(false);
+  for (const char c : {escape, esc::introducer, '('}) kept.stops[static_cast<unsigned char>(c)] = true;
+  if (split >= 0) kept.stops[static_cast<size_t>(split)] = true;
+  if (blanks) kept.stops[static_cast<unsigned char>(' ')] = true;
+  kept.key = key;
+  return kept.stops;
+}
+
+// Whether translating leaves the text as it is: no byte of it is one
+// translating may change (most texts, and nothing to bind among them either).
+bool untouched(std::string_view text, const std::array<bool, 256>& stops) {
+  return std::none_of(text.begin(), text.end(), [&](char c) { return stops[static_cast<unsigned char>(c)]; });
+}
+
 int32_t resolve_split(const char* t, int32_t n, int32_t split, int32_t* from) {
   *from = 0;
   if (split < -128) return -1;
@@ -253,8 +282,14 @@ Status no_room(PageGlobals* g) {
 
 // Puts the bytes at the end (or the front) of the string and binds the
 // references among them.
-Status place(PageGlobals* g, Pool* pool, GenString* s, const std::string& w, int32_t reserve, int32_t flags,
+Status place(PageGlobals* g, Pool* pool, GenString* s, std::string_view w, int32_t reserve, int32_t flags,
              bool bind = true) {
+  // Bytes of the string's own area are copied out first: making room may move them.
+  const std::less<const char*> before;
+  if (!w.empty() && s->text && !before(w.data(), s->text) && before(w.data(), s->text + s->capacity)) {
+    const std::string own(w);
+    return place(g, pool, s, own, reserve, flags, bind);
+  }
   const auto size = size32(w.size());
   if (!gen_reserve(pool, s, reserve > size ? reserve : size)) return no_room(g);
   if (flags & genflag::prepend) {
@@ -280,20 +315,26 @@ Status append_gen_string(PageGlobals* g, Pool* pool, GenString* s, const char* t
     s->length += length;
     return 0;
   }
-  if (flags & genflag::formatted) return place(g, pool, s, std::string(text, static_cast<size_t>(length)), 0, flags);
+  const std::string_view given(text, static_cast<size_t>(length));
+  if (flags & genflag::formatted) return place(g, pool, s, given, 0, flags);
   if ((flags & genflag::verbatim) || !g) return place(g, pool, s, disarm(text, length), 0, flags);
 
-  Translation tr{g, pool, flags, settings_of(g), text, length};
+  const Settings set = settings_of(g);
+  int32_t from = 0;
+  const int32_t split_byte = resolve_split(text, length, split, &from);
+  const bool split_present =
+      split_byte >= 0 && (split_byte != 0 || std::memchr(text + from, 0, static_cast<size_t>(length - from)));
+  const bool protect = (flags & genflag::protect_blanks) || (split_present && !(flags & genflag::keep_blanks));
+  const std::string_view as_given(text + from, static_cast<size_t>(length - from));
+  if (!(flags & genflag::percent) && untouched(as_given, stop_bytes(set.escape, split_byte, protect)))
+    return place(g, pool, s, as_given, length - from, flags, false);
+  Translation tr{g, pool, flags, set, text, length};
+  tr.split = split_byte;
+  tr.protect = protect;
   const EncodingRecord* encoding = host_anchor()->encoding;
   tr.multi_byte = encoding && (encoding->mode & 0xFF) != 0;
-  int32_t from = 0;
-  tr.split = resolve_split(text, length, split, &from);
-  const bool split_present =
-      tr.split >= 0 && (tr.split != 0 || std::memchr(text + from, 0, static_cast<size_t>(length - from)));
-  tr.protect = (flags & genflag::protect_blanks) || (split_present && !(flags & genflag::keep_blanks));
   const int32_t need = tr.estimate(from);
-  if (need == length - from && !(flags & genflag::percent))
-    return place(g, pool, s, std::string(text + from, static_cast<size_t>(length - from)), need, flags);
+  if (need == length - from && !(flags & genflag::percent)) return place(g, pool, s, as_given, need, flags);
   tr.run(from);
   // The references in the translation were bound as the handlers wrote them.
   Status placed = place(g, pool, s, tr.w, need, flags, false);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "destinations/generic/include/engine/line_engine.h"
@@ -17,6 +18,7 @@
 #include "destinations/generic/include/gendoc/event_items.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/tables/cell_measure_memo.h"
 #include "destinations/generic/tables/cell_text.h"
 #include "destinations/generic/tables/table_references.h"
 #include "host/core/assert.h"
@@ -401,6 +403,55 @@ int32_t line_room(GenCellData* c) {
   return c->content_width;
 }
 
+// The key of a widths-only measure of the cell's text: a plain text in the
+// conditions of its font, the margins and the justification; false when the
+// text is not remembered.
+bool memo_key(GenCellData* c, const Margins& m, bool last_baseline, CellMeasureMemo::Key* key) {
+  PageGlobals* g = c->globals;
+  // A line count is used up by the measure that meets it.
+  if (g->line_count != 0 || c->text.length > static_cast<int32_t>(CellMeasureMemo::kLongest) ||
+      !plain_text(c->text.text, c->text.length))
+    return false;
+  PlainMeasureContext k;
+  if (!plain_measure_context(g, c->text_style ? c->text_style : c->style, &k)) return false;
+  const auto bits = [](double v) {
+    int64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  const CellMeasureMemo::Conditions conditions{static_cast<int64_t>(k.table), k.ascent, k.descent, k.indent,
+                                               bits(k.scale_x), bits(k.scale_y), m.left, m.right, m.top, m.bottom,
+                                               m.indent, last_baseline ? 1 : 0};
+  return CellMeasureMemo::make_key(conditions, std::string_view(c->text.text, static_cast<size_t>(c->text.length)),
+                                   k.digits_alike, key);
+}
+
+// The widths pass's lines: the column's remembered ones for a plain text
+// measured before, else measured (and remembered). *known: the memo's entry
+// for the text, null when it is not remembered.
+Status measure_unbroken(GenCellData* c, const Margins& m, bool last_baseline, MeasuredPlain** known) {
+  CellMeasureMemo::Key key;
+  const bool keyed = memo_key(c, m, last_baseline, &key);
+  const int32_t column = c->first_column ? c->first_column->number : 0;
+  CellMeasureMemo& memo = cell_measure_memo();
+  *known = keyed ? memo.find(key, column) : nullptr;
+  if (*known) {
+    // Measuring plain text leaves the pending offsets cleared.
+    c->globals->pending_x = c->globals->pending_y = 0;
+    c->box = (*known)->box;
+  } else {
+    const Status s = measure_lines(c, 0, m, last_baseline);
+    if (failed(s)) return s;
+    if (keyed) {
+      *known = &memo.keep(key, column);
+      (*known)->box = c->box;
+    }
+  }
+  c->unbroken = UnbrokenLines::of(c->box);
+  c->unbroken_valid = 1;
+  return 0;
+}
+
 // At a mode of 2 or more a text whose lines could be narrower is broken again:
 // halfway between its natural and minimum widths in mode 2, at the minimum beyond.
 Status rebreak(GenCellData* c, int32_t mode, const Margins& m, bool last_baseline) {
@@ -506,12 +557,23 @@ int32_t stretch_width(GenCellData* c, const char* text, int32_t length) {
   return e.width;
 }
 
+// A line's part before the decimal character and its part from it on widen
+// the column's extents.
+void widen_decimals(ColumnSpec* col, int32_t before, int32_t after) {
+  const bool first = col->decimal_before == 0 && col->decimal_after == 0 && col->decimal_after_min == 0;
+  col->decimal_before = std::max(col->decimal_before, before);
+  col->decimal_after = std::max(col->decimal_after, after);
+  col->decimal_after_min = first ? after : std::min(col->decimal_after_min, after);
+}
+
 // Decimal alignment: every line's part before the decimal character and its
 // part from it on widen the column's extents; a number without one is all
-// "before".
-void align_decimals(GenCellData* c) {
+// "before". A plain text is one line, whose parts the widths pass remembers
+// with its lines (`known`).
+void align_decimals(GenCellData* c, MeasuredPlain* known) {
   ColumnSpec* col = c->first_column;
   if (!col) return;
+  if (known && known->decimals) return widen_decimals(col, known->before, known->after);
   const char* t = c->text.text;
   const int32_t n = c->text.length;
   for (int32_t start = 0; start <= n;) {
@@ -521,10 +583,8 @@ void align_decimals(GenCellData* c) {
     while (point < end && t[point] != kDecimal) ++point;
     const int32_t before = stretch_width(c, t + start, point - start);
     const int32_t after = stretch_width(c, t + point, end - point);
-    const bool first = col->decimal_before == 0 && col->decimal_after == 0 && col->decimal_after_min == 0;
-    col->decimal_before = std::max(col->decimal_before, before);
-    col->decimal_after = std::max(col->decimal_after, after);
-    col->decimal_after_min = first ? after : std::min(col->decimal_after_min, after);
+    widen_decimals(col, before, after);
+    if (known) *known = MeasuredPlain{known->box, true, before, after};
     if (end >= n) break;
     start = end + 2;
   }
@@ -649,6 +709,7 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     c->span_width_reported = 1;
   }
   c->box = LineBox{};
+  MeasuredPlain* known = nullptr;  // what the widths pass remembers of the text
   if (!widths_only) {
     const Status s = send(self, sel::set_rules);  // the content width the lines may take
     if (failed(s)) return s;
@@ -665,16 +726,17 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     Status s = 0;
     if (c->unbroken_valid && (limit == 0 || c->unbroken.width <= limit)) {
       c->unbroken.put(&c->box);
+    } else if (limit == 0) {
+      s = measure_unbroken(c, m, last, &known);
     } else {
       s = measure_lines(c, limit, m, last);
-      if (!failed(s) && limit == 0) c->unbroken = UnbrokenLines::of(c->box), c->unbroken_valid = 1;
     }
     if (!failed(s) && !widths_only) s = rebreak(c, mode, m, last);
     if (failed(s)) return s;
   }
   const char h = c->style ? gen_slot_letter(c->style[envslot::horizontal]) : 0;
   if ((h == 'D' || h == 'd') && c->section == section::body && c->span == 1 && c->text.length > 0)
-    align_decimals(c);
+    align_decimals(c, known);
   settle_height(c, j);
   c->box.w[lbox::justify] = j;
   if (widths_only) {

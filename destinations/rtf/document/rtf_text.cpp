@@ -291,7 +291,13 @@ class Fart {
 }  // namespace
 
 Status fart(RtfSink& out, const RtfCharset& charset, std::string_view text, bool keep, int32_t mode) {
-  return Fart(out, charset, text, keep, mode).run();
+  // Most texts hold no sequence and nothing to escape: they are written as
+  // they are, less their leading blanks (the writer's first chunk), in one piece.
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) { return c == kRtfEscape || special(c); });
+  if (!plain) return Fart(out, charset, text, keep, mode).run();
+  if (!keep) text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  if (text.empty()) return 0;
+  return failed(out.put(text, 0)) ? st::out_of_memory : 0;
 }
 
 namespace {

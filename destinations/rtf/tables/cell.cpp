@@ -35,15 +35,15 @@ class TextSink : public RtfSink {
       return failed(s) ? st::reported : 0;
     }
     bytes.append(text);
-    bytes.append(end);
+    if (!end.empty()) bytes.append(end);
     return 0;
   }
-  std::string link_base() override { return base_; }
+  std::string link_base() override { return std::string(base_); }
   std::string bytes;
   RtfLongText long_text;
 
  private:
-  std::string base_;
+  std::string_view base_;  // the document's, which outlives the cell's end
   RtfRowSpool* spool_;
 };
 
@@ -98,12 +98,16 @@ CellWordsKey words_key(const AttributeItem* style, bool head, const RtfEnvRecord
 
 // The words of a cell's paragraph, from the row's few remembered words when
 // they are there.
-const std::string& cell_words(RtfRowCells& row, const AttributeItem* style, bool head, const RtfEnvRecord* cell,
-                              const RtfEnvRecord* table, bool link) {
+const RtfCellWords& cell_words(RtfRowCells& row, const AttributeItem* style, bool head, const RtfEnvRecord* cell,
+                               const RtfEnvRecord* table, bool link) {
   const CellWordsKey key = words_key(style, head, cell, table, link);
   for (const auto& [k, words] : row.words)
     if (k == key) return words;
-  std::string words = rtf_cell_words(style, head) + format_words(cell, table, link) + " ";
+  RtfCellWords words(rtf_cell_words(style, head) + format_words(cell, table, link) + " ");
+  // Kinds of cell that differ only in what makes no word (a decimal column's
+  // head and a right-aligned column) share one copy of their words.
+  for (const auto& [k, kept] : row.words)
+    if (kept == words) words = kept;
   if (row.words.size() < RtfRowCells::kWordsKept) return row.words.emplace_back(key, std::move(words)).second;
   auto& slot = row.words[row.next_word++ % RtfRowCells::kWordsKept];
   slot = {key, std::move(words)};
@@ -143,7 +147,9 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
   Object* env = style && style[envslot::self].type == ty::object ? style[envslot::self].v.obj : nullptr;
   const RtfEnvRecord* own = rtf_env_record(env);
   const RtfEnvRecord* table = table_record(doc);
-  RtfSpoolCell cell;
+  if (!d->row) d->row = new RtfRowCells;
+  // The cell is made in its place in the row (whose list keeps its room from row to row).
+  RtfSpoolCell& cell = d->row->cells.emplace_back();
   cell.first_column = c->first_column ? c->first_column->number : 1;
   cell.span = std::max(1, c->span);
   cell.row_span = std::max(1, c->row_span);
@@ -151,7 +157,6 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
   const char h = style ? gen_slot_letter(style[envslot::horizontal]) : 0;
   cell.decimal = (h == 'D' || h == 'd') && c->section == section::body ? 1 : 0;
   cell.valign = vertical_letter(own);
-  if (!d->row) d->row = new RtfRowCells;
   cell.words = cell_words(*d->row, style, c->section == section::head, own, table, link);
   cell.text = std::move(text.bytes);
   cell.long_text = text.long_text;
@@ -163,7 +168,6 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
                          rtf_text_width(given, own && own->font_half_points ? own->font_half_points : 20) + sides);
   }
   if (d->row->height == 0 && own && own->cell_height > 0) d->row->height = own->cell_height;
-  d->row->cells.push_back(std::move(cell));
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "destinations/rtf/document/rtf_text.h"
+#include "destinations/rtf/tables/cell_words.h"
 #include "host/classes/classes.h"
 #include "host/graphics/work_file.h"
 
@@ -32,7 +33,7 @@ struct RtfSpoolCell {
   int32_t background = 0;    // colour-table index, 0 none
   int32_t decimal = 0;       // a body cell aligned on its decimal point
   char valign = 'c';         // t, c or b
-  std::string words;         // the paragraph's format words
+  RtfCellWords words;        // the paragraph's format words
   std::string text;          // the cell's text as RTF
   RtfLongText long_text;     // or, when it is long, where it went
 };
@@ -50,7 +51,7 @@ struct RtfRowCells {
   static constexpr size_t kWordsKept = 16;
   std::vector<RtfSpoolCell> cells;
   int32_t height = 0;  // the first cell height a cell's style gives, twips; 0 none
-  std::vector<std::pair<CellWordsKey, std::string>> words;
+  std::vector<std::pair<CellWordsKey, RtfCellWords>> words;
   size_t next_word = 0;  // the remembered words replaced next
 };
 
@@ -70,12 +71,12 @@ class RtfSpoolWords {
  public:
   static constexpr size_t kKept = 64;
   // The number of `words`, kept from now on when there is room; -1 when not kept.
-  int32_t number(const std::string& words);
+  int32_t number(const RtfCellWords& words);
   // The words of a number, or null.
-  const std::string* words(int32_t number) const;
+  const RtfCellWords* words(int32_t number) const;
 
  private:
-  std::vector<std::string> kept_;
+  std::vector<RtfCellWords> kept_;
   int32_t last_ = -1;  // the number found last: the next cell's words are often the same
 };
 

@@ -42,23 +42,28 @@ struct Reader {
     return v;
   }
   int32_t i32() { return number<int32_t>(); }
-  // Into `t`, whose room is kept from row to row; a negative length numbers
-  // kept words.
-  void text(std::string& t, const RtfSpoolWords* words = nullptr) {
-    const int32_t n = i32();
-    if (ok && n < 0 && words) {
-      const std::string* kept = words->words(-(n + 1));
-      ok = kept != nullptr;
-      if (kept) t.assign(*kept);
-      return;
-    }
+  // The bytes of a text of `n` bytes (nothing, and not ok, past the end).
+  std::string_view bytes(int32_t n) {
     if (!ok || n < 0 || static_cast<size_t>(n) > rest.size()) {
       ok = false;
-      t.clear();
+      return {};
+    }
+    const std::string_view t = rest.substr(0, static_cast<size_t>(n));
+    rest.remove_prefix(static_cast<size_t>(n));
+    return t;
+  }
+  // Into `t`, whose room is kept from row to row.
+  void text(std::string& t) { t.assign(bytes(i32())); }
+  // A negative length numbers kept words.
+  void words(RtfCellWords& w, const RtfSpoolWords* kept_words) {
+    const int32_t n = i32();
+    if (ok && n < 0 && kept_words) {
+      const RtfCellWords* kept = kept_words->words(-(n + 1));
+      ok = kept != nullptr;
+      if (kept) w = *kept;
       return;
     }
-    t.assign(rest.substr(0, static_cast<size_t>(n)));
-    rest.remove_prefix(static_cast<size_t>(n));
+    w = RtfCellWords(std::string(bytes(n)));
   }
 };
 }  // namespace
@@ -69,8 +74,12 @@ std::string rtf_row_record(const RtfSpoolRow& row) {
   return out;
 }
 
-int32_t RtfSpoolWords::number(const std::string& words) {
-  if (last_ >= 0 && kept_[static_cast<size_t>(last_)] == words) return last_;
+int32_t RtfSpoolWords::number(const RtfCellWords& words) {
+  if (last_ >= 0 && kept_[static_cast<size_t>(last_)].shares(words)) return last_;
+  // The cells of a row share the words of their kind: the same words are
+  // found first, equal ones only then.
+  for (size_t k = 0; k < kept_.size(); ++k)
+    if (kept_[k].shares(words)) return last_ = static_cast<int32_t>(k);
   for (size_t k = 0; k < kept_.size(); ++k)
     if (kept_[k] == words) return last_ = static_cast<int32_t>(k);
   if (kept_.size() >= kKept) return -1;
@@ -78,7 +87,7 @@ int32_t RtfSpoolWords::number(const std::string& words) {
   return last_ = size32(kept_.size() - 1);
 }
 
-const std::string* RtfSpoolWords::words(int32_t number) const {
+const RtfCellWords* RtfSpoolWords::words(int32_t number) const {
   return number >= 0 && static_cast<size_t>(number) < kept_.size() ? &kept_[static_cast<size_t>(number)] : nullptr;
 }
 
@@ -102,7 +111,7 @@ void rtf_append_row_record(const RtfSpoolRow& row, std::string* record, RtfSpool
                       static_cast<int32_t>(static_cast<unsigned char>(c.valign))})
       w.number(v);
     if (const int32_t n = words ? words->number(c.words) : -1; n >= 0) w.number(-n - 1);
-    else w.text(c.words);
+    else w.text(c.words.view());
     w.text(c.text);
     w.number(c.long_text.at);
     w.number(c.long_text.length);
@@ -132,7 +141,7 @@ bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row, const RtfSpo
     c.background = in.i32();
     c.decimal = in.i32();
     c.valign = static_cast<char>(in.i32());
-    in.text(c.words, words);
+    in.words(c.words, words);
     in.text(c.text);
     c.long_text.at = in.number<int64_t>();
     c.long_text.length = in.number<int64_t>();

@@ -195,21 +195,30 @@ Status RtfTableWriter::put_joined() {
 Status RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) {
   const RtfSpoolCell& c = *p.cell;
   const bool keeps = row.keep || row.section != 1;
-  std::string& t = paragraph_;
-  t = "\\pard\\plain\\intbl";
-  if (keeps) t += "\\keepn";
   // An identifier cell continued down the panels of its row holds no text.
-  if (continues_merge(p)) return put(t + "{\\cell}", wflag::line_end);
-  t += c.words;
+  if (continues_merge(p))
+    return put(keeps ? "\\pard\\plain\\intbl\\keepn{\\cell}" : "\\pard\\plain\\intbl{\\cell}", wflag::line_end);
+  const bool whole = c.long_text.at < 0;
+  // A paragraph with its text goes straight among the joined pieces, as put
+  // would join it; one with a long text is made apart.
+  const bool joined = whole && joins_;
+  if (joined && joined_line_end_) joined_ += line_end_;
+  std::string& t = joined ? joined_ : paragraph_;
+  if (!joined) t.clear();
+  t += "\\pard\\plain\\intbl";
+  if (keeps) t += "\\keepn";
+  t += c.words.view();
   const std::string& decimal_tab = decimal_tabs_[static_cast<size_t>(p.column)];
   const bool tab = c.decimal && !decimal_tab.empty() && c.span <= 1;
   if (tab) t += decimal_tab;
   else if (c.decimal) t += "\\qr";
   t += tab ? "{\\tab " : "{";
-  if (c.long_text.at < 0) {
+  if (whole) {
     t += c.text;
     t += "\\cell}";
-    return put(t, wflag::line_end);
+    if (!joined) return put(t, wflag::line_end);
+    joined_line_end_ = true;
+    return 0;
   }
   Status s = put(t, 0);
   // The long text goes to the sink itself, after what waits.

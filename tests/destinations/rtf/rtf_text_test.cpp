@@ -130,6 +130,13 @@ TEST(RtfText, InterpretsEscapeSequences) {
       {"x" + E + "q", false, "xq"},
       {"x" + E, false, "x"},
       {"{a}" + E + "n", false, "\\{a\\}"},
+      // Plain texts: written whole, less their leading blanks unless kept.
+      {"", false, ""},
+      {"   ", false, ""},
+      {"   ", true, "   "},
+      {" a b  ", false, "a b  "},
+      {" a b  ", true, " a b  "},
+      {"-12,345.67", false, "-12,345.67"},
   };
   for (const Case& c : cases) EXPECT_EQ(farted(c.text, c.keep), c.want) << c.text;
 }
@@ -184,6 +191,7 @@ TEST(RtfText, WriteFailuresStop) {
   EXPECT_EQ(esc_rtf(s, kSingle, "a{", rtfesc::escape, false), -1);
   EXPECT_EQ(append(s, "x", 0), st::reported);
   EXPECT_LT(fart(s, kSingle, "a{b", false, rtfesc::escape), 0);
+  EXPECT_LT(fart(s, kSingle, " plain", false, rtfesc::escape), 0);
 }
 
 TEST(RtfText, InlineFunctions) {

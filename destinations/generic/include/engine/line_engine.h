@@ -94,6 +94,21 @@ inline bool plain_text(const char* text, int32_t length) {
 // (one plain piece): the same result, without cutting the text into pieces.
 Status measure_plain(PageGlobals* g, const char* text, int32_t length, AttributeItem* record, LineExtent* out,
                      int32_t* caller_flags);
+// What measuring a plain text in a record's font depends on besides the text,
+// in values that can be compared: the font's width table (by its serial, which
+// no other table shares), the font's ascent and descent (a line is at least
+// that high), the hanging indent and the scales. `digits_alike`: any digit of
+// a text can stand for any other without changing what it measures (the
+// digits advance alike and their ink stays within the font's height).
+struct PlainMeasureContext {
+  uint64_t table;
+  int32_t ascent, descent, indent;
+  double scale_x, scale_y;
+  bool digits_alike;
+};
+// False when the device measures text its own way (no width table) or the
+// record has no font: such measures are not compared.
+bool plain_measure_context(PageGlobals* g, AttributeItem* record, PlainMeasureContext* out);
 // The size of an image in device units (the image size rule).
 void image_size(PageGlobals* g, const ImageRecord* image, int32_t* width, int32_t* height);
 

@@ -84,6 +84,7 @@ TEST_F(GenStrings, TranslationTable) {
   };
   const Case cases[] = {
       {"plain text is copied", "abc", kNoSplit, 0, "abc"},
+      {"blanks and brackets of plain text stay", " f(x) = [1] ", kNoSplit, 0, " f(x) = [1] "},
       {"split character: line break, trailing break removed", "a*b*", '*', 0, "a" + B3 + "nb"},
       {"a leading split character is dropped", "*a", '*', 0, "a"},
       {"split -1 takes the first character", "|a|b", kSplitFromText, 0, "a" + B3 + "nb"},
@@ -166,6 +167,15 @@ TEST_F(GenStrings, InlineAreaThenAPoolBlock) {
   EXPECT_EQ(reserved.length, 10);
   EXPECT_EQ(reserved.capacity, 16);
   free_gen_string(pool_, &reserved);
+}
+
+// A string's own bytes appended to it, or put in front, come out whole,
+// though making room for them moves them.
+TEST_F(GenStrings, ItsOwnBytesGoInWhole) {
+  append("abcdefghijklmno");
+  EXPECT_EQ(append(std::string_view(s_.text, 15)), "abcdefghijklmnoabcdefghijklmno");
+  EXPECT_EQ(append(std::string_view(s_.text + 3, 4), kNoSplit, genflag::prepend), "defgabcdefghijklmnoabcdefghijklmno");
+  EXPECT_EQ(append(std::string_view(s_.text, 2), kNoSplit, genflag::formatted), "defgabcdefghijklmnoabcdefghijklmnode");
 }
 
 // A string that cannot grow keeps what it held, says so once with message 591

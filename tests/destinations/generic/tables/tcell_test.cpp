@@ -12,6 +12,7 @@
 #include "destinations/generic/include/layout/layout_level.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/tables/cell_measure_memo.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/core/faults.h"
 #include "host/core/narrowing.h"
@@ -201,6 +202,55 @@ TEST_F(GenCell, DecimalAlignment) {
   ColumnSpec head{};
   measure(cell("12.25", {letter(envslot::horizontal, "D")}, section::head, &head), true);
   EXPECT_EQ(head.decimal_after, 0) << "head cells are not aligned";
+}
+
+// The widths pass remembers what a column's short plain texts measured, and a
+// text of the same shape (its digits alike in the font) finds it. Every answer
+// is the one measuring gives: the lines' block and the column's widths and
+// decimal extents, over awkward texts, in the fixed test font and in a real
+// one (whose digits differ in ink), at two scales, with margins and without.
+TEST_F(GenCell, RememberedMeasuresAreTheMeasuredOnes) {
+  const std::string texts[] = {"1234.56", "9876.54", "1111.11", "-0.5",  "12 345.6", "7",       "Oslo<&>", "Rome",
+                               "Oslo<&>", "Rome",    "a\tb",    "a\tb",  ".5",       "5.",      "x.y.z",   "WWW iii",
+                               "iii WWW", "caf\xC3\xA9 1", "caf\xC3\xA9 2", "lone \xE9 3", std::string(39, 'W') + "1",
+                               std::string(39, 'W') + "2", std::string(300, '8'), std::string(300, '9')};
+  struct Style {
+    const char* name;
+    std::vector<AttributeItem> slots;
+  };
+  const Style styles[] = {{"decimal", {letter(envslot::horizontal, "D")}},
+                          {"margins", {slot(envslot::margin_left, 7), slot(envslot::indent, 3)}}};
+  // The words of each measure: the block, then the column's widths and decimal extents.
+  auto measure_all = [&](const Style& style, bool remembered) {
+    cell_measure_memo().enable(remembered);
+    ColumnSpec column{};
+    column.number = 3;
+    std::vector<std::vector<int32_t>> seen;
+    for (const std::string& text : texts) {
+      const LineBox b = measure(cell(text, style.slots, section::body, &column), true);
+      seen.emplace_back(std::begin(b.w), std::end(b.w));
+      for (int32_t v : {column.natural, column.minimum, column.decimal_before, column.decimal_after,
+                        column.decimal_after_min})
+        seen.back().push_back(v);
+    }
+    cell_measure_memo().enable(true);
+    return seen;
+  };
+  const int64_t found = cell_measure_memo().found();
+  for (bool fixed : {true, false}) {
+    for (double scale : {1.0, 4.8}) {
+      e_.reset();
+      e_ = std::make_unique<EngineGlobals>(fixed);
+      g_ = e_->g;
+      g_->scale_x = g_->scale_y = scale;
+      for (const Style& style : styles) {
+        SCOPED_TRACE(std::string(style.name) + (fixed ? " fixed" : " real") + " scale " + std::to_string(scale));
+        const auto measured = measure_all(style, false);
+        EXPECT_EQ(measure_all(style, true), measured);
+      }
+    }
+  }
+  EXPECT_GT(cell_measure_memo().found(), found + 40) << "same texts and same shapes were found";
 }
 
 // A table inside a cell: laid out and ended when the cell ends, measured in
