@@ -41,9 +41,10 @@ Status cell_wrap(Pool* pool, GenString* s, std::string_view prefix, std::string_
   const int32_t keep = cell_reference_length(*s);
   char* t = s->text;
   std::memmove(t + keep + prefix.size(), t + keep, static_cast<size_t>(s->length - keep));
-  std::memcpy(t + keep, prefix.data(), prefix.size());
+  // An absent prefix or suffix is an empty view without data: copy only what is there.
+  if (!prefix.empty()) std::memcpy(t + keep, prefix.data(), prefix.size());
   s->length += size32(prefix.size());
-  std::memcpy(t + s->length, suffix.data(), suffix.size());
+  if (!suffix.empty()) std::memcpy(t + s->length, suffix.data(), suffix.size());
   s->length += size32(suffix.size());
   return 0;
 }

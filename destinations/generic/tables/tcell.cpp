@@ -191,6 +191,7 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   c->cached = 0;
   c->bits = 0;
   c->top = 0;
+  c->text_style = nullptr;  // a reused cell must not keep the last text's own style
   c->first_column = static_cast<ColumnSpec*>(in.cell_first_column.ptr());
   c->span = std::max(1, in.span_columns.i32(1));
   c->row_span = std::max(1, in.span_rows.i32(1));

@@ -2,12 +2,15 @@
 // wide, ascent 8, descent 2, 300 units to the inch): fixed heights by
 // vertical justification, an empty cell under a top rule, the size
 // percentage, trimming, and fixed widths reported into a column.
+#include <cstring>
 #include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../engine/engine_fixture.h"
+#include "destinations/generic/include/gendoc/environment.h"
+#include "destinations/generic/include/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/layout/layout_level.h"
 #include "destinations/generic/include/tables/table_data.h"
@@ -122,6 +125,33 @@ TEST_F(GenCell, MeasuredSizes) {
 TEST_F(GenCell, PrefixAndSuffixGoAroundTheTrimmedText) {
   const LineBox b = measure(cell("  12 ", {letter(1, "$"), letter(2, " %")}));
   EXPECT_EQ(b.w[lbox::width], 50);  // "$12 %"
+}
+
+// A table may reuse one cell object for all its cells: the style a text names
+// at its start is that text's only, and the next text takes the cell's own.
+TEST_F(GenCell, AReusedCellForgetsTheLastTextsOwnStyle) {
+  alignas(16) char environment[sizeof(Object) + sizeof(EnvironmentData)] = {};
+  TestRecord named;
+  named.slots[envslot::self] = item_obj(0, reinterpret_cast<Object*>(environment));
+  named.slots[1] = item_text(1, "<<");
+  const uint64_t handle = gen_ref_of_record(named.slots);
+  ASSERT_NE(handle, 0u);
+  // The text as the engine would hold it after binding (the environment here
+  // is only memory, so nothing is bound): written in place between start and end.
+  const std::string held = reference('S', handle) + "7";
+  Object* o = cell("", {});
+  GenCellData* c = gencell_data(o);
+  auto text = [&] { return std::string(c->text.text, size_t(c->text.length)); };
+  ASSERT_EQ(send(o, sel::cell_start), 0);
+  ASSERT_EQ(append_gen_string(nullptr, o->pool, &c->text, nullptr, int32_t(held.size()), kNoSplit, genflag::verbatim), 0);
+  std::memcpy(c->text.text, held.data(), held.size());
+  ASSERT_EQ(send(o, sel::cell_end), 0);
+  EXPECT_EQ(text(), reference('S', handle) + "<<7") << "the named style's prefix goes in front";
+  ASSERT_EQ(send(o, sel::cell_start, item_text(attr::cell_text, "8")), 0);
+  ASSERT_EQ(send(o, sel::cell_end), 0);
+  EXPECT_EQ(text(), "8") << "the next text has no prefix of its own";
+  EXPECT_EQ(measure(o).w[lbox::width], measure(cell("8", {})).w[lbox::width]);
+  gen_ref_forget(handle);
 }
 
 // A placed cell answers its place until a mode or a change of edges discards it.
