@@ -179,17 +179,18 @@ GENDOC_EVENT(gendoc_cell_start) {
   CellRecord& rec = CellRecord::received(local, count, items);
   if (failed(rec.in.status)) return rec.in.status;
   const bool bracket = !rec.in.no_bracket.flag();
-  AttributeItem ask[] = {item_obj(attr::environment, nullptr), gen_record_item(attr::resolved, nullptr),
-                         item_obj_out(attr::result_object), CellRecord::carrier(), gen_continue(count, items)};
-  rec.hand_on(ask);
+  AttributeItem ask[] = {item_obj_out(attr::result_object), item_obj(attr::environment, nullptr),
+                         gen_record_item(attr::resolved, nullptr), CellRecord::carrier(), gen_continue(count, items)};
+  static const HandOnPlan plan(ask);
+  rec.hand_on(ask, plan, 1);
   if (bracket) {
     Status s = gendoc_open_bracket(self, sel::cell_start, count, items);
     if (failed(s)) return s;
   }
-  ask[0] = environment_item(d);
-  ask[1] = record_item(d);
+  ask[1] = environment_item(d);
+  ask[2] = record_item(d);
   Status s = send(d->table, sel::cell_start, std::span(ask));
-  d->cell = ask[2].type == ty::object ? ask[2].v.obj : nullptr;
+  d->cell = ask[0].type == ty::object ? ask[0].v.obj : nullptr;
   return s;
 }
 

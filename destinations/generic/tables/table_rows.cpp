@@ -391,12 +391,14 @@ GENTABLE_EVENT(gentable_cell_start) {
                           item_obj(attr::owning_table, self),
                           CellRecord::carrier(),
                           gen_continue(count, items)};
-  rec.hand_on(sent);
+  const CellOuts outs = rec.outs(count, items);
+  static const HandOnPlan plan(sent);
+  rec.hand_on(sent, plan, 2);
   s = send(t->row, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
   t->cell = sent[0].type == ty::object ? sent[0].v.obj : nullptr;
   // The document keeps the cell it writes into (a destination's cell reads it).
-  each_cell_out_item(count, items, [t](AttributeItem& it) {
+  outs.each([t](AttributeItem& it) {
     if (it.id == attr::result_object) answer_obj(it, t->cell);
   });
   if (collected) hold(&c->held_cell, t->cell);

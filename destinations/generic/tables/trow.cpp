@@ -172,10 +172,11 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
   }
   AttributeItem sent[] = {item_i32(attr::cell_row_number, r->row_number), CellRecord::carrier(),
                           gen_continue(count, items)};
-  rec.hand_on(sent);
+  const CellOuts outs = rec.outs(count, items);
+  rec.hand_on(sent, 0);
   Status s = send(r->cell, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
-  each_cell_out_item(count, items, [r](AttributeItem& it) {
+  outs.each([r](AttributeItem& it) {
     if (it.id == attr::result_object) answer_obj(it, r->cell);
     // The table reads it here rather than asking for it after every cell.
     if (it.id == attr::largest_row_span) answer_i32(it, r->largest_span);

@@ -21,12 +21,15 @@
 // id).
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <type_traits>
 
 #include "destinations/generic/include/gendoc/event_in_place.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/tables/cell_outs.h"
+#include "destinations/generic/include/tables/hand_on_plan.h"
 #include "host/core/assert.h"
 #include "host/core/ids.h"
 #include "host/core/narrowing.h"
@@ -57,7 +60,16 @@ class CellRecord {
   // A layer's list before it is sent: its own items (all but the carrier and
   // the closing continuation to the list it received) go in front of what the
   // record held, the first of an id winning, and the carrier names the record.
-  void hand_on(std::span<AttributeItem> sent);
+  // `outs` says that the list's first `outs` items are all its out items, so
+  // that its receiver need not look for them; -1 leaves them to be looked for.
+  void hand_on(std::span<AttributeItem> sent, int32_t outs = -1);
+  // The same through the plan made for the list's items.
+  void hand_on(std::span<AttributeItem> sent, const HandOnPlan& plan, int32_t outs = -1);
+
+  // The out items of the list the layer received (count, items).
+  CellOuts outs(int32_t count, AttributeItem* items) const {
+    return {items, count, list_ == items && count_ == count ? leading_outs_ : -1};
+  }
 
   // Whether every continuation of the chain ends its list and names another
   // list: then a reader that follows a continuation where it stands, rather
@@ -72,9 +84,12 @@ class CellRecord {
 
  private:
   void read(int32_t count, AttributeItem* items);
+  // The end of a hand-on: the carrier names the record, which serves that list.
+  void carry(std::span<AttributeItem> sent, int32_t outs);
 
   const AttributeItem* list_ = nullptr;  // the list whose carrier names the record
   int32_t count_ = 0;
+  int32_t leading_outs_ = -1;  // that list's out items, first in it (-1: not said)
   bool plain_ = true;
 };
 
@@ -126,22 +141,40 @@ inline void CellRecord::read_in_place(int32_t count, AttributeItem* items) {
   list_ = nullptr;
 }
 
-inline void CellRecord::hand_on(std::span<AttributeItem> sent) {
-  YOL_ASSERT(sent.size() >= 2 && sent.back().id == kContinueList && sent[sent.size() - 2].id == attr::item_reading);
+// Whether the own items of a list about to be sent have their out items, and
+// only those, first: `outs` of them.
+inline bool leading_outs_are(std::span<const AttributeItem> sent, int32_t outs) {
+  for (size_t k = 0; k + 2 < sent.size(); ++k)
+    if (is_cell_out_item(sent[k]) != (static_cast<int32_t>(k) < outs)) return false;
+  return outs <= size32(sent.size()) - 2;
+}
+
+inline void CellRecord::hand_on(std::span<AttributeItem> sent, int32_t outs) {
+  YOL_ASSERT(sent.size() >= 2);
   for (size_t k = sent.size() - 2; k-- > 0;) {
     YOL_ASSERT(sent[k].id != kContinueList);
     ev::put_direct(in, sent[k]);
   }
+  carry(sent, outs);
+}
+
+inline void CellRecord::hand_on(std::span<AttributeItem> sent, const HandOnPlan& plan, int32_t outs) {
+  YOL_ASSERT(plan.fits(sent));
+  if (!plan.usable_) return hand_on(sent, outs);
+  // Last to first, as the full hand-on: the first of an id wins.
+  for (int32_t k = plan.count_; k-- > 0;) {
+    if (plan.offset_[k] == HandOnPlan::kNoMember) continue;
+    AttributeItem* it = &sent[static_cast<size_t>(k)];
+    std::memcpy(reinterpret_cast<char*>(&in) + plan.offset_[k], &it, sizeof it);
+  }
+  carry(sent, outs);
+}
+
+inline void CellRecord::carry(std::span<AttributeItem> sent, int32_t outs) {
+  YOL_ASSERT(sent.size() >= 2 && sent.back().id == kContinueList && sent[sent.size() - 2].id == attr::item_reading);
+  YOL_ASSERT(outs < 0 || leading_outs_are(sent, outs));
+  leading_outs_ = outs;
   sent[sent.size() - 2].v.ptr = this;
   list_ = sent.data();
   count_ = size32(sent.size());
-}
-
-// Calls `answer` on every item of the cell's out ids (result_object,
-// largest_row_span) in a list's own array: a layer answers them where its
-// sender put them, not behind the continuation.
-template <class Answer>
-void each_cell_out_item(int32_t count, AttributeItem* items, Answer&& answer) {
-  for (int32_t i = 0; i < count; ++i)
-    if (items[i].id == attr::result_object || items[i].id == attr::largest_row_span) answer(items[i]);
 }

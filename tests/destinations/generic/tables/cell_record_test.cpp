@@ -7,6 +7,7 @@
 // those of its own list.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -29,19 +30,42 @@ void expect_same_items(const E& a, const E& b) {
 #include "host/core/narrowing.h"
 }
 
+// How a layer hands the record on: in full, or through a plan made for its
+// list; and how many first items of its list it says are its out items.
+struct HandOn {
+  bool planned = false;
+  int32_t outs = -1;
+};
+
 // A relay layer: its own items, the carrier, the continuation to what it got;
 // the record it received (or built) handed on in its list.
 struct Layer {
-  Layer(std::vector<AttributeItem> own, int32_t count, AttributeItem* items) : list(std::move(own)) {
+  Layer(std::vector<AttributeItem> own, int32_t count, AttributeItem* items, HandOn how = {})
+      : list(std::move(own)) {
     list.push_back(CellRecord::carrier());
     list.push_back(gen_continue(count, items));
     rec = &CellRecord::received(local, count, items);
-    rec->hand_on(list);
+    outs_received = std::make_unique<CellOuts>(rec->outs(count, items));
+    if (!how.planned) {
+      rec->hand_on(list, how.outs);
+      return;
+    }
+    plan = std::make_unique<HandOnPlan>(list);
+    EXPECT_TRUE(plan->fits(list));
+    rec->hand_on(list, *plan, how.outs);
   }
   int32_t size() const { return size32(list.size()); }
+  // The out items of the list the layer received, as it answers them.
+  std::vector<AttributeItem*> outs() const {
+    std::vector<AttributeItem*> found;
+    outs_received->each([&](AttributeItem& it) { found.push_back(&it); });
+    return found;
+  }
   std::vector<AttributeItem> list;
   CellRecord local;
   CellRecord* rec = nullptr;
+  std::unique_ptr<HandOnPlan> plan;
+  std::unique_ptr<CellOuts> outs_received;
 };
 
 // The record a layer's list carries holds what a walk of the list finds.
@@ -124,6 +148,75 @@ TEST(CellRecord, OutItemsAreThoseOfTheListsOwnArray) {
   found.clear();
   each_cell_out_item(document.size(), document.list.data(), [&](AttributeItem& it) { found.push_back(&it); });
   EXPECT_TRUE(found.empty());
+}
+
+// A layer that hands the record on through a plan made for its list's ids
+// and types leaves the record as the full hand-on does: its own items in
+// front, the first of an id winning, ids the row does not list passed over,
+// and an item of the wrong type (or more items than a plan holds) answered
+// with the same status.
+TEST(CellRecord, APlanHandsOnAsTheFullHandOn) {
+  std::vector<AttributeItem> many;
+  for (int32_t k = 0; k < 20; ++k) many.push_back(item_i32(attr::span_rows, k));
+  const std::vector<std::vector<AttributeItem>> owns = {
+      {},
+      {item_i32(attr::span_columns, 2), item_i32(attr::span_rows, 3), item_i32(attr::span_columns, 5)},
+      {item_obj_out(attr::result_object), item_i32(500, 1), item_obj(attr::environment, nullptr),
+       gen_record_item(attr::resolved, nullptr), item_text(attr::cell_text, "mine")},
+      {item_i32(attr::cell_row_number, 4), item_text(attr::span_rows, "2")},
+      many,
+  };
+  for (const std::vector<AttributeItem>& own : owns) {
+    SCOPED_TRACE(testing::Message() << own.size() << " own items");
+    std::vector<AttributeItem> caller = {item_text(attr::cell_text, "x"), item_i32(attr::span_rows, 9),
+                                         item_i32(attr::no_wrap, 1)};
+    std::vector<AttributeItem> caller_too = caller;
+    Layer full_document({gen_record_item(attr::resolved, nullptr)}, 3, caller.data());
+    Layer planned_document({gen_record_item(attr::resolved, nullptr)}, 3, caller_too.data());
+    Layer full(own, full_document.size(), full_document.list.data());
+    Layer planned(own, planned_document.size(), planned_document.list.data(), {.planned = true});
+    expect_record_as_walk(planned);
+    EXPECT_EQ(full.rec->in.status, planned.rec->in.status);
+    EXPECT_EQ(host_status_text(full.rec->in.status), host_status_text(planned.rec->in.status));
+    EXPECT_EQ(full.rec->in.span_rows.i32(), planned.rec->in.span_rows.i32());
+    EXPECT_EQ(full.rec->in.cell_text.text(), planned.rec->in.cell_text.text());
+  }
+  AttributeItem other[] = {item_i32(attr::span_rows, 1), CellRecord::carrier(), gen_continue(0, nullptr)};
+  AttributeItem longer[] = {item_i32(attr::span_rows, 1), item_i32(attr::no_wrap, 1), CellRecord::carrier(),
+                            gen_continue(0, nullptr)};
+  const HandOnPlan plan(other);
+  EXPECT_TRUE(plan.fits(other));
+  other[0] = item_text(attr::span_rows, "1");
+  EXPECT_FALSE(plan.fits(other)) << "another type";
+  EXPECT_FALSE(plan.fits(longer)) << "more items";
+}
+
+// A layer answers the out items of the list it received where its sender
+// put them: the first ones its sender named as it handed the record on in
+// that list, else those a walk of the list's own array finds.
+TEST(CellRecord, OutItemsAreTheOnesTheSenderNamedOrTheWalkFinds) {
+  std::vector<AttributeItem> caller = {item_obj_out(attr::result_object), item_i32(attr::no_wrap, 1)};
+  struct Case {
+    const char* what;
+    HandOn how;
+  };
+  const Case cases[] = {{"named", {false, 2}}, {"named, through a plan", {true, 2}}, {"not named", {false, -1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Layer document({item_obj_out(attr::result_object), item_i32(attr::largest_row_span, 0),
+                    gen_record_item(attr::resolved, nullptr)},
+                   2, caller.data(), c.how);
+    Layer table({item_i32(attr::span_rows, 1)}, document.size(), document.list.data(), {false, 0});
+    EXPECT_EQ(table.outs(), (std::vector<AttributeItem*>{&document.list[0], &document.list[1]}));
+    Layer row({item_i32(attr::cell_row_number, 1)}, table.size(), table.list.data());
+    EXPECT_TRUE(row.outs().empty()) << "the table named none";
+  }
+  // A list the record was not handed on in is walked: a copy of the list.
+  Layer document({item_i32(attr::span_rows, 1)}, 2, caller.data(), {false, 0});
+  std::vector<AttributeItem> copy = document.list;
+  copy[0] = item_i32(attr::largest_row_span, 0);
+  Layer reader({}, size32(copy.size()), copy.data());
+  EXPECT_EQ(reader.outs(), (std::vector<AttributeItem*>{&copy[0]}));
 }
 
 // Callers' lists that a walk reads in its own way: a continuation inside a
