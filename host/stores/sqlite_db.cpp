@@ -14,13 +14,39 @@
 
 namespace sqlite_db {
 namespace {
+// Bytes checksummed a buffer at a time: a row's checksum is taken at every
+// read, and zlib takes short pieces a byte at a time, several times slower
+// than a whole buffer. A value longer than the buffer goes straight through.
+class CrcFeed {
+ public:
+  void feed(const void* data, size_t size) {
+    if (size > sizeof buffer_ - used_) flush();
+    if (size > sizeof buffer_) {
+      crc_ = crc32_z(crc_, static_cast<const Bytef*>(data), size);
+      return;
+    }
+    if (size > 0) std::memcpy(buffer_ + used_, data, size);
+    used_ += size;
+  }
+  uLong value() {
+    flush();
+    return crc_;
+  }
+
+ private:
+  void flush() {
+    if (used_ > 0) crc_ = crc32_z(crc_, buffer_, used_);
+    used_ = 0;
+  }
+  uLong crc_ = crc32(0L, Z_NULL, 0);
+  Bytef buffer_[1024];
+  size_t used_ = 0;
+};
+
 // The checksum of SQL values: each value's type, length and bytes in turn, so
 // that neither a change of type nor a shift between columns goes unnoticed.
 uLong crc_of(int argc, sqlite3_value** argv) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  auto feed = [&crc](const void* data, size_t size) {
-    if (size > 0) crc = crc32_z(crc, static_cast<const Bytef*>(data), size);
-  };
+  CrcFeed crc;
   for (int i = 0; i < argc; ++i) {
     unsigned char head[9] = {static_cast<unsigned char>(sqlite3_value_type(argv[i]))};
     uint64_t word = 0;
@@ -42,10 +68,10 @@ uLong crc_of(int argc, sqlite3_value** argv) {
       default: break;
     }
     for (int b = 0; b < 8; ++b) head[1 + b] = static_cast<unsigned char>(word >> (8 * b));
-    feed(head, sizeof head);
-    feed(bytes, bytes ? size : 0);
+    crc.feed(head, sizeof head);
+    crc.feed(bytes, bytes ? size : 0);
   }
-  return crc;
+  return crc.value();
 }
 
 void crc_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
