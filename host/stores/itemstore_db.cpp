@@ -32,6 +32,7 @@ constexpr int kVersionWithoutStreams = 4;
 constexpr int kVersionWithoutCopies = 3;
 constexpr int kVersionWithoutCounts = 2;
 constexpr int kMaxDepth = 4096;  // levels of a path that a store may hold
+constexpr int32_t kMostReserved = 256;  // rows of a window room is made for at once
 constexpr double kUnixEpochFrom1960 = 315619200.0;
 
 // The columns of ItemRow in the order read_row takes them.
@@ -630,6 +631,7 @@ Status StoreDb::find(int64_t parent, std::string_view name, int32_t number, bool
 Status StoreDb::items_from(int64_t parent, std::string_view name, int32_t number, int32_t most,
                            std::vector<ItemRow>* rows) {
   rows->clear();
+  rows->reserve(size_t(std::min(most, kMostReserved)));
   sqlite_db::StmtUse s = use(kItemsFrom, parent);
   if (!s) return is_st::io_failed;
   bind_text(s, 2, name);

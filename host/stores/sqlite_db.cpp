@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -27,6 +28,20 @@ class CrcFeed {
     }
     if (size > 0) std::memcpy(buffer_ + used_, data, size);
     used_ += size;
+  }
+  // A value's head: its type, then a word (an integer, a double's bits or a
+  // length) least significant byte first.
+  void head(unsigned char type, uint64_t word) {
+    if (1 + sizeof word > sizeof buffer_ - used_) flush();
+    buffer_[used_] = type;
+    // One store of the word where the host's order is the checksum's: bytes
+    // stored one by one and read back as a word stall the processor.
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(buffer_ + used_ + 1, &word, sizeof word);
+    } else {
+      for (size_t b = 0; b < sizeof word; ++b) buffer_[used_ + 1 + b] = static_cast<Bytef>(word >> (8 * b));
+    }
+    used_ += 1 + sizeof word;
   }
   uLong value() {
     flush();
@@ -48,11 +63,11 @@ class CrcFeed {
 uLong crc_of(int argc, sqlite3_value** argv) {
   CrcFeed crc;
   for (int i = 0; i < argc; ++i) {
-    unsigned char head[9] = {static_cast<unsigned char>(sqlite3_value_type(argv[i]))};
+    const int type = sqlite3_value_type(argv[i]);
     uint64_t word = 0;
     const void* bytes = nullptr;
     size_t size = 0;
-    switch (head[0]) {
+    switch (type) {
       case SQLITE_INTEGER: word = static_cast<uint64_t>(sqlite3_value_int64(argv[i])); break;
       case SQLITE_FLOAT: {
         double d = sqlite3_value_double(argv[i]);
@@ -61,15 +76,14 @@ uLong crc_of(int argc, sqlite3_value** argv) {
       }
       case SQLITE_TEXT:
       case SQLITE_BLOB:
-        bytes = head[0] == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(argv[i])) : sqlite3_value_blob(argv[i]);
+        bytes = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(argv[i])) : sqlite3_value_blob(argv[i]);
         size = static_cast<size_t>(sqlite3_value_bytes(argv[i]));
         word = size;
         break;
       default: break;
     }
-    for (int b = 0; b < 8; ++b) head[1 + b] = static_cast<unsigned char>(word >> (8 * b));
-    crc.feed(head, sizeof head);
-    crc.feed(bytes, bytes ? size : 0);
+    crc.head(static_cast<unsigned char>(type), word);
+    if (bytes) crc.feed(bytes, size);
   }
   return crc.value();
 }
