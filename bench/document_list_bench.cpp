@@ -2,8 +2,10 @@
 // destination beside a plain table output of the same rows and columns to
 // CSV: the same listing output (data object, template, scalars) filled
 // without walking a store. The document is made once (not timed, in memory); in CPU
-// time, the plain table is written, then the listing. The counter `ratio` is
-// the listing's time over the plain table's (goal: at most 1.5).
+// time, the plain table is written, then the listing, five times over: each
+// side's fastest run counts, which the first (the store still cold) seldom is.
+// The counter `ratio` is the listing's time over the plain table's (goal: at
+// most 1.5).
 //
 // Peak memory: the listing of a document of 10,000 and of 100,000 entries,
 // each listed in a process of its own (this program again, started with
@@ -171,6 +173,6 @@ void BM_DocumentListToCsv(benchmark::State& state) {
   state.counters["peak_100k_kb"] = double(large);
   if (small > 0 && large > 0) state.counters["peak_ratio"] = double(large) / double(small);
 }
-BENCHMARK(BM_DocumentListToCsv)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentListToCsv)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace document_list_bench

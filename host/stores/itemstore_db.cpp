@@ -32,6 +32,7 @@ constexpr int kVersionWithoutStreams = 4;
 constexpr int kVersionWithoutCopies = 3;
 constexpr int kVersionWithoutCounts = 2;
 constexpr int kMaxDepth = 4096;  // levels of a path that a store may hold
+constexpr int32_t kMostReserved = 256;  // rows of a window room is made for at once
 constexpr double kUnixEpochFrom1960 = 315619200.0;
 
 // The columns of ItemRow in the order read_row takes them.
@@ -157,9 +158,9 @@ const char* const kSql[] = {
     /* kForgetStreams */ SUBTREE "DELETE FROM streams WHERE item IN sub",
     /* kNextId */ "SELECT coalesce(max(id), 0) + 1 FROM items",
     /* kNextChunk */ "SELECT coalesce(max(rowid), 0) + 1 FROM chunks",
-    /* kCopies */
-    "SELECT " ITEM_COLUMNS ", NULL, " ITEM_CHECK("")
-    " FROM items WHERE parent = ?1 AND name = ?2 AND number >= ?3 ORDER BY number LIMIT ?4",
+    /* kItemsFrom */
+    "SELECT " ITEM_COLUMNS ", NULL, " ITEM_CHECK("") " FROM items WHERE parent = ?1 AND id >="
+    " (SELECT id FROM items WHERE parent = ?1 AND name = ?2 AND number = ?3) ORDER BY id LIMIT ?4",
 };
 static_assert(sizeof kSql / sizeof kSql[0] == 40);
 
@@ -627,13 +628,14 @@ Status StoreDb::find(int64_t parent, std::string_view name, int32_t number, bool
   return one_row(s, with_data, row);
 }
 
-Status StoreDb::copies(int64_t parent, std::string_view name, int32_t from, int32_t most,
-                       std::vector<ItemRow>* rows) {
+Status StoreDb::items_from(int64_t parent, std::string_view name, int32_t number, int32_t most,
+                           std::vector<ItemRow>* rows) {
   rows->clear();
-  sqlite_db::StmtUse s = use(kCopies, parent);
+  rows->reserve(size_t(std::min(most, kMostReserved)));
+  sqlite_db::StmtUse s = use(kItemsFrom, parent);
   if (!s) return is_st::io_failed;
   bind_text(s, 2, name);
-  bind_int(s, 3, from);
+  bind_int(s, 3, number);
   bind_int(s, 4, most);
   for (;;) {
     const int rc = sqlite3_step(s);

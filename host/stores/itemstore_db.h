@@ -75,9 +75,10 @@ class StoreDb {
   // number 0: the lowest copy of the name.
   Status find(int64_t parent, std::string_view name, int32_t number, bool with_data, ItemRow* row);
   Status highest_number(int64_t parent, std::string_view name, int32_t* number);
-  // The copies of a name numbered `from` or above, in number order, at most
-  // `most` of them, without their data.
-  Status copies(int64_t parent, std::string_view name, int32_t from, int32_t most, std::vector<ItemRow>* rows);
+  // The item `name` copy `number` of a directory and the items stored there
+  // after it, in the order they were stored, at most `most` of them, without
+  // their data; none when there is no such item.
+  Status items_from(int64_t parent, std::string_view name, int32_t number, int32_t most, std::vector<ItemRow>* rows);
   // The number of a new copy of the name (inside a write transaction): above
   // every copy there is and every number given out before, and kept as given.
   Status next_number(int64_t parent, std::string_view name, int32_t* number);
@@ -137,7 +138,7 @@ class StoreDb {
     kInsert, kStoreKeep, kStoreReplace, kSetData, kSetInfo, kSetLabel, kSetUseCount, kMove,
     kRemoveTree, kRemoveChildren, kSetFlags, kCountChild, kUncountItem, kUncountChildren,
     kNextNumber, kKeepNumber, kForgetNumbers, kNewStream, kPutChunk, kStreamOf, kGetChunk, kAttachStream,
-    kDropChunks, kDropStream, kDropItemChunks, kDropItemStream, kForgetChunks, kForgetStreams, kNextId, kNextChunk, kCopies, kSqlCount
+    kDropChunks, kDropStream, kDropItemChunks, kDropItemStream, kForgetChunks, kForgetStreams, kNextId, kNextChunk, kItemsFrom, kSqlCount
   };
 
   explicit StoreDb(sqlite_db::Db db) : db_(std::move(db)) {}

@@ -7,7 +7,7 @@
 
 #include "host/core/big_endian.h"
 #include "host/core/narrowing.h"
-#include "host/stores/itemstore_copies.h"
+#include "host/stores/itemstore_items.h"
 #include "host/stores/itemstore_internal.h"
 
 namespace {
@@ -26,6 +26,9 @@ int32_t store_flags(const Handle& h) {
   if (!h.store->db->writable() || host_library_read_only(h.store->library)) flags |= is_store_flag::read_only;
   return flags;
 }
+
+// The size an information call reports: a member's bytes, at most INT32_MAX.
+int32_t reported_size(const ItemRow& row) { return static_cast<int32_t>(std::min<int64_t>(row.size, INT32_MAX)); }
 
 void pad(const std::string& text, char* field, size_t size) {
   std::memset(field, ' ', size);
@@ -94,7 +97,7 @@ Status fill_info(Handle* h, ItemRow& row, bool store_itself, int32_t request, St
   b->label = h->info_label.empty() ? nullptr : h->info_label.data();
   b->label_length = size32(h->info_label.size());
   b->count = count;
-  b->size = static_cast<int32_t>(std::min<int64_t>(row.size, INT32_MAX));
+  b->size = reported_size(row);
   b->number = row.number;
   b->flags = store_flags(*h);
   b->store_name_length = static_cast<int16_t>(std::min<size_t>(h->store->member.size(), sizeof b->store_name));
@@ -206,19 +209,25 @@ Status xysdel(IsHandle directory, const char* name, int32_t length, int32_t numb
   return in_transaction(db, [&] { return db.remove_tree(row.id); });
 }
 
-Status itemstore_copies(IsHandle directory, const std::string& name, int32_t from, int32_t most,
-                        std::vector<ItemCopy>* out) {
+Status itemstore_items_from(IsHandle directory, std::string_view name, int32_t number, int32_t most,
+                            std::vector<StoredItem>* out) {
   std::lock_guard<std::recursive_mutex> lock(itemstore_lock());
   Status s;
   Handle* h = handle_of(directory, &s);
   if (!h) return s;
-  if (!out || most < 1 || name.empty()) return is_st::bad_request;
+  if (!out || most < 1 || number < 1 || name.empty()) return is_st::bad_request;
   if (h->kind != is_kind::store && h->kind != is_kind::directory) return is_st::wrong_kind;
   out->clear();
+  StoreDb& db = *h->store->db;
   std::vector<ItemRow> rows;
-  if (failed(s = h->store->db->copies(h->item, name, from, most, &rows))) return s;
-  for (ItemRow& row : rows)
-    out->push_back({row.number, static_cast<int32_t>(std::min<int64_t>(row.size, INT32_MAX)), std::move(row.info),
-                    std::move(row.label)});
+  if (failed(s = db.items_from(h->item, name, number, most, &rows))) return s;
+  if (rows.empty()) return is_st::not_found;
+  out->reserve(rows.size());
+  for (ItemRow& row : rows) {
+    std::string path;
+    if (failed(s = db.row_path(row, &path))) return s;
+    out->push_back({std::move(row.name), row.number, row.kind, reported_size(row), row.use_count, row.created,
+                    row.modified, std::move(row.info), std::move(row.label), std::move(path)});
+  }
   return 0;
 }

@@ -8,25 +8,66 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 
 namespace sqlite_db {
 namespace {
+// Bytes checksummed a buffer at a time: a row's checksum is taken at every
+// read, and zlib takes short pieces a byte at a time, several times slower
+// than a whole buffer. A value longer than the buffer goes straight through.
+class CrcFeed {
+ public:
+  void feed(const void* data, size_t size) {
+    if (size > sizeof buffer_ - used_) flush();
+    if (size > sizeof buffer_) {
+      crc_ = crc32_z(crc_, static_cast<const Bytef*>(data), size);
+      return;
+    }
+    if (size > 0) std::memcpy(buffer_ + used_, data, size);
+    used_ += size;
+  }
+  // A value's head: its type, then a word (an integer, a double's bits or a
+  // length) least significant byte first.
+  void head(unsigned char type, uint64_t word) {
+    if (1 + sizeof word > sizeof buffer_ - used_) flush();
+    buffer_[used_] = type;
+    // One store of the word where the host's order is the checksum's: bytes
+    // stored one by one and read back as a word stall the processor.
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(buffer_ + used_ + 1, &word, sizeof word);
+    } else {
+      for (size_t b = 0; b < sizeof word; ++b) buffer_[used_ + 1 + b] = static_cast<Bytef>(word >> (8 * b));
+    }
+    used_ += 1 + sizeof word;
+  }
+  uLong value() {
+    flush();
+    return crc_;
+  }
+
+ private:
+  void flush() {
+    if (used_ > 0) crc_ = crc32_z(crc_, buffer_, used_);
+    used_ = 0;
+  }
+  uLong crc_ = crc32(0L, Z_NULL, 0);
+  Bytef buffer_[1024];
+  size_t used_ = 0;
+};
+
 // The checksum of SQL values: each value's type, length and bytes in turn, so
 // that neither a change of type nor a shift between columns goes unnoticed.
 uLong crc_of(int argc, sqlite3_value** argv) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  auto feed = [&crc](const void* data, size_t size) {
-    if (size > 0) crc = crc32_z(crc, static_cast<const Bytef*>(data), size);
-  };
+  CrcFeed crc;
   for (int i = 0; i < argc; ++i) {
-    unsigned char head[9] = {static_cast<unsigned char>(sqlite3_value_type(argv[i]))};
+    const int type = sqlite3_value_type(argv[i]);
     uint64_t word = 0;
     const void* bytes = nullptr;
     size_t size = 0;
-    switch (head[0]) {
+    switch (type) {
       case SQLITE_INTEGER: word = static_cast<uint64_t>(sqlite3_value_int64(argv[i])); break;
       case SQLITE_FLOAT: {
         double d = sqlite3_value_double(argv[i]);
@@ -35,17 +76,16 @@ uLong crc_of(int argc, sqlite3_value** argv) {
       }
       case SQLITE_TEXT:
       case SQLITE_BLOB:
-        bytes = head[0] == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(argv[i])) : sqlite3_value_blob(argv[i]);
+        bytes = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(argv[i])) : sqlite3_value_blob(argv[i]);
         size = static_cast<size_t>(sqlite3_value_bytes(argv[i]));
         word = size;
         break;
       default: break;
     }
-    for (int b = 0; b < 8; ++b) head[1 + b] = static_cast<unsigned char>(word >> (8 * b));
-    feed(head, sizeof head);
-    feed(bytes, bytes ? size : 0);
+    crc.head(static_cast<unsigned char>(type), word);
+    if (bytes) crc.feed(bytes, size);
   }
-  return crc;
+  return crc.value();
 }
 
 void crc_function(sqlite3_context* context, int argc, sqlite3_value** argv) {

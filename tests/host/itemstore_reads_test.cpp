@@ -1,6 +1,7 @@
 // Readers that take a store in bulk: a member's bytes copied a block at a
-// time, and a read hold under which many information calls share one read
-// transaction (paths made from their directory's) and let it go at the end.
+// time, a read hold under which many information calls share one read
+// transaction (paths made from their directory's) and let it go at the end,
+// and a directory's items read a window at a time.
 #include <sqlite3.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "host/stores/itemstore.h"
 #include "host/stores/itemstore_db.h"
+#include "host/stores/itemstore_items.h"
 #include "host/stores/library_names.h"
 #include "host/stores/sqlite_db.h"
 #include "itemstore_fixture.h"
@@ -157,6 +159,90 @@ TEST_F(ItemStoreReads, AMembersCountIsMadeWhenAsked) {
     ASSERT_EQ(xysinfo(s, &info, "m", 1, 1, request), 0);
     EXPECT_EQ(info.count, count) << request;
   }
+  EXPECT_EQ(xysclos(s, 0), 0);
+}
+
+// A window of a directory's items: the one named, then those stored after it
+// there (not elsewhere), each as xysinfo describes it; a damaged item fails
+// the window that holds it, and only that one.
+TEST_F(ItemStoreReads, ItemsFromOneOnAreThoseStoredAfterItAsInformationDescribesThem) {
+  IsHandle s = open_store("QUVUSER.WINDOW", is_access::write_new);
+  IsHandle d = open(s, "d", is_kind::directory, is_access::write_new);
+  const std::string info = "entry header bytes";
+  OpenRecord record{};
+  record.info = info.data();
+  record.info_length = int32_t(info.size());
+  record.label = "a label";
+  record.label_length = 7;
+  IsHandle a = open(d, "a", is_kind::member, is_access::write_new, nullptr, nullptr, &record);
+  ASSERT_EQ(xyswrit(a, "i", 7), 0);
+  EXPECT_EQ(xysclos(a, 0), 0);
+  for (int i = 0; i < 2; ++i) {
+    int32_t number = -1;
+    EXPECT_EQ(xysclos(open(d, "b", is_kind::member, is_access::write_new, nullptr, &number), 0), 0);
+  }
+  EXPECT_EQ(xysclos(open(s, "elsewhere", is_kind::member, is_access::write_new), 0), 0);
+  EXPECT_EQ(xysclos(open(d, "sub", is_kind::directory, is_access::write_new), 0), 0);
+  ASSERT_EQ(write_member(d, "c", "bytes"), 0);
+
+  struct Case {
+    const char* name;
+    int32_t number, most;
+    Status status;
+    std::vector<std::string> got;  // "name#number path"
+  };
+  const Case kCases[] = {
+      {"a", 1, 10, 0, {"a#1 \\d\\a", "b#1 \\d\\b", "b#2 \\d\\b#2", "sub#1 \\d\\sub", "c#1 \\d\\c"}},
+      {"B", 2, 2, 0, {"b#2 \\d\\b#2", "sub#1 \\d\\sub"}},
+      {"c", 1, 64, 0, {"c#1 \\d\\c"}},
+      {"b", 3, 5, is_st::not_found, {}},
+      {"elsewhere", 1, 5, is_st::not_found, {}},
+      {"b", 0, 5, is_st::bad_request, {}},
+      {"b", 1, 0, is_st::bad_request, {}},
+      {"", 1, 5, is_st::bad_request, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + "#" + std::to_string(c.number));
+    std::vector<StoredItem> items(1);
+    ASSERT_EQ(itemstore_items_from(d, c.name, c.number, c.most, &items), c.status);
+    if (status_is(c.status, is_st::not_found)) {
+      EXPECT_TRUE(items.empty());
+    }
+    if (c.status != 0) continue;
+    std::vector<std::string> got;
+    for (const StoredItem& item : items) {
+      got.push_back(item.name + "#" + std::to_string(item.number) + " " + item.path);
+      StoreInfo want{};
+      ASSERT_EQ(xysinfo(d, &want, item.name.data(), int32_t(item.name.size()), item.number, 0), 0);
+      EXPECT_EQ(item.kind, want.kind);
+      EXPECT_EQ(item.size, want.size);
+      EXPECT_EQ(item.use_count, want.use_count);
+      EXPECT_EQ(item.created, want.created);
+      EXPECT_EQ(item.modified, want.date_stamp);
+      EXPECT_EQ(item.info, std::string(reinterpret_cast<const char*>(want.info), size_t(want.info_length)));
+      EXPECT_EQ(item.label, want.label ? std::string(want.label, size_t(want.label_length)) : "");
+      EXPECT_EQ(item.path, std::string(want.path, size_t(want.path_length)));
+    }
+    EXPECT_EQ(got, c.got);
+  }
+  std::vector<StoredItem> items;
+  EXPECT_EQ(itemstore_items_from(d, "a", 1, 10, nullptr), is_st::bad_request);
+  IsHandle m = open(d, "c", is_kind::member, is_access::read);
+  EXPECT_EQ(itemstore_items_from(m, "a", 1, 10, &items), is_st::wrong_kind);
+  EXPECT_EQ(xysclos(m, 0), 0);
+  EXPECT_EQ(xysclos(d, 0), 0);
+  EXPECT_EQ(xysclos(s, 0), 0);
+
+  ASSERT_EQ(other_writer("WINDOW", "UPDATE items SET crc = crc + 1 WHERE name = 'sub'"), SQLITE_OK);
+  s = open_store("QUVUSER.WINDOW", is_access::read);
+  d = open(s, "d", is_kind::directory, is_access::read);
+  const Status damaged = itemstore_items_from(d, "a", 1, 10, &items);
+  EXPECT_TRUE(failed(damaged) && !status_is(damaged, is_st::not_found)) << damaged;
+  ASSERT_EQ(itemstore_items_from(d, "a", 1, 3, &items), 0) << "a window short of the damaged item";
+  EXPECT_EQ(items.size(), 3u);
+  ASSERT_EQ(itemstore_items_from(d, "c", 1, 3, &items), 0) << "a window after it";
+  EXPECT_EQ(items.size(), 1u);
+  EXPECT_EQ(xysclos(d, 0), 0);
   EXPECT_EQ(xysclos(s, 0), 0);
 }
 

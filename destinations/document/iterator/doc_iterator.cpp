@@ -30,7 +30,7 @@
 #include "host/core/options.h"
 #include "host/core/task_hold.h"
 #include "host/stores/itemstore.h"
-#include "host/stores/itemstore_copies.h"
+#include "host/stores/itemstore_items.h"
 #include "yol/include/session_trace.h"
 
 namespace {
@@ -39,8 +39,9 @@ constexpr Status kLinkNowhere = st::make(0x0012218Cu);
 constexpr int32_t kMessageTable = 580, kLinkMessage = 396;
 constexpr char kStoreType[] = "_storetype_";
 constexpr int32_t kMaxChain = 1 << 20;  // "_entry_" members one directory may chain
-// "_entry_" members read per query at most, and at first: a chain in rising
-// numbers takes ever longer windows of them, one that jumps about shorter.
+// Items of a directory read per query at most, and at first: a chain whose
+// entries were made one after another takes ever longer windows of them, one
+// that jumps about shorter.
 constexpr int32_t kMaxWindow = 64, kFirstWindow = 8;
 
 namespace order {
@@ -48,19 +49,54 @@ namespace order {
 constexpr int32_t display = 1, listing = 3;
 }
 
+// The "_entry_" copies a level has read: a bit each for the low numbers a
+// directory gives out from 1 up, a set for any other a damaged chain names.
+class SeenKeys {
+ public:
+  // false when the key was read before.
+  bool insert(int32_t key) {
+    if (key < 0 || key >= kDenseKeys) {
+      if (!high_.insert(key).second) return false;
+    } else {
+      const size_t word = size_t(key) / 64;
+      const uint64_t bit = uint64_t{1} << (key % 64);
+      if (word >= bits_.size()) bits_.resize(std::max(word + 1, bits_.size() * 2));
+      if (bits_[word] & bit) return false;
+      bits_[word] |= bit;
+    }
+    ++count_;
+    return true;
+  }
+  size_t size() const { return count_; }
+  void clear() {
+    bits_.clear();
+    high_.clear();
+    count_ = 0;
+  }
+
+ private:
+  static constexpr int32_t kDenseKeys = kMaxChain * 4;
+  std::vector<uint64_t> bits_;
+  std::set<int32_t> high_;
+  size_t count_ = 0;
+};
+
 // One directory being read.
 struct Level {
   IsHandle dir = 0;                // the directory's handle (the store for a root)
   bool own = false;                // opened by the iterator: closed when the level ends
   IsHandle store = 0;              // the store of its document
   int32_t key = 0;                 // next "_entry_" copy; 0: the level is over
-  std::set<int32_t> seen;          // the copies read so far
-  // "_entry_" members read ahead, in number order, while the document's
-  // change count stays at window_changes.
-  std::vector<ItemCopy> window;
+  SeenKeys seen;                   // the copies read so far
+  // Items of the directory read ahead in the order they were stored, while
+  // the document's change count stays at window_changes: entries made one
+  // after another lie there side by side with the "_entry_" members that
+  // chain them.
+  std::vector<StoredItem> window;
   int64_t window_changes = -1;
   int32_t window_run = kFirstWindow;  // the next window's length
-  size_t window_used = 0;             // its members the chain took
+  size_t window_at = 0;               // where the last item taken lay
+  size_t window_used = 0;             // its items taken
   std::string path;                // its path text in its document ("" for the root)
   Object* document = nullptr;
   DocumentData* data = nullptr;
@@ -254,27 +290,60 @@ void fill_holder(Found& f, Level& l) {
   f.store = l.store;
 }
 
-// The "_entry_" member `key` of the level, from its window, which is read
-// again from `key` on when it does not hold it or the document changed
-// since; null when there is no such member.
-Status chained_entry(Level& l, int32_t key, const ItemCopy** entry) {
-  *entry = nullptr;
+// The item of the window named `name` copy `number`, looked for from just
+// before where the last one lay (an entry lies just before the "_entry_"
+// member taken last); null when the window does not hold it.
+const StoredItem* in_window(Level& l, std::string_view name, int32_t number) {
+  const size_t start = l.window_at > 2 ? l.window_at - 2 : 0;
+  auto look = [&](size_t from, size_t to) -> const StoredItem* {
+    for (size_t at = from; at < to; ++at) {
+      const StoredItem& item = l.window[at];
+      if (item.number != number || item.name != name) continue;
+      l.window_at = at + 1;
+      return &item;
+    }
+    return nullptr;
+  };
+  const StoredItem* item = look(start, l.window.size());
+  return item ? item : look(0, start);
+}
+
+// The item `name` copy `number` of the level's directory, from its window,
+// which is read again from that item on when it does not hold it or the
+// document changed since; null when there is no such item or it cannot be
+// read. A window that cannot be read (an item in it damaged) is read again
+// as that one item alone, so that only the item asked for can fail.
+//
+// An entry is stored just before the "_entry_" member that chains it, so a
+// window read for a member starts just after the entry it names: `aside`
+// asks for an item that may lie outside a window still to be read on, which
+// is kept, and the item is not read here (null).
+const StoredItem* windowed_item(Level& l, std::string_view name, int32_t number, bool aside) {
   const int64_t changes = l.data ? l.data->changes.load() : 0;
-  auto at = std::lower_bound(l.window.begin(), l.window.end(), key,
-                             [](const ItemCopy& c, int32_t k) { return c.number < k; });
-  if (changes != l.window_changes || at == l.window.end() || at->number != key) {
-    // A window the chain took whole was well guessed: the next is longer.
-    const bool taken = !l.window.empty() && l.window_used >= l.window.size();
-    l.window_run = taken ? std::min(l.window_run * 2, kMaxWindow) : std::max(l.window_run / 2, 1);
-    if (Status st = itemstore_copies(l.dir, kEntryMember, key, l.window_run, &l.window); failed(st)) return st;
-    l.window_changes = changes;
-    l.window_used = 0;
-    at = l.window.begin();
-    if (at == l.window.end() || at->number != key) return 0;
+  if (changes == l.window_changes) {
+    if (const StoredItem* item = in_window(l, name, number)) {
+      ++l.window_used;
+      return item;
+    }
+    if (aside && l.window_at < l.window.size()) return nullptr;
   }
-  ++l.window_used;
-  *entry = &*at;
-  return 0;
+  // A window taken whole was well guessed: the next is longer. (Its last
+  // item may be an entry whose "_entry_" member comes after it.)
+  if (!l.window.empty()) {
+    const bool taken = l.window_used + 1 >= l.window.size();
+    l.window_run = taken ? std::min(l.window_run * 2, kMaxWindow) : std::max(l.window_run / 2, 1);
+  }
+  l.window_changes = changes;
+  Status st = itemstore_items_from(l.dir, name, number, l.window_run, &l.window);
+  if (failed(st) && l.window_run > 1 && !status_is(st, is_st::not_found)) {
+    l.window_run = 1;
+    st = itemstore_items_from(l.dir, name, number, 1, &l.window);
+  }
+  if (failed(st)) l.window.clear();
+  // The first item is the one asked for, whose name the store matched in any case.
+  l.window_at = 1;
+  l.window_used = 1;
+  return l.window.empty() ? nullptr : &l.window.front();
 }
 
 // The next "_entry_" of the level in orders 1 and 2; 1 when the level is over.
@@ -282,10 +351,9 @@ Status next_chained(IterState& s, Level& l, const Filters& filters, Found* f, bo
   for (;;) {
     *over = l.key == 0;
     if (*over) return 0;
-    if (!l.seen.insert(l.key).second || l.seen.size() > size_t(kMaxChain)) return broken_chain(l);
-    const ItemCopy* entry = nullptr;
-    Status st = chained_entry(l, l.key, &entry);
-    if (failed(st) || !entry || entry->info.size() != size_t(kDocEntryHeaderSize)) return broken_chain(l);
+    if (!l.seen.insert(l.key) || l.seen.size() > size_t(kMaxChain)) return broken_chain(l);
+    const StoredItem* entry = windowed_item(l, kEntryMember, l.key, false);
+    if (!entry || entry->info.size() != size_t(kDocEntryHeaderSize)) return broken_chain(l);
     doc_entry_ext h{};
     decode_doc_entry_ext(reinterpret_cast<const uint8_t*>(entry->info.data()), &h);
     l.key = h.keys[s.order == order::display ? entrykey::next : entrykey::made_after];
@@ -372,7 +440,7 @@ Status follow(IterState& s, Found& f) {
 // Size (381): 0 under GENERIC; an output's stored object or a link's own
 // directory summed; in order 3 a member or system item its stored size; else
 // the listed size.
-Status size_of(const IterState& s, const Found& f, const StoreInfo& info, double* size) {
+Status size_of(const IterState& s, const Found& f, const StoredItem& item, double* size) {
   *size = 0;
   if (s.generic) return 0;
   const bool obj_name = upper_case(f.name) == "_OBJ_";
@@ -399,8 +467,8 @@ Status size_of(const IterState& s, const Found& f, const StoreInfo& info, double
     xysclos(dir, 0);
     return st;
   }
-  if (s.order == order::listing && (f.kind == is_kind::member || f.h.type_flags == dochdr::system_item) && info.size)
-    *size = double(uint32_t(info.size));
+  if (s.order == order::listing && (f.kind == is_kind::member || f.h.type_flags == dochdr::system_item) && item.size)
+    *size = double(uint32_t(item.size));
   else
     *size = double(f.listed_size);
   return 0;
@@ -434,9 +502,16 @@ Status lowest_copy(const Found& f, bool root, int32_t* lowest) {
   return 0;
 }
 
-// One information call on the entry's own item and the items asked filled.
-Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
+// An item name the store reads as it is: no path, no copy number in it.
+bool plain_name(std::string_view name) { return name.find_first_of(std::string_view("\\#\0", 3)) == std::string_view::npos; }
+
+// The entry's own item as an information call describes it: from its level's
+// window when the walk reads its directory in a chain order, else (and when
+// the window has no such item, so that the store answers why) one call.
+Status entry_item(const IterState& s, const Found& f, const Items& in, StoredItem* asked, const StoredItem** item) {
   const bool root = f.linked_root;
+  if (!root && !f.link && s.order != order::listing && f.number > 0 && plain_name(f.name))
+    if ((*item = windowed_item(*f.holder, f.name, f.number, true))) return 0;
   const char* name = root ? kStoreType : f.name.c_str();
   const int32_t length = root ? int32_t(sizeof kStoreType - 1) : int32_t(f.name.size());
   int32_t request = is_info::data | is_info::label | is_info::kind;
@@ -448,13 +523,33 @@ Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
   StoreInfo info{};
   Status st = xysinfo(f.dir, &info, name, length, root ? 0 : f.number, request);
   if (failed(st)) return st;
+  *asked = StoredItem{};
+  asked->kind = info.kind;
+  asked->size = info.size;
+  asked->use_count = info.use_count;
+  asked->created = info.created;
+  asked->modified = info.date_stamp;
+  if (info.info) asked->info.assign(reinterpret_cast<const char*>(info.info), size_t(std::max(info.info_length, 0)));
+  asked->label.assign(info.label ? info.label : "", size_t(std::max(info.label_length, 0)));
+  asked->path.assign(info.path ? info.path : "", size_t(std::max(info.path_length, 0)));
+  *item = asked;
+  return 0;
+}
+
+// The entry's own item read and the items asked filled.
+Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
+  const bool root = f.linked_root;
+  StoredItem asked;
+  const StoredItem* item = nullptr;
+  Status st = entry_item(s, f, in, &asked, &item);
+  if (failed(st)) return st;
   uint8_t header[kDocEntryHeaderSize];
   std::memcpy(header, f.header, sizeof header);
-  if (s.order != order::listing && info.info_length == kDocEntryHeaderSize)
-    std::memcpy(header, info.info, sizeof header);
+  if (s.order != order::listing && item->info.size() == size_t(kDocEntryHeaderSize))
+    std::memcpy(header, item->info.data(), sizeof header);
   s.name = f.name;
-  s.label.assign(info.label ? info.label : "", size_t(std::max(info.label_length, 0)));
-  s.path_name = root ? "\\" : std::string(info.path ? info.path : "", size_t(std::max(info.path_length, 0)));
+  s.label = item->label;
+  s.path_name = root ? "\\" : item->path;
   std::memcpy(s.header, header, sizeof s.header);
   Pool* pool = answer_pool(in, f.document);
   int32_t lowest = 0;
@@ -465,11 +560,11 @@ Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
       case attr::number: it = item_i32(it.id, root ? 0 : f.number); break;
       case attr::label: it = item_text(it.id, s.label); break;
       case attr::entry_info: it = item_ptr(it.id, s.header); break;
-      case attr::item_kind: it = item_i32(it.id, s.order == order::listing ? f.kind : info.kind); break;
-      case attr::entry_created: it = item_double(it.id, info.created); break;
-      case attr::entry_modified: it = item_double(it.id, info.date_stamp); break;
+      case attr::item_kind: it = item_i32(it.id, s.order == order::listing ? f.kind : item->kind); break;
+      case attr::entry_created: it = item_double(it.id, item->created); break;
+      case attr::entry_modified: it = item_double(it.id, item->modified); break;
       case attr::store_integer: it = item_i32(it.id, lowest); break;
-      case attr::entry_use_count: it = item_i32(it.id, info.use_count); break;
+      case attr::entry_use_count: it = item_i32(it.id, item->use_count); break;
       case attr::holding_directory: it = item_stream(it.id, f.dir); break;
       case attr::entry_depth: it = item_i32(it.id, depth); break;
       case attr::path: it = item_text(it.id, s.path_name); break;
@@ -478,7 +573,7 @@ Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
   }
   if (AttributeItem* size = in.find(attr::node_size)) {
     double value = 0;
-    if (failed(st = size_of(s, f, info, &value))) return st;
+    if (failed(st = size_of(s, f, *item, &value))) return st;
     *size = item_double(size->id, value);
   }
   if (AttributeItem* target = in.find(attr::link_target_text))

@@ -78,16 +78,31 @@ std::string_view text_of(const AttributeItem& it) { return it.type == ty::text ?
 
 std::string order_text(int32_t order) { return order == 2 ? "Datetime" : order == 3 ? "Alphabetic" : "Insertion"; }
 
+// The names of entry kinds (the messages that name them), each read once per
+// listing: a listing names a few kinds over all its rows.
+class KindNames {
+ public:
+  const std::string& of(int32_t message) {
+    for (const auto& [number, name] : names_)
+      if (number == message) return name;
+    names_.emplace_back(message, listing_text(message).substr(0, kTypeWidth));
+    return names_.back().second;
+  }
+
+ private:
+  std::vector<std::pair<int32_t, std::string>> names_;
+};
+
 // The Type column: the kind's name, "*" after it for a hidden entry.
-void set_type(PropsRow& row, const uint8_t* header, bool* hidden) {
+void set_type(PropsRow& row, const uint8_t* header, KindNames& kinds, bool* hidden) {
   doc_entry_ext h{};
   if (header) decode_doc_entry_ext(header, &h);
-  std::string kind = listing_text(doc_entry_kind_message(h.app_data, h.type_flags)).substr(0, kTypeWidth);
+  const std::string& kind = kinds.of(doc_entry_kind_message(h.app_data, h.type_flags));
+  fill_fixed(row.type, kTypeWidth + 1, kind);
   if (h.app_data & kHiddenFlag) {
-    kind += "*";
+    row.type[kind.size()] = '*';
     *hidden = true;
   }
-  fill_fixed(row.type, kTypeWidth + 1, kind);
 }
 
 class PropsListing {
@@ -107,6 +122,7 @@ class PropsListing {
   ListingOutput out_;
   PropsRow row_{};
   AnswerPool answers_;
+  KindNames kinds_;
   bool hidden_ = false;
 };
 
@@ -172,15 +188,18 @@ Status PropsListing::walk(Object* document, const std::string& path) {
                                        item_i32(attr::depth_limit, r_.levels)};
   Status st = send(s_.iterator, sel::attach, std::span<AttributeItem>(attach));
   if (failed(st)) return st;
+  // The request of every call; each call's answers are written over a copy of it.
+  std::vector<AttributeItem> request = {item_of(attr::positional, ty::flag),    item_i32(attr::entry_type_mask, kNotSystemItems),
+                                        item_of(attr::entry_info, ty::pointer), item_of(attr::name, ty::text),
+                                        item_of(attr::number, ty::i32),        item_of(attr::path, ty::text),
+                                        answers_.item()};
+  if (r_.details) {
+    const std::vector<AttributeItem> more = details_items();
+    request.insert(request.end(), more.begin(), more.end());
+  }
+  std::vector<AttributeItem> next;
   for (;;) {
-    std::vector<AttributeItem> next = {item_of(attr::positional, ty::flag),    item_i32(attr::entry_type_mask, kNotSystemItems),
-                                       item_of(attr::entry_info, ty::pointer), item_of(attr::name, ty::text),
-                                       item_of(attr::number, ty::i32),        item_of(attr::path, ty::text),
-                                       answers_.item()};
-    if (r_.details) {
-      const std::vector<AttributeItem> more = details_items();
-      next.insert(next.end(), more.begin(), more.end());
-    }
+    next = request;
     st = send(s_.iterator, sel::next, std::span<AttributeItem>(next));
     if (failed(st)) break;
     if (st != 0) {  // a link that leads nowhere: told already, the walk goes on
@@ -188,7 +207,7 @@ Status PropsListing::walk(Object* document, const std::string& path) {
       continue;
     }
     if (item_int(next[0])) break;
-    set_type(row_, static_cast<const uint8_t*>(next[2].v.ptr), &hidden_);
+    set_type(row_, static_cast<const uint8_t*>(next[2].v.ptr), kinds_, &hidden_);
     set_path(text_of(next[3]), next[4].v.i32, below(text_of(next[5]), path));
     if (r_.details) take_details(&next[7]);
     answers_.used();
@@ -207,7 +226,7 @@ Status PropsListing::single(Object* document, const std::string& path) {
   }
   Status st = send(document, sel::properties, std::span<AttributeItem>(items));
   if (failed(st)) return st;
-  set_type(row_, static_cast<const uint8_t*>(items[2].v.ptr), &hidden_);
+  set_type(row_, static_cast<const uint8_t*>(items[2].v.ptr), kinds_, &hidden_);
   if (r_.details) take_details(&items[4]);
   return out_.row();
 }

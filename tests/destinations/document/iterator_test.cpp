@@ -2,11 +2,15 @@
 // note, a link inside the document, a link to another document's root, a
 // broken link and a hidden directory, walked in the three orders and at
 // depths 0 and -1; the end of a walk and its restart; chains of links; an
-// "_entry_" chain that loops.
+// "_entry_" chain that loops, and one with a member damaged.
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "host/core/options.h"
+#include "host/stores/library_names.h"
+#include "host/stores/sqlite_db.h"
 #include "tree_fixture.h"
 
 namespace document_test {
@@ -259,6 +263,32 @@ TEST_F(DocstoreIterator, AnEntryChainInALoopEndsItsDirectoryOnly) {
   Object* it = iterator("\\", {item_i32(attr::depth_limit, -1)});
   EXPECT_EQ(walk(it), (std::vector<std::string>{"D 0", "One 1", "Two 1", "!801221C2", "Next 0", "end"}));
   EXPECT_NE(log_.find("\\D#1"), std::string::npos) << log_;
+}
+
+// A long chain with one "_entry_" member damaged (its row fails its
+// checksum): the walk gives every entry before it, even those read ahead
+// with it, then ends that directory with a status and goes on above.
+TEST_F(DocstoreIterator, ADamagedMemberOfALongChainEndsItsDirectoryThereOnly) {
+  ASSERT_EQ(dir("\\D"), 0);
+  std::vector<std::string> golden = {"D 0"};
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(dir("\\D\\E" + std::to_string(i)), 0) << log_;
+    if (i < 30) golden.push_back("E" + std::to_string(i) + " 1");
+  }
+  ASSERT_EQ(dir("\\Next"), 0);
+  {
+    sqlite_db::Db db;
+    ASSERT_EQ(sqlite_db::open(libname::member_file(host_library_path("WORK"), "TREE", libname::type_extension("ITEMSTOR")),
+                              SQLITE_OPEN_READWRITE, &db),
+              SQLITE_OK);
+    // The member that chains E30.
+    ASSERT_TRUE(sqlite_db::exec(db.get(), "UPDATE items SET crc = crc + 1 WHERE name = '_entry_' AND number = 31"
+                                          " AND parent = (SELECT id FROM items WHERE name = 'D')"));
+  }
+  golden.insert(golden.end(), {"!801221C2", "Next 0", "end"});
+  Object* it = iterator("\\", {item_i32(attr::depth_limit, -1)});
+  EXPECT_EQ(walk(it), golden);
+  EXPECT_NE(log_.find("\\D"), std::string::npos) << log_;
 }
 
 }  // namespace
