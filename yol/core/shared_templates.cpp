@@ -1,6 +1,7 @@
 #include "yol/core/shared_templates.h"
 
 #include <atomic>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
@@ -77,9 +78,17 @@ bool shared_template_release(Object* object, Object** strings) {
   if (found == r.by_object.end()) return false;
   if (--found->second.holders > 0) return true;
   *strings = found->second.strings;
-  r.by_key.erase(found->second.key);
+  auto keyed = r.by_key.find(found->second.key);
+  if (keyed != r.by_key.end() && keyed->second == object) r.by_key.erase(keyed);
   r.by_object.erase(found);
   return false;
+}
+
+void shared_templates_forget(const Object* path_manager) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  for (auto it = r.by_key.begin(); it != r.by_key.end();)
+    it = it->first.path_manager == path_manager ? r.by_key.erase(it) : std::next(it);
 }
 
 int32_t shared_template_holders(const Object* object) {

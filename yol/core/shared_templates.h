@@ -37,5 +37,8 @@ bool shared_template_keep(const Object* path_manager, std::string_view name, Obj
 // last holder lets go: it is no longer shared, and *strings receives the string
 // manager its texts live in (null when not shared), to be deleted after it.
 bool shared_template_release(Object* object, Object** strings);
+// A path manager that goes shares nothing more: a manager made later at its
+// address starts afresh. Templates still held stay counted.
+void shared_templates_forget(const Object* path_manager);
 // The holders of a shared template (0 when it is not shared).
 int32_t shared_template_holders(const Object* object);

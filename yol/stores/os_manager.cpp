@@ -57,6 +57,8 @@ Status osm_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     d->lock.~TaskLock();
     d->lock_live = 0;
   }
+  shared_templates_forget(self);
+  template_stores_changed();
   trace.exit();
   Status p = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   return failed(last) ? last : p;
@@ -105,7 +107,7 @@ Status yolosm(ClassRequest* request) {
       {sel::restore, osm_restore, Bind::instance},
       {sel::persist, changing<osm_persist>, Bind::instance},
       {sel::persist_link, changing<osm_persist>, Bind::instance},
-      {sel::delete_, changing<osm_delete>, Bind::instance},
+      {sel::delete_, osm_delete, Bind::instance},
       {sel::delete_tmpl, changing<osm_delete_tmpl>, Bind::instance},
       {sel::list, osm_list, Bind::instance},
       {sel::list_all, osm_list_all, Bind::instance},
