@@ -242,9 +242,8 @@ inline bool string_set_valid(const StringSet* set) {
   return set && set->eye_catcher[0] == 'O' && set->eye_catcher[1] == 's' && set->eye_catcher[2] == 'E' &&
          set->eye_catcher[3] == 't';
 }
-// Initialises a set's fields. Its first page comes with the first bytes taken:
-// every environment of an open destination has a set, and most never take any.
-void string_set_init(StringSet* set, Object* owner, Pool* pool, int32_t page_size, bool owned);
+// Initialises a set's fields and gives it its first page; false when out of memory.
+bool string_set_init(StringSet* set, Object* owner, Pool* pool, int32_t page_size, bool owned);
 // The usable page size of item 638 turned into a page size, or 0 when it is out
 // of range (page offsets are int16).
 int32_t string_page_size(int64_t usable);

@@ -67,9 +67,7 @@ bool build(Object* obj, StringManagerData* m, int32_t page_size) {
   m->text_buckets = static_cast<HashNode**>(pool_alloc(m->pool, kTextBuckets * sizeof(HashNode*)));
   if (!m->text_buckets) return false;
   m->text_bucket_count = kTextBuckets;
-  // The store's own set takes its words at once: it gets its page now.
-  string_set_init(&m->default_set, obj, m->pool, page_size, false);
-  if (!string_set_new_page(&m->default_set, page_size)) return false;
+  if (!string_set_init(&m->default_set, obj, m->pool, page_size, false)) return false;
   read_words(m);
   return true;
 }

@@ -299,7 +299,10 @@ Status string_manager_string_set(Object* self, ClassRecord* context, int32_t sel
   items[0].v.ptr = nullptr;
   auto* set = static_cast<StringSet*>(pool_alloc(pool, sizeof(StringSet)));
   if (!set) return Status{0};
-  string_set_init(set, self, pool, page_size, true);
+  if (!string_set_init(set, self, pool, page_size, true)) {
+    string_set_free(set);
+    return Status{0};
+  }
   set->message_table = s.table;
   set->message_block = s.block;
   set->message_block_size = s.block_size;

@@ -472,13 +472,14 @@ void string_set_free(StringSet* set) {
   pool_free(pool, set);
 }
 
-void string_set_init(StringSet* set, Object* owner, Pool* pool, int32_t page_size, bool owned) {
+bool string_set_init(StringSet* set, Object* owner, Pool* pool, int32_t page_size, bool owned) {
   set->owner = owner;
   std::memcpy(set->eye_catcher, "OsEt", 4);
   set->pool = pool;
   set->page_size = page_size;
   set->message_block_size = 100;
   set->owned = owned ? 1 : 0;
+  return string_set_new_page(set, page_size) != nullptr;
 }
 
 const uint8_t* string_entry(const StringHandleRecord* handle) {
