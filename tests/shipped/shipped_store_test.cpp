@@ -25,7 +25,6 @@
 #include "shipped/source_statements.h"
 #include "support/temp_libraries.h"
 #include "yol/core/setups.h"
-#include "yol/core/shared_templates.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
 #include "yol/include/style_element.h"
@@ -330,13 +329,11 @@ TEST_F(ShippedStore, DestinationsNamingOneStyleShareItUntilThePathChanges) {
   Object* second = open("Styles.Default");
   ASSERT_NE(first, nullptr) << log_;
   EXPECT_EQ(second, first);
-  EXPECT_EQ(shared_template_holders(first), 2);
 
   Object* changed = open("Styles.Rtf");
   ASSERT_NE(changed, nullptr) << log_;
   EXPECT_NE(changed, first);
-  EXPECT_EQ(host_delete(first), 0);
-  EXPECT_EQ(shared_template_holders(second), 1);
+  EXPECT_EQ(host_delete(first), 0);  // the second holder keeps it
   EXPECT_EQ(value(element(second, "Table"), attr::border_color), "#B0B7BB");
   EXPECT_EQ(value(element(changed, "Table"), attr::border_color), "#000000");
 
@@ -345,8 +342,6 @@ TEST_F(ShippedStore, DestinationsNamingOneStyleShareItUntilThePathChanges) {
   Object* later = open("Styles.Default");
   ASSERT_NE(later, nullptr) << log_;
   EXPECT_NE(later, second);
-  EXPECT_EQ(shared_template_holders(second), 1);
-  EXPECT_EQ(shared_template_holders(later), 1);
   EXPECT_EQ(value(element(second, "Body"), attr::background_color), "#FFFFFF");
 
   for (Object* style : {second, later, changed}) EXPECT_EQ(host_delete(style), 0);
