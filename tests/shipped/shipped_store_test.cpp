@@ -312,6 +312,42 @@ TEST_F(ShippedStore, DeletingARestoredStyleReleasesItsCache) {
   }
 }
 
+// Destinations that name one style share the style restored for the first of
+// them, which goes with its last holder. One that changes its style restores
+// another and leaves the others theirs; a change of the template path between
+// two openings gives the later one a style restored anew.
+TEST_F(ShippedStore, DestinationsNamingOneStyleShareItUntilThePathChanges) {
+  Object* server = block_->server.object;
+  ASSERT_NE(server, nullptr);
+  const StringHandle names[] = {handle("Table"), handle("Body")};  // the caller's texts, kept before counting
+  ASSERT_TRUE(names[0] && names[1]);
+  const int64_t before = pool_blocks_live();
+  const auto open = [&](std::string_view name) {
+    return yolv::yolgstl(server, strings_, nullptr, name.data(), size32(name.size()));
+  };
+  Object* first = open("Styles.Default");
+  Object* second = open("Styles.Default");
+  ASSERT_NE(first, nullptr) << log_;
+  EXPECT_EQ(second, first);
+
+  Object* changed = open("Styles.Rtf");
+  ASSERT_NE(changed, nullptr) << log_;
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(host_delete(first), 0);  // the second holder keeps it
+  EXPECT_EQ(value(element(second, "Table"), attr::border_color), "#B0B7BB");
+  EXPECT_EQ(value(element(changed, "Table"), attr::border_color), "#000000");
+
+  ASSERT_EQ(send(block_->path_manager, sel::save), 0);
+  ASSERT_EQ(send(block_->path_manager, sel::previous), 0);
+  Object* later = open("Styles.Default");
+  ASSERT_NE(later, nullptr) << log_;
+  EXPECT_NE(later, second);
+  EXPECT_EQ(value(element(second, "Body"), attr::background_color), "#FFFFFF");
+
+  for (Object* style : {second, later, changed}) EXPECT_EQ(host_delete(style), 0);
+  EXPECT_EQ(pool_blocks_live(), before);
+}
+
 // A source file with one bad statement fails the run, which names the file
 // and the line and column where the statement starts (a syntax error names
 // its own line and column as well); the store written before is kept whole.

@@ -11,6 +11,7 @@
 #include "host/core/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/setups.h"
+#include "yol/core/shared_templates.h"
 #include "yol/stores/template_listing.h"
 #include "yol/stores/template_lookup.h"
 #include "yol/stores/template_stores.h"
@@ -56,6 +57,8 @@ Status osm_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     d->lock.~TaskLock();
     d->lock_live = 0;
   }
+  shared_templates_forget(self);
+  template_stores_changed();
   trace.exit();
   Status p = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   return failed(last) ? last : p;
@@ -72,6 +75,16 @@ Status osm_check_value(Object* self, ClassRecord* context, int32_t selector, int
   return 0;
 }
 
+// A method that may change the path or what its stores hold: a template
+// restored after it is restored anew rather than shared with those before.
+template <MethodFn method>
+Status changing(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                Callable* callable) {
+  const Status s = method(self, context, selector, count, items, callable);
+  template_stores_changed();
+  return s;
+}
+
 const AttributeDeclaration kAttributes[] = {{attr::writable, -1, attraccess::read_only, ty::flag, 0, 0, 0}};
 // The check value (2022) is computed here rather than in a second module.
 const char* const kModules[] = {"QUVYOL  "};
@@ -80,26 +93,26 @@ const char* const kModules[] = {"QUVYOL  "};
 Status yolosm(ClassRequest* request) {
   static constexpr Method kMethods[] = {
       {sel::new_, osm_new, Bind::class_method},
-      {sel::add, osm_add, Bind::instance},
-      {sel::remove, osm_remove, Bind::instance},
-      {sel::clear, osm_clear, Bind::instance},
+      {sel::add, changing<osm_add>, Bind::instance},
+      {sel::remove, changing<osm_remove>, Bind::instance},
+      {sel::clear, changing<osm_clear>, Bind::instance},
       {sel::query, osm_query, Bind::instance},
-      {sel::save, osm_save, Bind::instance},
-      {sel::previous, osm_previous, Bind::instance},
+      {sel::save, changing<osm_save>, Bind::instance},
+      {sel::previous, changing<osm_previous>, Bind::instance},
       {sel::show, osm_show, Bind::instance},
-      {sel::reverse, osm_reverse, Bind::instance},
-      {sel::remove_dups, osm_remove_dups, Bind::instance},
+      {sel::reverse, changing<osm_reverse>, Bind::instance},
+      {sel::remove_dups, changing<osm_remove_dups>, Bind::instance},
       {sel::check_value, osm_check_value, Bind::instance},
       {sel::ptype, osm_ptype, Bind::instance},
       {sel::restore, osm_restore, Bind::instance},
-      {sel::persist, osm_persist, Bind::instance},
-      {sel::persist_link, osm_persist, Bind::instance},
+      {sel::persist, changing<osm_persist>, Bind::instance},
+      {sel::persist_link, changing<osm_persist>, Bind::instance},
       {sel::delete_, osm_delete, Bind::instance},
-      {sel::delete_tmpl, osm_delete_tmpl, Bind::instance},
+      {sel::delete_tmpl, changing<osm_delete_tmpl>, Bind::instance},
       {sel::list, osm_list, Bind::instance},
       {sel::list_all, osm_list_all, Bind::instance},
-      {sel::new_template, osm_new_template, Bind::instance},
-      {sel::copypath, osm_copypath, Bind::instance},
+      {sel::new_template, changing<osm_new_template>, Bind::instance},
+      {sel::copypath, changing<osm_copypath>, Bind::instance},
       {sel::set_macro_var, osm_set_macro_var, Bind::instance},
       {attr::writable, osm_writable, Bind::accessor},
   };

@@ -8,6 +8,7 @@
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/styles/style_internal.h"
+#include "yol/core/shared_templates.h"
 #include "yol/core/tracing.h"
 
 struct StyleBlock {
@@ -219,6 +220,9 @@ Status style_merge(Object* self, ClassRecord* context, int32_t selector, int32_t
 Status style_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
   TraceGuard trace(self, context, selector);
+  // A style shared by several destinations goes with its last holder.
+  Object* shared_strings = nullptr;
+  if (shared_template_release(self, &shared_strings)) return 0;
   StyleData* d = style_data(self);
   if (d) {
     Pool* pool = template_pool(self);
@@ -238,5 +242,7 @@ Status style_delete(Object* self, ClassRecord* context, int32_t selector, int32_
     d->static_list = d->dynamic_list = d->saved_own = nullptr;
   }
   trace.exit();
-  return call_fixed(self, context->parent, sel::delete_, count, items);
+  const Status s = call_fixed(self, context->parent, sel::delete_, count, items);
+  if (shared_strings) host_delete(shared_strings);
+  return s;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "host/classes/methods.h"
+#include "host/core/tasks.h"
+#include "yol/core/shared_templates.h"
 #include "yol/include/control_blocks.h"
 #include "yol/output/server/server_internal.h"
 
@@ -23,6 +25,37 @@ AttributeItem name_item(StringHandle handle, const char* name, int32_t length) {
   }
   return item_text(0, std::string_view(name ? name : "", name && length > 0 ? static_cast<size_t>(length) : 0));
 }
+
+Object* restore_by_name(Object* manager, Object* string_manager, const AttributeItem& name) {
+  AttributeItem out = item_obj_out(0);
+  Status s = send(manager, sel::restore, name, item_obj(0, string_manager), item_obj(0, nullptr), out);
+  return failed(s) ? nullptr : out.v.obj;
+}
+
+bool is_style(const Object* object) {
+  for (const ClassRecord* c = object->cls; c; c = c->parent)
+    if (c->layout && c->layout->name == "TEMPLATE.STYLE") return true;
+  return false;
+}
+
+// A style named by its text is restored once into a string manager of its
+// own and shared by every caller that names it while the template stores stay
+// as they are (yol/core/shared_templates.h). Anything else restored this way
+// is the caller's own, its texts in the caller's string manager.
+Object* restore_shared(Object* manager, Object* string_manager, std::string_view name) {
+  if (Object* shared = shared_template_take(manager, name)) return shared;
+  const AttributeItem named = item_text(0, name);
+  Object* strings = nullptr;
+  // The texts live as long as the template, whose pool is the path manager's task's.
+  AttributeItem task = item_ptr(attr::task_context, manager->pool ? manager->pool->owner : host_current_context());
+  if (failed(host_new_inst("yol", "string_manager", &strings, &task)) || !strings)
+    return restore_by_name(manager, string_manager, named);
+  Object* restored = restore_by_name(manager, strings, named);
+  if (restored && is_style(restored) && shared_template_keep(manager, name, restored, strings)) return restored;
+  host_delete(restored);
+  host_delete(strings);
+  return restored ? restore_by_name(manager, string_manager, named) : nullptr;
+}
 }  // namespace
 
 Object* yolgstl(Object* object, Object* string_manager, StringHandle handle, const char* name, int32_t length) {
@@ -30,10 +63,9 @@ Object* yolgstl(Object* object, Object* string_manager, StringHandle handle, con
   if (is_session_server(object)) {
     Object* manager = path_manager(object);
     if (!string_manager || !manager) return nullptr;
-    AttributeItem out = item_obj_out(0);
-    Status s = send(manager, sel::restore, name_item(handle, name, length), item_obj(0, string_manager),
-                    item_obj(0, nullptr), out);
-    return failed(s) ? nullptr : out.v.obj;
+    if (!handle && name && length > 0)
+      return restore_shared(manager, string_manager, std::string_view(name, static_cast<size_t>(length)));
+    return restore_by_name(manager, string_manager, name_item(handle, name, length));
   }
   AttributeItem out = item_obj_out(0);
   Status s = send(object, sel::export_obj, name_item(handle, name, length), out);
