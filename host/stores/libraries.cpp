@@ -2,6 +2,7 @@
 #include "host/stores/libraries.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,8 @@ std::map<std::string, Assigned>& assigned() {
   return libraries;
 }
 
+std::atomic<uint64_t> g_library_generation{0};
+
 bool builtin(const std::string& upper) {
   return upper == "WORK" || upper == "QUVUSER" || upper == "QUVHELP";
 }
@@ -106,6 +109,7 @@ bool host_library_read_only(std::string_view name) {
 void host_libraries_end() {
   host_engines_end();
   assigned().clear();
+  g_library_generation.fetch_add(1, std::memory_order_acq_rel);
   std::string& dir = work_dir();
   if (dir.empty()) return;
   std::error_code ec;
@@ -119,13 +123,17 @@ Status host_library_assign(std::string_view name, std::string_view directory, bo
   if (directory.empty()) return lib_st::bad_request;
   xhldas2(n);
   assigned()[n] = Assigned{std::string(directory), read_only};
+  g_library_generation.fetch_add(1, std::memory_order_acq_rel);
   return 0;
 }
 
 void host_library_deassign(std::string_view name) {
   assigned().erase(upper_case(name));
   xhldas2(name);
+  g_library_generation.fetch_add(1, std::memory_order_acq_rel);
 }
+
+uint64_t host_library_generation() { return g_library_generation.load(std::memory_order_acquire); }
 
 Status xhlinf2(LibraryInfo* info) {
   if (!info) return lib_st::bad_request;

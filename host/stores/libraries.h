@@ -58,6 +58,9 @@ void host_libraries_end();
 // name). WORK, QUVUSER and QUVHELP cannot be assigned: lib_st::bad_name.
 Status host_library_assign(std::string_view name, std::string_view directory, bool read_only);
 void host_library_deassign(std::string_view name);
+// Goes up whenever a library is assigned or let go, so that what was read
+// through a library name can tell it may now name other files.
+uint64_t host_library_generation();
 
 // A library's information. Fill the name (blank-padded; all blanks for the
 // default library) and ask xhlinf2.

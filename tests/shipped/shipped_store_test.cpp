@@ -344,7 +344,14 @@ TEST_F(ShippedStore, DestinationsNamingOneStyleShareItUntilThePathChanges) {
   EXPECT_NE(later, second);
   EXPECT_EQ(value(element(second, "Body"), attr::background_color), "#FFFFFF");
 
-  for (Object* style : {second, later, changed}) EXPECT_EQ(host_delete(style), 0);
+  // A library assigned again may name other stores: the next open restores anew.
+  ASSERT_EQ(host_library_assign("SHAREDLB", host_library_path("WORK"), false), 0);
+  Object* reassigned = open("Styles.Default");
+  ASSERT_NE(reassigned, nullptr) << log_;
+  EXPECT_NE(reassigned, later);
+  host_library_deassign("SHAREDLB");
+
+  for (Object* style : {second, later, changed, reassigned}) EXPECT_EQ(host_delete(style), 0);
   EXPECT_EQ(pool_blocks_live(), before);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <tuple>
 
+#include "host/stores/libraries.h"
+
 namespace {
 struct Key {
   const Object* path_manager;
@@ -38,7 +40,11 @@ Registry& registry() {
 std::atomic<uint64_t> g_generation{1};
 }  // namespace
 
-uint64_t template_store_generation() { return g_generation.load(std::memory_order_acquire); }
+// A library assigned again may put other stores under the path's names: that
+// starts a generation too. Both counts only go up, so their sum does as well.
+uint64_t template_store_generation() {
+  return g_generation.load(std::memory_order_acquire) + host_library_generation();
+}
 
 void template_stores_changed() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
 

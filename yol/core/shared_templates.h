@@ -22,7 +22,7 @@
 #include "host/classes/classes.h"
 
 // The generation of the template stores: it goes up whenever a template path
-// or what it reaches may have changed.
+// or what it reaches may have changed (a library assigned or let go included).
 uint64_t template_store_generation();
 void template_stores_changed();
 
