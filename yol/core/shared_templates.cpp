@@ -96,10 +96,3 @@ void shared_templates_forget(const Object* path_manager) {
   for (auto it = r.by_key.begin(); it != r.by_key.end();)
     it = it->first.path_manager == path_manager ? r.by_key.erase(it) : std::next(it);
 }
-
-int32_t shared_template_holders(const Object* object) {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> guard(r.lock);
-  auto found = r.by_object.find(object);
-  return found == r.by_object.end() ? 0 : found->second.holders;
-}

@@ -40,5 +40,3 @@ bool shared_template_release(Object* object, Object** strings);
 // A path manager that goes shares nothing more: a manager made later at its
 // address starts afresh. Templates still held stay counted.
 void shared_templates_forget(const Object* path_manager);
-// The holders of a shared template (0 when it is not shared).
-int32_t shared_template_holders(const Object* object);
